@@ -1,0 +1,31 @@
+// What the batch run needs from the user interface and the operating system.
+// The dialog, the command line and the tests each supply their own.
+#ifndef QUILLFERN_BATCH_PLATFORM_OPERATIONS_H_
+#define QUILLFERN_BATCH_PLATFORM_OPERATIONS_H_
+
+#include <optional>
+#include <string>
+
+namespace quillfern {
+
+class PlatformOperations {
+ public:
+  virtual ~PlatformOperations() = default;
+
+  // A modal message with one OK button and the application's name as
+  // caption; returns when dismissed.
+  virtual void ShowMessage(const std::string& text) = 0;
+
+  // Asks where the command script is saved (proposed name "Rcommands.R",
+  // filters "R Files (*.R)" and "All Files (*.*)"). The full path, or
+  // nothing when the user cancels.
+  virtual std::optional<std::string> AskSavePath() = 0;
+
+  // Asks the system to open the finished script with its default program;
+  // does not wait.
+  virtual void OpenDocument(const std::string& path) = 0;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_BATCH_PLATFORM_OPERATIONS_H_

@@ -1,0 +1,156 @@
+#include "casefile/case_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "casefile/case_reader.h"
+#include "casefile/sections.h"
+#include "dvi/dvi_section.h"
+#include "ordinary/pedigree_statements.h"
+
+namespace quillfern {
+
+bool Reject(const CaseReader& reader, RejectReason reason,
+            Rejection* rejection) {
+  if (rejection) *rejection = {reason, reader.line_number()};
+  return false;
+}
+
+bool RejectNumber(const CaseReader& reader, Rejection* rejection) {
+  return Reject(reader,
+                reader.AtEnd() ? RejectReason::kUnexpectedEnd
+                               : RejectReason::kBadNumber,
+                rejection);
+}
+
+bool RejectLine(const CaseReader& reader, Rejection* rejection) {
+  return Reject(reader, RejectReason::kUnexpectedEnd, rejection);
+}
+
+namespace {
+
+constexpr std::size_t kHeaderMinLength = 9;
+
+// Reads the case notes up to the first double quote that counts: from the
+// second character of a line on, or anywhere once a line has been that long.
+bool SkipCaseNotes(CaseReader& reader, Rejection* rejection) {
+  bool inside = false;
+  std::string line;
+  while (reader.ReadLine(&line)) {
+    for (std::size_t j = 0; j < line.size(); ++j) {
+      if (j == 1) inside = true;
+      if (line[j] == '"' && inside) return true;
+    }
+  }
+  return Reject(reader, RejectReason::kUnclosedNotes, rejection);
+}
+
+bool ConvertText(std::string_view bytes,
+                 std::vector<std::string>& pedigreeNames,
+                 std::string& affectedList, std::string& statements,
+                 bool* isDvi, Rejection* rejection) {
+  CaseReader reader(bytes);
+  *isDvi = false;
+
+  std::string header;
+  if (!reader.ReadLine(&header) || header.size() < kHeaderMinLength)
+    return Reject(reader, RejectReason::kHeaderTooShort, rejection);
+  if (header.compare(1, 6, "Output") != 0)
+    return Reject(reader, RejectReason::kHeaderNotOutput, rejection);
+
+  std::string ignored;
+  std::string version;
+  if (!reader.ReadLine(&ignored) || !reader.ReadLine(&version))
+    return RejectLine(reader, rejection);
+
+  const double versionNumber = ParseVersionNumber(version);
+  const bool newerLayout = versionNumber >= 3.0 || versionNumber == 0;
+  if (!newerLayout) {
+    if (version == "1.97" && !reader.ReadLine(&ignored))
+      return RejectLine(reader, rejection);
+  } else {
+    if (!SkipCaseNotes(reader, rejection)) return false;
+    *isDvi = version.size() > 5 && version.ends_with("(DVI)");
+  }
+
+  Persons persons;
+  if (!ReadPersonsSection(reader, *isDvi, &persons, affectedList, rejection))
+    return false;
+  if (!ReadRelationsAndPedigrees(reader, persons, affectedList, *isDvi,
+                                 pedigreeNames, statements, rejection)) {
+    return false;
+  }
+  if (*isDvi)
+    return ConvertDviSection(reader, statements, pedigreeNames, rejection);
+  AppendPedigreeList(static_cast<int>(pedigreeNames.size()), statements);
+  return true;
+}
+
+// Reads a whole regular file. Anything else (a FIFO, a device, a folder) is
+// refused before it is opened, so that a listing entry can never block.
+bool ReadRegularFile(const std::string& path, std::string* bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  // A file that does not even start like a case file is not read whole, so
+  // large unrelated ".txt" files cost next to nothing.
+  char start[kHeaderMinLength];
+  in.read(start, sizeof start);
+  bytes->assign(start, static_cast<std::size_t>(in.gcount()));
+  if (bytes->size() < 7 || bytes->compare(1, 6, "Output") != 0) return !in.bad();
+  bytes->append(std::istreambuf_iterator<char>(in),
+                std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+bool ConvertCaseText(std::string_view bytes,
+                     std::vector<std::string>& pedigreeNames,
+                     std::string& affectedList, std::string& statements,
+                     bool* isDvi, Rejection* rejection) {
+  statements.clear();
+  affectedList.clear();
+  pedigreeNames.clear();
+  if (rejection) *rejection = {};
+  try {
+    if (ConvertText(bytes, pedigreeNames, affectedList, statements, isDvi,
+                    rejection)) {
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+    // Output too large for memory: the case cannot be converted.
+    if (rejection) *rejection = {RejectReason::kUnexpectedEnd, 0};
+  }
+  statements.clear();
+  return false;
+}
+
+bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
+                     std::string& affectedList, std::string caseFilePath,
+                     std::string& statements, bool* isDvi,
+                     Rejection* rejection) {
+  statements.clear();
+  affectedList.clear();
+  pedigreeNames.clear();
+  std::string bytes;
+  try {
+    if (!ReadRegularFile(caseFilePath, &bytes)) {
+      if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
+      return false;
+    }
+  } catch (const std::exception&) {
+    // Only an allocation failure for a huge file can land here.
+    if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
+    return false;
+  }
+  return ConvertCaseText(bytes, pedigreeNames, affectedList, statements, isDvi,
+                         rejection);
+}
+
+}  // namespace quillfern

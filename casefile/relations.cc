@@ -1,0 +1,101 @@
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "casefile/sections.h"
+#include "ordinary/pedigree_statements.h"
+
+namespace quillfern {
+
+namespace {
+
+std::uint64_t PairKey(const Relation& r) {
+  return (std::uint64_t{static_cast<std::uint32_t>(r.parent)} << 32) |
+         static_cast<std::uint32_t>(r.child);
+}
+
+bool ReadRelation(CaseReader& reader, Relation* relation,
+                  Rejection* rejection) {
+  if (!reader.ReadNumberLine(&relation->parent) ||
+      !reader.ReadNumberLine(&relation->child)) {
+    return RejectNumber(reader, rejection);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
+                               const std::string& affectedList, bool isDvi,
+                               std::vector<std::string>& pedigreeNames,
+                               std::string& statements, Rejection* rejection) {
+  std::string ignored;
+  for (int i = 0; i < 3; ++i) {
+    if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
+  }
+
+  std::int32_t commonCount = 0;
+  if (!reader.ReadNumberLine(&commonCount))
+    return RejectNumber(reader, rejection);
+  std::vector<Relation> commonRelations;
+  std::unordered_set<std::uint64_t> commonKeys;
+  for (std::int32_t i = 0; i < commonCount; ++i) {
+    Relation relation;
+    if (!ReadRelation(reader, &relation, rejection)) return false;
+    commonRelations.push_back(relation);
+    commonKeys.insert(PairKey(relation));
+  }
+
+  std::int32_t pedigreeCount = 0;
+  if (!reader.ReadNumberLine(&pedigreeCount))
+    return RejectNumber(reader, rejection);
+  std::vector<Relation> pedigreeRelations;
+  std::string pedigreeAffected;
+  for (std::int32_t k = 1; k <= pedigreeCount; ++k) {
+    pedigreeAffected = affectedList;
+    pedigreeRelations.clear();
+
+    std::string name;
+    if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
+    if (!reader.ReadEnclosedLine(&name)) {
+      return Reject(reader,
+                    reader.AtEnd() ? RejectReason::kUnexpectedEnd
+                                   : RejectReason::kEmptyNameLine,
+                    rejection);
+    }
+    pedigreeNames.push_back(std::move(name));
+
+    std::int32_t firstCount = 0;
+    std::int32_t secondCount = 0;
+    if (!reader.ReadNumberLine(&firstCount) ||
+        !reader.ReadNumberLine(&secondCount)) {
+      return RejectNumber(reader, rejection);
+    }
+    if (std::int64_t{firstCount} + secondCount > 0) {
+      statements.clear();
+      return Reject(reader, RejectReason::kPedigreeCounts, rejection);
+    }
+
+    std::int32_t relationCount = 0;
+    if (!reader.ReadNumberLine(&relationCount))
+      return RejectNumber(reader, rejection);
+    for (std::int32_t i = 0; i < relationCount; ++i) {
+      Relation relation;
+      if (!ReadRelation(reader, &relation, rejection)) return false;
+      if (!commonKeys.contains(PairKey(relation)))
+        pedigreeRelations.push_back(relation);
+    }
+
+    if (!AppendPedigreeDefinition(k, persons.names, persons.sexes,
+                                  persons.quotedNames, persons.quotedSexes,
+                                  commonRelations, pedigreeRelations,
+                                  pedigreeAffected, statements) &&
+        !isDvi) {
+      return Reject(reader, RejectReason::kBadParent, rejection);
+    }
+  }
+  return true;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,47 @@
+// The DVI section of a case file: note blocks, then reference families,
+// each turned into R statements that draw its pedigree.
+#ifndef QUILLFERN_DVI_DVI_SECTION_H_
+#define QUILLFERN_DVI_DVI_SECTION_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "casefile/case_reader.h"
+#include "casefile/rejection.h"
+
+namespace quillfern {
+
+struct FamilyPerson {
+  std::string name;
+  std::string sexWord;
+  std::int32_t dataCount = 0;
+  std::int32_t father = -1;  // person index in the family, or -1
+  std::int32_t mother = -1;
+};
+
+struct ReferenceFamily {
+  std::string name;  // as read: begins with the blank after the label word
+  std::vector<FamilyPerson> persons;  // file persons, then the missing person
+};
+
+// Reads the DVI section from "reader" (positioned on the line after the
+// pedigrees section) and replaces "statements" with the blocks of all
+// families; empties "pedigreeNames". Returns the conversion's result; on
+// false "*rejection" (when given) says why and "statements" is empty.
+bool ConvertDviSection(CaseReader& reader, std::string& statements,
+                       std::vector<std::string>& pedigreeNames,
+                       Rejection* rejection);
+
+// Reads one family block into "*family". False when the file ends or a
+// required value is malformed; "*rejection" then says why.
+bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
+                         Rejection* rejection);
+
+// Appends the R block of one family (comments, vectors, pedigree, picture).
+void AppendFamilyStatements(const ReferenceFamily& family,
+                            std::string& statements);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_DVI_DVI_SECTION_H_

@@ -1,0 +1,46 @@
+// R statements of the pedigrees of an ordinary case.
+#ifndef QUILLFERN_ORDINARY_PEDIGREE_STATEMENTS_H_
+#define QUILLFERN_ORDINARY_PEDIGREE_STATEMENTS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillfern {
+
+// A parent-child pair of person indices, as read from the case file; either
+// may lie outside the persons.
+struct Relation {
+  std::int32_t parent = 0;
+  std::int32_t child = 0;
+  friend bool operator==(const Relation&, const Relation&) = default;
+};
+
+enum SexCode : std::int32_t { kMale = 1, kFemale = 2 };
+
+// Appends "ped<k> <- KestrovaPedigree(...)" and "affected<k> <- c(...)" for
+// one pedigree. Parents are placed from "commonRelations" first, then from
+// "pedigreeRelations", each in file order: a female parent takes the free
+// mother's place, any other parent (or a female one once the mother is
+// known) the free father's place, further parents are ignored. Every person
+// with exactly one parent adds a ",0" to "pedigreeAffected".
+//
+// Returns false, before indexing any person table with it, when a relation
+// whose child is a person names a parent that is not (negative, or at least
+// the number of persons); "statements" may then hold a partial text.
+// Runs in time linear in persons plus relations.
+bool AppendPedigreeDefinition(int k, const std::vector<std::string>& personNames,
+                              const std::vector<std::int32_t>& personSexes,
+                              const std::string& quotedNames,
+                              const std::string& quotedSexes,
+                              const std::vector<Relation>& commonRelations,
+                              const std::vector<Relation>& pedigreeRelations,
+                              std::string& pedigreeAffected,
+                              std::string& statements);
+
+// Appends "pedigrees <- list(ped1,...,pedK)".
+void AppendPedigreeList(int pedigreeCount, std::string& statements);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_ORDINARY_PEDIGREE_STATEMENTS_H_
