@@ -1,0 +1,152 @@
+# Drawing a pedigree. Like the real package, it first gives every person
+# with exactly one known parent a dummy for the other parent, then draws
+# through one general routine, which wants one affected mark and one colour
+# per person, dummies included.
+
+plot.KestrovaPedigree <- function(x, affected = NULL, col = NULL, cex = 1,
+                                  mar = c(4.1, 1, 4.1, 1), angle = 45,
+                                  density = 25, ...) {
+  if (all(is.na(x$father) & is.na(x$mother))) {
+    stop("Cannot plot a pedigree without any relations.")
+  }
+  full <- AddDummyParents(x)
+  affected <- EntriesPerPerson(affected, "affected", 0, full, x)
+  col <- EntriesPerPerson(col, "col", 1, full, x)
+  DrawPedigree(full, affected, col, cex, mar, angle, density)
+  invisible(NULL)
+}
+
+# Appends, in id order, a male dummy for every person who has a mother but
+# no father and a female dummy for every person who has a father but no
+# mother. Dummies have an empty label.
+AddDummyParents <- function(x) {
+  label <- x$id
+  father <- x$father
+  mother <- x$mother
+  sex <- x$sex
+  for (i in seq_along(x$id)) {
+    if (is.na(father[i]) == is.na(mother[i])) next
+    dummy <- length(sex) + 1L
+    label[dummy] <- ""
+    father[dummy] <- NA
+    mother[dummy] <- NA
+    if (is.na(father[i])) {
+      sex[dummy] <- 1L
+      father[i] <- dummy
+    } else {
+      sex[dummy] <- 2L
+      mother[i] <- dummy
+    }
+  }
+  list(label = label, father = father, mother = mother, sex = sex)
+}
+
+EntriesPerPerson <- function(values, what, default, full, x) {
+  total <- length(full$sex)
+  if (is.null(values)) return(rep(default, total))
+  if (length(values) != total) {
+    stop(sprintf(paste("%s has %d entries but the pedigree has %d persons",
+                       "(%d and %d added parents): one entry per person",
+                       "is needed"),
+                 what, length(values), total, length(x$id),
+                 total - length(x$id)))
+  }
+  values
+}
+
+# Rows: founders on top, everybody else one row below the lower of the
+# parents; both parents of a child share a row. Bounded, so a pedigree with
+# a loop still ends.
+Rows <- function(father, mother) {
+  total <- length(father)
+  row <- integer(total)
+  for (round in seq_len(total + 1L)) {
+    parentRow <- pmax(ifelse(is.na(father), -1L, row[father]),
+                      ifelse(is.na(mother), -1L, row[mother]))
+    newRow <- pmin(parentRow + 1L, total)
+    couple <- !is.na(father)
+    for (i in which(couple)) {
+      level <- max(newRow[father[i]], newRow[mother[i]])
+      newRow[father[i]] <- level
+      newRow[mother[i]] <- level
+    }
+    if (identical(newRow, row)) break
+    row <- newRow
+  }
+  row
+}
+
+# Order within a row: children under the middle of their parents; persons
+# without parents next to the first child they have, so couples stand
+# together.
+Columns <- function(full, row) {
+  total <- length(row)
+  column <- numeric(total)
+  firstChild <- rep(Inf, total)
+  for (i in rev(seq_len(total))) {
+    if (!is.na(full$father[i])) {
+      firstChild[full$father[i]] <- i
+      firstChild[full$mother[i]] <- i
+    }
+  }
+  for (level in sort(unique(row))) {
+    members <- which(row == level)
+    key <- sapply(members, function(i) {
+      if (!is.na(full$father[i])) {
+        mean(column[c(full$father[i], full$mother[i])])
+      } else {
+        1e6 + firstChild[i] * 2 + (full$sex[i] == 2L)
+      }
+    })
+    ordered <- members[order(key, members)]
+    column[ordered] <- seq_along(ordered) - (length(ordered) + 1) / 2
+  }
+  column
+}
+
+DrawPedigree <- function(full, affected, col, cex, mar, angle, density) {
+  row <- Rows(full$father, full$mother)
+  x <- Columns(full, row) * 1.2
+  y <- -row * 1.6
+  size <- 0.3
+
+  par(mar = mar)
+  plot.new()
+  plot.window(xlim = range(x) + c(-1, 1), ylim = range(y) + c(-1, 0.6),
+              asp = 1)
+
+  for (i in which(!is.na(full$father))) {
+    f <- full$father[i]
+    m <- full$mother[i]
+    segments(x[f], y[f], x[m], y[m])
+    segments((x[f] + x[m]) / 2, (y[f] + y[m]) / 2, x[i], y[i] + size)
+  }
+  for (i in seq_along(full$sex)) {
+    DrawPerson(x[i], y[i], size, full$sex[i], affected[i] != 0, col[i],
+               angle, density)
+    if (nzchar(full$label[i])) {
+      text(x[i], y[i] - size, full$label[i], pos = 1, cex = cex)
+    }
+  }
+}
+
+# Square for a male, circle for a female, diamond otherwise; an affected
+# person is shaded in his or her colour.
+DrawPerson <- function(x, y, size, sex, affected, col, angle, density) {
+  if (sex == 1L) {
+    px <- x + size * c(-1, 1, 1, -1)
+    py <- y + size * c(-1, -1, 1, 1)
+  } else if (sex == 2L) {
+    turn <- seq(0, 2 * pi, length.out = 49)[-49]
+    px <- x + size * cos(turn)
+    py <- y + size * sin(turn)
+  } else {
+    px <- x + size * c(0, 1, 0, -1)
+    py <- y + size * c(-1, 0, 1, 0)
+  }
+  polygon(px, py, border = col, col = "white")
+  if (isTRUE(affected)) {
+    polygon(px, py, border = col, col = col, angle = angle,
+            density = if (is.null(density) || density <= 0) NULL else density)
+  }
+}
