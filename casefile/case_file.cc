@@ -21,14 +21,21 @@ bool Reject(const CaseReader& reader, RejectReason reason,
 }
 
 bool RejectNumber(const CaseReader& reader, Rejection* rejection) {
-  return Reject(reader,
-                reader.AtEnd() ? RejectReason::kUnexpectedEnd
-                               : RejectReason::kBadNumber,
-                rejection);
+  return Reject(
+      reader,
+      reader.AtEnd() ? RejectReason::kUnexpectedEnd : RejectReason::kBadNumber,
+      rejection);
 }
 
 bool RejectLine(const CaseReader& reader, Rejection* rejection) {
   return Reject(reader, RejectReason::kUnexpectedEnd, rejection);
+}
+
+bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection) {
+  if (!reader.ReadLine(name)) return RejectLine(reader, rejection);
+  if (!TakeEnclosedText(name))
+    return Reject(reader, RejectReason::kEmptyNameLine, rejection);
+  return true;
 }
 
 namespace {
@@ -102,7 +109,8 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
   char start[kHeaderMinLength];
   in.read(start, sizeof start);
   bytes->assign(start, static_cast<std::size_t>(in.gcount()));
-  if (bytes->size() < 7 || bytes->compare(1, 6, "Output") != 0) return !in.bad();
+  if (bytes->size() < 7 || bytes->compare(1, 6, "Output") != 0)
+    return !in.bad();
   bytes->append(std::istreambuf_iterator<char>(in),
                 std::istreambuf_iterator<char>());
   return !in.bad();

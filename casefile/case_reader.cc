@@ -100,14 +100,13 @@ bool CaseReader::ReadWordLine(std::string* word) {
   return true;
 }
 
-bool CaseReader::ReadEnclosedLine(std::string* text) {
-  if (!ReadLine(text)) return false;
-  if (text->empty()) return false;
-  if (text->size() == 1) {
-    text->clear();
+bool TakeEnclosedText(std::string* line) {
+  if (line->empty()) return false;
+  if (line->size() == 1) {
+    line->clear();
   } else {
-    text->erase(text->size() - 1);
-    text->erase(0, 1);
+    line->erase(line->size() - 1);
+    line->erase(0, 1);
   }
   return true;
 }
@@ -159,7 +158,8 @@ double ParseVersionNumber(std::string_view line) {
   double value = 0;
   const char* first = line.data() + mantissaStart;
   const char* last = line.data() + p;
-  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  auto [ptr, ec] =
+      std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // Decide between overflow and underflow by the decimal magnitude of the
     // first significant digit.

@@ -1,11 +1,11 @@
 // A forward-only reader over the bytes of one case file.
 //
 // It offers exactly the reads the case-file format needs: a line, a whole
-// number or a word after white space, the ignored rest of a value line, and
-// enclosed text. Bytes are taken as they are (no character-set conversion);
-// a carriage return directly before a line feed belongs to the line end.
-// Every read reports failure by its result and leaves the position at a
-// sensible place, so callers can reject a file at the first failed read.
+// number or a word after white space, and the ignored rest of a value line.
+// Bytes are taken as they are (no character-set conversion); a carriage return
+// directly before a line feed belongs to the line end. Every read reports
+// failure by its result and leaves the position at a sensible place, so callers
+// can reject a file at the first failed read.
 #ifndef QUILLFERN_CASEFILE_CASE_READER_H_
 #define QUILLFERN_CASEFILE_CASE_READER_H_
 
@@ -44,11 +44,6 @@ class CaseReader {
   bool ReadNumberLine(std::int32_t* value);
   bool ReadWordLine(std::string* word);
 
-  // A line with its first and last byte removed (the case file writes names
-  // between double quotes). A line of one byte gives the empty text; an
-  // empty line has no enclosed text and fails, like the end of the file.
-  bool ReadEnclosedLine(std::string* text);
-
   bool AtEnd() const { return pos_ >= bytes_.size(); }
 
   // Line number (from 1) of the byte that the next read starts at.
@@ -63,6 +58,11 @@ class CaseReader {
 };
 
 bool IsWhiteSpace(char c);
+
+// A line with its first and last byte removed (the case file writes names
+// between double quotes); a line of one byte gives the empty text. An empty
+// line has no enclosed text: false.
+bool TakeEnclosedText(std::string* line);
 
 // The version number at the start of a version line: leading white space is
 // skipped and the longest decimal beginning is taken (optional sign, digits

@@ -13,12 +13,7 @@ namespace {
 bool ReadPerson(CaseReader& reader, bool first, Persons* persons,
                 std::string& affectedList, Rejection* rejection) {
   std::string name;
-  if (!reader.ReadEnclosedLine(&name)) {
-    return Reject(reader,
-                  reader.AtEnd() ? RejectReason::kUnexpectedEnd
-                                 : RejectReason::kEmptyNameLine,
-                  rejection);
-  }
+  if (!ReadNameLine(reader, &name, rejection)) return false;
   if (!first) {
     affectedList += ',';
     persons->quotedNames += ',';

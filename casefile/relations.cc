@@ -58,12 +58,7 @@ bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
 
     std::string name;
     if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
-    if (!reader.ReadEnclosedLine(&name)) {
-      return Reject(reader,
-                    reader.AtEnd() ? RejectReason::kUnexpectedEnd
-                                   : RejectReason::kEmptyNameLine,
-                    rejection);
-    }
+    if (!ReadNameLine(reader, &name, rejection)) return false;
     pedigreeNames.push_back(std::move(name));
 
     std::int32_t firstCount = 0;

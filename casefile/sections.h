@@ -31,6 +31,9 @@ bool RejectNumber(const CaseReader& reader, Rejection* rejection);
 // The reason for a failed line read (only the end of the file fails one).
 bool RejectLine(const CaseReader& reader, Rejection* rejection);
 
+// Reads a name line and takes its enclosed text. An empty line rejects.
+bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection);
+
 // Reads the persons section; "affectedList" gets "1" or "0" per person.
 bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,
                         std::string& affectedList, Rejection* rejection);

@@ -28,7 +28,8 @@ class ParentIndex {
     std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
     auto fill = [&](const std::vector<Relation>& relations) {
       for (const Relation& r : relations)
-        if (IsPerson(r.child, personCount)) parents_[next[r.child]++] = r.parent;
+        if (IsPerson(r.child, personCount))
+          parents_[next[r.child]++] = r.parent;
     };
     fill(first);
     fill(second);
@@ -52,7 +53,8 @@ class ParentIndex {
 
 }  // namespace
 
-bool AppendPedigreeDefinition(int k, const std::vector<std::string>& personNames,
+bool AppendPedigreeDefinition(int k,
+                              const std::vector<std::string>& personNames,
                               const std::vector<std::int32_t>& personSexes,
                               const std::string& quotedNames,
                               const std::string& quotedSexes,

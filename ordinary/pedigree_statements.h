@@ -29,7 +29,8 @@ enum SexCode : std::int32_t { kMale = 1, kFemale = 2 };
 // whose child is a person names a parent that is not (negative, or at least
 // the number of persons); "statements" may then hold a partial text.
 // Runs in time linear in persons plus relations.
-bool AppendPedigreeDefinition(int k, const std::vector<std::string>& personNames,
+bool AppendPedigreeDefinition(int k,
+                              const std::vector<std::string>& personNames,
                               const std::vector<std::int32_t>& personSexes,
                               const std::string& quotedNames,
                               const std::string& quotedSexes,
