@@ -1,16 +1,191 @@
 #include "batch/batch_run.h"
 
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "batch/case_paths.h"
+#include "batch/folder_listing.h"
+#include "batch/keep_going.h"
+#include "batch/script_file.h"
+#include "batch/script_text.h"
+#include "batch/script_writer.h"
+#include "casefile/case_file.h"
+
 namespace quillfern {
 
-// Placeholder until the batch run is built.
-BatchResult RunBatch(const std::string& folderPath, bool, PlatformOperations& platform,
-                     const BatchOptions&) {
+namespace {
+
+constexpr char kSeparator =
+    static_cast<char>(std::filesystem::path::preferred_separator);
+
+constexpr const char* kNoFolderMessage = "Please select a directory";
+constexpr const char* kInformationMessage =
+    "This will create an R-script that may be executed to create pedigree "
+    "pictures for all Kestrova files in the selected directory\n\n"
+    "Use the source option in R to run the script or simply copy the "
+    "contents to an R window";
+
+// Every family block of a DVI case opens with this line.
+constexpr std::string_view kFamilyStart = "# -----------------------\n";
+
+std::size_t CountFamilies(std::string_view statements) {
+  std::size_t count = 0;
+  std::size_t lineStart = 0;
+  while (lineStart < statements.size()) {
+    if (statements.substr(lineStart).starts_with(kFamilyStart)) ++count;
+    const std::size_t lineFeed = statements.find('\n', lineStart);
+    if (lineFeed == std::string_view::npos) break;
+    lineStart = lineFeed + 1;
+  }
+  return count;
+}
+
+std::string ScriptNotWritable(const std::string& scriptPath,
+                              const std::string& reason) {
+  if (scriptPath.empty())
+    return "The command script cannot be written: " + reason;
+  return "The command script \"" + scriptPath +
+         "\" cannot be written: " + reason;
+}
+
+// The front end shows "message": the dialog in a box, the command line on
+// its error stream.
+BatchResult& Fail(BatchResult& result, BatchStatus status,
+                  std::string message) {
+  result.status = status;
+  result.error = std::move(message);
+  return result;
+}
+
+// The loop over the case list. The out-parameters are made once and reused:
+// ConvertCaseFile empties them itself.
+void ConvertCaseList(const std::vector<std::string>& caseList,
+                     const std::string& folderPath, bool includeSubdirectories,
+                     const BatchOptions& options, ScriptWriter& out,
+                     BatchResult& result) {
+  std::vector<std::string> pedigreeNames;
+  std::string affectedList;
+  std::string statements;
+  const std::size_t total = caseList.size();
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::string& entry = caseList[i];
+    // Bare names are opened in the chosen folder without changing the
+    // process's working directory, which belongs to the host program.
+    std::string caseFilePath =
+        includeSubdirectories
+            ? entry
+            : (std::filesystem::path(folderPath) / entry).string();
+    bool isDvi = false;
+    Rejection rejection;
+    const bool converted =
+        ConvertCaseFile(pedigreeNames, affectedList, std::move(caseFilePath),
+                        statements, &isDvi, &rejection);
+    if (converted) {
+      ++result.converted;
+      const CasePaths paths =
+          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
+      WriteCaseSection(out, i + 1, total, paths, isDvi, statements,
+                       pedigreeNames);
+    }
+    if (options.onEntry) {
+      EntryReport report;
+      report.number = i + 1;
+      report.total = total;
+      report.entry = entry;
+      report.converted = converted;
+      report.isDvi = converted && isDvi;
+      if (converted) {
+        report.pedigreeCount =
+            isDvi ? CountFamilies(statements) : pedigreeNames.size();
+      }
+      report.rejection = rejection;
+      options.onEntry(report);
+    }
+  }
+}
+
+BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
+                PlatformOperations& platform, const BatchOptions& options) {
   BatchResult result;
   if (folderPath.empty()) {
-    platform.ShowMessage("Please select a directory");
+    platform.ShowMessage(kNoFolderMessage);
     result.status = BatchStatus::kNoFolder;
+    return result;
+  }
+  platform.ShowMessage(kInformationMessage);
+
+  if (!options.scriptStream) {
+    std::optional<std::string> scriptPath = platform.AskSavePath();
+    if (!scriptPath) {
+      result.status = BatchStatus::kCancelled;
+      return result;
+    }
+    result.scriptPath = std::move(*scriptPath);
+  }
+
+  // The folder is listed before the script is touched, so that a folder
+  // that cannot be read leaves an existing script as it was.
+  FolderListing listing;
+  std::string error;
+  if (!ListFolder(folderPath, includeSubdirectories, &listing, &error))
+    return Fail(result, BatchStatus::kFolderNotListable, error);
+  result.skippedFolders = std::move(listing.skippedFolders);
+
+  std::vector<std::string> caseList;
+  for (std::string& line : listing.lines) {
+    if (IsCaseListEntry(line)) caseList.push_back(std::move(line));
+  }
+  listing.lines.clear();
+  result.total = static_cast<int>(caseList.size());
+
+  ScriptFile scriptFile;
+  std::optional<ScriptWriter> writer;
+  if (options.scriptStream) {
+    writer.emplace(*options.scriptStream);
+  } else {
+    if (!scriptFile.Open(result.scriptPath, &error)) {
+      return Fail(result, BatchStatus::kScriptNotWritable,
+                  ScriptNotWritable(result.scriptPath, error));
+    }
+    writer.emplace(scriptFile.file());
+  }
+
+  WriteScriptHeader(*writer);
+  if (options.keepGoing) writer->Write(KeepGoingLines());
+  ConvertCaseList(caseList, folderPath, includeSubdirectories, options, *writer,
+                  result);
+
+  if (!writer->Flush()) {
+    return Fail(
+        result, BatchStatus::kScriptNotWritable,
+        ScriptNotWritable(result.scriptPath, writer->error().message()));
+  }
+  if (!options.scriptStream) {
+    if (!scriptFile.Commit(&error)) {
+      return Fail(result, BatchStatus::kScriptNotWritable,
+                  ScriptNotWritable(result.scriptPath, error));
+    }
+    platform.OpenDocument(result.scriptPath);
   }
   return result;
+}
+
+}  // namespace
+
+BatchResult RunBatch(const std::string& folderPath, bool includeSubdirectories,
+                     PlatformOperations& platform,
+                     const BatchOptions& options) {
+  try {
+    return Run(folderPath, includeSubdirectories, platform, options);
+  } catch (const std::exception& e) {
+    // Only memory can run out here; the temporary script is gone by now.
+    BatchResult result;
+    Fail(result, BatchStatus::kScriptNotWritable,
+         ScriptNotWritable("", e.what()));
+    return result;
+  }
 }
 
 }  // namespace quillfern

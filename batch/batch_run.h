@@ -2,16 +2,42 @@
 #ifndef QUILLFERN_BATCH_BATCH_RUN_H_
 #define QUILLFERN_BATCH_BATCH_RUN_H_
 
+#include <cstddef>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "batch/platform_operations.h"
+#include "casefile/rejection.h"
 
 namespace quillfern {
+
+// What became of one entry of the case list.
+struct EntryReport {
+  std::size_t number = 0;  // position in the case list, from 1
+  std::size_t total = 0;   // entries of the case list
+  std::string_view entry;  // the listing line: a bare name or a full path
+  bool converted = false;
+  bool isDvi = false;
+  // Pedigrees of an ordinary case, reference families of a DVI case.
+  std::size_t pedigreeCount = 0;
+  Rejection rejection;  // why it did not convert
+};
 
 struct BatchOptions {
   // Adds R lines after the script header so that a pedigree the R package
   // refuses is reported and the script goes on with the next picture.
   bool keepGoing = false;
+
+  // When set, the script is written to this stream as the run goes: no save
+  // path is asked for and nothing is opened at the end. The stream must
+  // stay open for the run.
+  std::ostream* scriptStream = nullptr;
+
+  // Called once per entry of the case list, in order, after its conversion.
+  std::function<void(const EntryReport&)> onEntry;
 };
 
 enum class BatchStatus {
@@ -24,16 +50,22 @@ enum class BatchStatus {
 
 struct BatchResult {
   BatchStatus status = BatchStatus::kDone;
-  int total = 0;      // entries of the case list
-  int converted = 0;  // entries that converted
-  std::string scriptPath;
-  std::string error;  // the message shown for the two failure statuses
+  int total = 0;           // entries of the case list
+  int converted = 0;       // entries that converted
+  std::string scriptPath;  // empty when the script went to a stream
+  // For the two failure statuses, a message naming the folder or the script
+  // path; the front end shows it (RunBatch does not).
+  std::string error;
+  // Subfolders that could not be read; their case files were left out.
+  std::vector<std::string> skippedFolders;
 };
 
 // The "Create file" command: checks the folder text, shows the information
 // message, asks for the save path, lists the folder, converts every case
 // file and writes the command script, then opens it. Reaches the user and
-// the system only through "platform". Never throws.
+// the system only through "platform". A folder that cannot be listed or a
+// script that cannot be written ends the run with "error" set, nothing
+// opened and any existing script left as it was. Never throws.
 BatchResult RunBatch(const std::string& folderPath, bool includeSubdirectories,
                      PlatformOperations& platform,
                      const BatchOptions& options = {});

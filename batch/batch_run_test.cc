@@ -1,0 +1,440 @@
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/keep_going.h"
+#include "batch/test_folder.h"
+
+namespace quillfern {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakePlatform : public PlatformOperations {
+ public:
+  explicit FakePlatform(std::optional<std::string> savePath)
+      : savePath_(std::move(savePath)) {}
+
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+  }
+  std::optional<std::string> AskSavePath() override {
+    ++savePrompts;
+    return savePath_;
+  }
+  void OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+  }
+
+  std::vector<std::string> messages;
+  int savePrompts = 0;
+  std::vector<std::string> opened;
+
+ private:
+  std::optional<std::string> savePath_;
+};
+
+const char kInformation[] =
+    "This will create an R-script that may be executed to create pedigree "
+    "pictures for all Kestrova files in the selected directory\n\n"
+    "Use the source option in R to run the script or simply copy the "
+    "contents to an R window";
+
+const char kHeader[] =
+    "# -----------------------------------\r\n"
+    "# The process may take a while, please\r\n"
+    "# sit back and relax!\r\n"
+    "# -----------------------------------\r\n"
+    "# Starting the Kestrova package and setting paths\r\n"
+    "foo = library(Kestrova, logical.return=TRUE)\r\n"
+    "if(!foo)\r\n"
+    "{ install.packages(\"Kestrova\"); library(Kestrova); }\r\n";
+
+// A paternity case in the newer layout: the child's mother holds in every
+// pedigree; in the first the alleged father is the father.
+std::string PaternityCase(const std::string& first = "H1: Father",
+                          const std::string& second = "H2: Unrelated") {
+  return "#Output from the kinship program\n"
+         "Case A\n"
+         "3.0\n"
+         "\"Paternity case, three samples received\"\n"
+         "3\n"
+         "\"Mother\"\n"
+         "Person 1\n"
+         "0 (Consider dropouts)\n"
+         "Blood\n"
+         "#FALSE#\n"
+         "1 (Peak heights)\n"
+         "1\n15\n16\n"
+         "\"Child\"\n"
+         "Person 2\n"
+         "0 (Consider dropouts)\n"
+         "Buccal\n"
+         "#TRUE#\n"
+         "1 (Peak heights)\n"
+         "1\n15\n17\n"
+         "\"AF\"\n"
+         "Person 3\n"
+         "0 (Consider dropouts)\n"
+         "Blood\n"
+         "#TRUE#\n"
+         "1 (Peak heights)\n"
+         "1\n17\n18\n"
+         "Relations\n"
+         "---\n"
+         "Common\n"
+         "1\n"
+         "0\n1\n"
+         "2\n"
+         "Pedigree 1\n"
+         "\"" +
+         first +
+         "\"\n"
+         "0\n0\n"
+         "1\n"
+         "2 (Direct)\n1\n"
+         "Pedigree 2\n"
+         "\"" +
+         second +
+         "\"\n"
+         "0\n0\n"
+         "0\n";
+}
+
+// What the case above gives, as written into the script: statements, then
+// the plot blocks for the two pedigree names of the sample.
+std::string PaternitySection(const std::string& fileBase) {
+  return "ped1 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+         "dadid=c(NA,\"AF\",NA), momid=c(NA,\"Mother\",NA), "
+         "sex=c(\"female\",\"male\",\"male\"))\r\n"
+         "affected1 <- c(1,1,1)\r\n"
+         "ped2 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+         "dadid=c(NA,NA,NA), momid=c(NA,\"Mother\",NA), "
+         "sex=c(\"female\",\"male\",\"male\"))\r\n"
+         "affected2 <- c(1,1,1,0)\r\n"
+         "pedigrees <- list(ped1,ped2)\r\n"
+         "\r\n"
+         "png(\"" +
+         fileBase +
+         " - H1- Father.png\", width=500, height=450)\r\n"
+         "plot(ped1, affected=affected1,cex=0.6, mar = c(4, 2, 4, 2), "
+         "angle=45, density=25); title(\"H1- Father\");\r\n"
+         "dev.off()\r\n"
+         "png(\"" +
+         fileBase +
+         " - H2- Unrelated.png\", width=500, "
+         "height=450)\r\n"
+         "plot(ped2, affected=affected2,cex=0.6, mar = c(4, 2, 4, 2), "
+         "angle=45, density=25); title(\"H2- Unrelated\");\r\n"
+         "dev.off()\r\n";
+}
+
+std::string Preamble(const std::string& progress, const std::string& folder) {
+  return "\r\n# " + progress +
+         " files processed\r\n"
+         "mainDir <- \"" +
+         folder +
+         "\"\r\n"
+         "subDir <- \"Pedigree plots\"\r\n"
+         "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
+         "setwd(file.path(mainDir, subDir))\r\n";
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(entry.path().lexically_relative(folder).string());
+  return names;
+}
+
+struct Reported {
+  std::string entry;
+  bool converted;
+  bool isDvi;
+  std::size_t count;
+  RejectReason reason;
+  friend bool operator==(const Reported&, const Reported&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reported& r) {
+  return out << r.entry << (r.converted ? " converted " : " rejected ")
+             << r.count << " reason " << static_cast<int>(r.reason);
+}
+
+BatchOptions Recording(std::vector<Reported>* reports) {
+  BatchOptions options;
+  options.onEntry = [reports](const EntryReport& report) {
+    reports->push_back({std::string(report.entry), report.converted,
+                        report.isDvi, report.pedigreeCount,
+                        report.rejection.reason});
+  };
+  return options;
+}
+
+TEST(RunBatchTest, SampleScriptByteForByte) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  const std::string scriptPath = (output.path() / "Rcommands.R").string();
+  FakePlatform platform(scriptPath);
+
+  const BatchResult result = RunBatch(cases.str(), false, platform);
+
+  EXPECT_EQ(result.status, BatchStatus::kDone);
+  EXPECT_EQ(result.total, 2);
+  EXPECT_EQ(result.converted, 1);
+  EXPECT_EQ(result.scriptPath, scriptPath);
+  EXPECT_EQ(ReadBytes(scriptPath), kHeader +
+                                       Preamble("1 out of 2", cases.str()) +
+                                       PaternitySection("Case A"));
+  EXPECT_EQ(platform.messages, std::vector<std::string>{kInformation});
+  EXPECT_EQ(platform.savePrompts, 1);
+  EXPECT_EQ(platform.opened, std::vector<std::string>{scriptPath});
+  // Nothing is left beside the script, and nothing is added to the folder.
+  EXPECT_EQ(Names(output.path()), std::set<std::string>{"Rcommands.R"});
+  EXPECT_EQ(Names(cases.path()), std::set<std::string>{"Case A.kvr"});
+}
+
+TEST(RunBatchTest, NumberingFollowsTheCaseListAndRejectionsAreReported) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("a.kvr", "not a case file\n");
+  cases.Write("b.kvr", PaternityCase());
+  cases.Write("c.KVR", PaternityCase());  // ending in capitals: not listed
+  cases.Write(".kvr", PaternityCase());   // too short without subfolders
+  cases.Write("notes.txt", PaternityCase());
+  FakePlatform platform((output.path() / "out.R").string());
+  std::vector<Reported> reports;
+
+  const BatchResult result =
+      RunBatch(cases.str(), false, platform, Recording(&reports));
+
+  EXPECT_EQ(result.total, 4);
+  EXPECT_EQ(result.converted, 2);
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"),
+            kHeader + Preamble("2 out of 4", cases.str()) +
+                PaternitySection("b") + Preamble("4 out of 4", cases.str()) +
+                PaternitySection("notes"));
+  EXPECT_EQ(reports,
+            (std::vector<Reported>{
+                {"a.kvr", false, false, 0, RejectReason::kHeaderNotOutput},
+                {"b.kvr", true, false, 2, RejectReason::kNone},
+                {"fileNames.txt", false, false, 0, RejectReason::kCannotOpen},
+                {"notes.txt", true, false, 2, RejectReason::kNone}}));
+}
+
+TEST(RunBatchTest, SubfolderCasesGetTheirOwnFolder) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  cases.Write(".kvr", PaternityCase());
+  cases.Write("Archive/Case C.kvr", PaternityCase());
+  cases.Write("x/y/Deep.kvr", PaternityCase());
+  FakePlatform platform((output.path() / "out.R").string());
+
+  // A trailing separator does not show in the listed paths.
+  const BatchResult result = RunBatch(cases.str() + "/", true, platform);
+
+  const std::string root = cases.str();
+  EXPECT_EQ(result.total, 5);
+  EXPECT_EQ(result.converted, 4);
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"),
+            kHeader + Preamble("1 out of 5", root) + PaternitySection("") +
+                Preamble("2 out of 5", root) + PaternitySection("Case A") +
+                Preamble("4 out of 5", root + "/Archive") +
+                PaternitySection("Case C") +
+                Preamble("5 out of 5", root + "/x/y") +
+                PaternitySection("Deep"));
+}
+
+TEST(RunBatchTest, TrailingSeparatorWithoutSubfolders) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  FakePlatform platform((output.path() / "out.R").string());
+
+  RunBatch(cases.str() + "/", false, platform);
+
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"),
+            kHeader + Preamble("1 out of 2", cases.str() + "/") +
+                PaternitySection("Case A"));
+}
+
+TEST(RunBatchTest, EmptyFolderGivesTheHeaderAlone) {
+  TestFolder cases;
+  TestFolder output;
+  FakePlatform platform((output.path() / "out.R").string());
+  const BatchResult result = RunBatch(cases.str(), true, platform);
+  EXPECT_EQ(result.status, BatchStatus::kDone);
+  EXPECT_EQ(result.total, 1);
+  EXPECT_EQ(result.converted, 0);
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"), kHeader);
+  EXPECT_TRUE(fs::is_empty(cases.path()));
+}
+
+TEST(RunBatchTest, RunningTwiceWritesTheScriptAfresh) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  const fs::path script =
+      output.Write("out.R", std::string(100000, 'x') + "old script");
+  FakePlatform platform(script.string());
+
+  RunBatch(cases.str(), false, platform);
+  RunBatch(cases.str(), false, platform);
+
+  EXPECT_EQ(ReadBytes(script), kHeader + Preamble("1 out of 2", cases.str()) +
+                                   PaternitySection("Case A"));
+  EXPECT_EQ(platform.opened.size(), 2u);
+  EXPECT_EQ(Names(output.path()), std::set<std::string>{"out.R"});
+}
+
+TEST(RunBatchTest, RealListingFileIsConvertedOnceAndLeftAsItWas) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("fileNames.txt", PaternityCase());
+  FakePlatform platform((output.path() / "out.R").string());
+
+  const BatchResult result = RunBatch(cases.str(), false, platform);
+
+  EXPECT_EQ(result.total, 1);
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"),
+            kHeader + Preamble("1 out of 1", cases.str()) +
+                PaternitySection("fileNames"));
+  EXPECT_EQ(ReadBytes(cases.path() / "fileNames.txt"), PaternityCase());
+}
+
+TEST(RunBatchTest, FifoIsRejectedWithoutBeingOpened) {
+  TestFolder cases;
+  TestFolder output;
+  ASSERT_EQ(mkfifo((cases.path() / "x.kvr").c_str(), 0600), 0);
+  cases.Write("y.kvr", PaternityCase());
+  FakePlatform platform((output.path() / "out.R").string());
+  std::vector<Reported> reports;
+
+  const BatchResult result =
+      RunBatch(cases.str(), false, platform, Recording(&reports));
+
+  EXPECT_EQ(result.status, BatchStatus::kDone);
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[1],
+            (Reported{"x.kvr", false, false, 0, RejectReason::kCannotOpen}));
+  EXPECT_EQ(
+      ReadBytes(output.path() / "out.R"),
+      kHeader + Preamble("3 out of 3", cases.str()) + PaternitySection("y"));
+}
+
+TEST(RunBatchTest, ScriptThatCannotBeCreatedIsReportedAndNotOpened) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  output.Write("folder/inside", "");
+  for (const std::string& scriptPath :
+       {(output.path() / "missing" / "out.R").string(),
+        (output.path() / "folder").string()}) {
+    FakePlatform platform(scriptPath);
+    const BatchResult result = RunBatch(cases.str(), false, platform);
+    EXPECT_EQ(result.status, BatchStatus::kScriptNotWritable) << scriptPath;
+    EXPECT_NE(result.error.find("\"" + scriptPath + "\""), std::string::npos)
+        << result.error;
+    EXPECT_EQ(platform.messages, std::vector<std::string>{kInformation});
+    EXPECT_TRUE(platform.opened.empty());
+  }
+  EXPECT_EQ(Names(output.path()),
+            (std::set<std::string>{"folder", "folder/inside"}));
+}
+
+TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TestFolder cases;
+  cases.Write("Case A.kvr", PaternityCase());
+  FakePlatform platform(std::string("/dev/full"));
+  const BatchResult result = RunBatch(cases.str(), false, platform);
+  EXPECT_EQ(result.status, BatchStatus::kScriptNotWritable);
+  EXPECT_NE(result.error.find("\"/dev/full\""), std::string::npos);
+  EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST(RunBatchTest, FolderThatCannotBeListedKeepsTheOldScript) {
+  TestFolder output;
+  const fs::path script = output.Write("out.R", "old script");
+  const std::string folderPath = (output.path() / "no such folder").string();
+  for (bool includeSubdirectories : {false, true}) {
+    FakePlatform platform(script.string());
+    const BatchResult result =
+        RunBatch(folderPath, includeSubdirectories, platform);
+    EXPECT_EQ(result.status, BatchStatus::kFolderNotListable);
+    EXPECT_NE(result.error.find("\"" + folderPath + "\""), std::string::npos)
+        << result.error;
+    EXPECT_EQ(platform.messages, std::vector<std::string>{kInformation});
+    EXPECT_TRUE(platform.opened.empty());
+  }
+  EXPECT_EQ(ReadBytes(script), "old script");
+  EXPECT_EQ(Names(output.path()), std::set<std::string>{"out.R"});
+}
+
+TEST(RunBatchTest, EmptyFolderTextAndCancelledPromptEndTheRun) {
+  FakePlatform noFolder(std::string("/nowhere/out.R"));
+  EXPECT_EQ(RunBatch("", false, noFolder).status, BatchStatus::kNoFolder);
+  EXPECT_EQ(noFolder.messages,
+            std::vector<std::string>{"Please select a directory"});
+  EXPECT_EQ(noFolder.savePrompts, 0);
+
+  TestFolder cases;
+  FakePlatform cancelled(std::nullopt);
+  EXPECT_EQ(RunBatch(cases.str(), false, cancelled).status,
+            BatchStatus::kCancelled);
+  EXPECT_EQ(cancelled.messages, std::vector<std::string>{kInformation});
+  EXPECT_EQ(cancelled.savePrompts, 1);
+  EXPECT_TRUE(cancelled.opened.empty());
+}
+
+TEST(RunBatchTest, StreamGetsTheSameBytesWithoutPromptOrOpening) {
+  TestFolder cases;
+  cases.Write("Case A.kvr", PaternityCase());
+  std::ostringstream stream;
+  BatchOptions options;
+  options.scriptStream = &stream;
+  FakePlatform platform(std::nullopt);
+
+  const BatchResult result = RunBatch(cases.str(), false, platform, options);
+
+  EXPECT_EQ(result.status, BatchStatus::kDone);
+  EXPECT_TRUE(result.scriptPath.empty());
+  EXPECT_EQ(stream.str(), kHeader + Preamble("1 out of 2", cases.str()) +
+                              PaternitySection("Case A"));
+  EXPECT_EQ(platform.savePrompts, 0);
+  EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderOnly) {
+  TestFolder cases;
+  cases.Write("Case A.kvr", PaternityCase());
+  std::ostringstream stream;
+  BatchOptions options;
+  options.scriptStream = &stream;
+  options.keepGoing = true;
+  FakePlatform platform(std::nullopt);
+
+  RunBatch(cases.str(), false, platform, options);
+
+  std::string keepGoing;
+  for (char c : KeepGoingLines()) {
+    if (c == '\n') keepGoing += '\r';
+    keepGoing += c;
+  }
+  EXPECT_EQ(stream.str(), kHeader + keepGoing +
+                              Preamble("1 out of 2", cases.str()) +
+                              PaternitySection("Case A"));
+}
+
+}  // namespace
+}  // namespace quillfern

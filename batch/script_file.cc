@@ -1,0 +1,108 @@
+#include "batch/script_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace quillfern {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTempAttempts = 100;
+
+std::string ErrnoText(int number) {
+  return std::generic_category().message(number != 0 ? number : EIO);
+}
+
+}  // namespace
+
+ScriptFile::~ScriptFile() { Discard(); }
+
+void ScriptFile::Discard() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) {
+    std::error_code ignored;
+    fs::remove(temp_, ignored);
+    temp_.clear();
+  }
+}
+
+bool ScriptFile::Open(const std::string& path, std::string* reason) {
+  Discard();
+  target_ = path;
+  std::error_code ec;
+  // Replacing a link would cut it; the script goes where the link points.
+  if (fs::is_symlink(target_, ec)) {
+    const fs::path resolved = fs::canonical(target_, ec);
+    if (!ec) target_ = resolved.string();
+  }
+
+  const fs::file_status status = fs::status(target_, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    errno = 0;
+    file_ = std::fopen(target_.c_str(), "wb");
+    if (!file_) *reason = ErrnoText(errno);
+    return file_ != nullptr;
+  }
+  if (fs::exists(status)) {
+    // A script the user may not write must stay as it is, even where the
+    // folder would allow replacing it.
+    errno = 0;
+    std::FILE* probe = std::fopen(target_.c_str(), "r+b");
+    if (!probe) {
+      *reason = ErrnoText(errno);
+      return false;
+    }
+    std::fclose(probe);
+  }
+
+  const fs::path targetPath(target_);
+  const std::string stem = "." + targetPath.filename().string() + ".tmp";
+  for (int i = 0; i < kTempAttempts; ++i) {
+    const std::string temp =
+        (targetPath.parent_path() / (stem + std::to_string(i))).string();
+    errno = 0;
+    // "x": never take over a file that is already there.
+    file_ = std::fopen(temp.c_str(), "wbx");
+    if (file_) {
+      temp_ = temp;
+      if (fs::exists(status)) {
+        fs::permissions(temp_, status.permissions(), ec);
+      }
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  *reason = ErrnoText(errno);
+  return false;
+}
+
+bool ScriptFile::Commit(std::string* reason) {
+  if (!file_) {
+    *reason = ErrnoText(EBADF);
+    return false;
+  }
+  errno = 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed) {
+    *reason = ErrnoText(errno);
+    Discard();
+    return false;
+  }
+  if (temp_.empty()) return true;
+  std::error_code ec;
+  fs::rename(temp_, target_, ec);
+  if (ec) {
+    *reason = ec.message();
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,44 @@
+// The command script on disk. It is written to a temporary file beside the
+// chosen path and moved into place only when complete, so a run that fails
+// leaves neither a half-written script nor a lost old one.
+#ifndef QUILLFERN_BATCH_SCRIPT_FILE_H_
+#define QUILLFERN_BATCH_SCRIPT_FILE_H_
+
+#include <cstdio>
+#include <string>
+
+namespace quillfern {
+
+class ScriptFile {
+ public:
+  ScriptFile() = default;
+  // Removes the temporary file unless Commit() succeeded.
+  ~ScriptFile();
+
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  // Prepares to write the script to "path". False, with "*reason" saying
+  // why, when it cannot be written there; nothing is then left on disk.
+  // A path that names something other than a regular file (a device, a
+  // FIFO) is written directly, since it cannot be replaced.
+  bool Open(const std::string& path, std::string* reason);
+
+  // Where the bytes go until Commit(); null before a successful Open().
+  std::FILE* file() const { return file_; }
+
+  // Closes the file and moves it into place. False, with "*reason", when
+  // the bytes could not all be stored; the old script is then untouched.
+  bool Commit(std::string* reason);
+
+ private:
+  void Discard();
+
+  std::string target_;
+  std::string temp_;  // empty when writing directly
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_BATCH_SCRIPT_FILE_H_

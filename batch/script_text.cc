@@ -1,0 +1,88 @@
+#include "batch/script_text.h"
+
+#include <algorithm>
+
+#include "casefile/r_text.h"
+
+namespace quillfern {
+
+namespace {
+
+constexpr std::string_view kScriptHeader =
+    "# -----------------------------------\n"
+    "# The process may take a while, please\n"
+    "# sit back and relax!\n"
+    "# -----------------------------------\n"
+    "# Starting the Kestrova package and setting paths\n"
+    "foo = library(Kestrova, logical.return=TRUE)\n"
+    "if(!foo)\n"
+    "{ install.packages(\"Kestrova\"); library(Kestrova); }\n";
+
+void AppendPreamble(const CasePaths& paths, bool isDvi, std::string& text) {
+  text += "mainDir <- \"";
+  AppendEscapedForR(paths.caseFolder, text);
+  text += "\"\n";
+  if (isDvi) {
+    // Every DVI case file gets a picture folder of its own, since each
+    // family's picture is named after the family alone.
+    text += "subDir <- \"";
+    AppendEscapedForR(paths.fileBase, text);
+    text += " - Pedigrees\"\n";
+  } else {
+    text += "subDir <- \"Pedigree plots\"\n";
+  }
+  text +=
+      "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\n"
+      "setwd(file.path(mainDir, subDir))\n";
+}
+
+// "n" counts the pedigrees from 1 and names the R objects the case's
+// statements define for this pedigree.
+void AppendPlotBlock(const std::string& fileBase, std::string name,
+                     std::size_t n, std::string& text) {
+  std::replace(name.begin(), name.end(), ':', '-');
+  const std::string number = std::to_string(n);
+  text += "png(\"";
+  AppendEscapedForR(fileBase, text);
+  text += " - ";
+  AppendEscapedForR(PictureFileName(name), text);
+  text += ".png\", width=500, height=450)\n";
+  text += "plot(ped";
+  text += number;
+  text += ", affected=affected";
+  text += number;
+  text +=
+      ",cex=0.6, mar = c(4, 2, 4, 2), angle=45, density=25); "
+      "title(\"";
+  AppendEscapedForR(name, text);
+  text += "\");\n";
+  text += "dev.off()\n";
+}
+
+}  // namespace
+
+void WriteScriptHeader(ScriptWriter& out) { out.Write(kScriptHeader); }
+
+void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
+                      const CasePaths& paths, bool isDvi,
+                      std::string_view statements,
+                      const std::vector<std::string>& pedigreeNames) {
+  std::string text = "\n# ";
+  text += std::to_string(number);
+  text += " out of ";
+  text += std::to_string(total);
+  text += " files processed\n";
+  AppendPreamble(paths, isDvi, text);
+  out.Write(text);
+
+  // The statements can be large: they go out as they are, never copied.
+  out.Write(statements);
+  out.Write("\n");
+
+  text.clear();
+  for (std::size_t i = 0; i < pedigreeNames.size(); ++i)
+    AppendPlotBlock(paths.fileBase, pedigreeNames[i], i + 1, text);
+  out.Write(text);
+}
+
+}  // namespace quillfern

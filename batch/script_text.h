@@ -1,0 +1,31 @@
+// Every text that the batch run itself writes into the command script: the
+// script header and the framing of each converted case file.
+#ifndef QUILLFERN_BATCH_SCRIPT_TEXT_H_
+#define QUILLFERN_BATCH_SCRIPT_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/case_paths.h"
+#include "batch/script_writer.h"
+
+namespace quillfern {
+
+// The eight lines that load the R package, installing it when missing.
+void WriteScriptHeader(ScriptWriter& out);
+
+// One converted case file: "number" is its position in the case list from 1,
+// "total" the length of that list. Writes the progress line, the preamble
+// that creates and enters the picture folder, "statements" unchanged, and
+// for an ordinary case one plot block per pedigree name (a DVI case has none
+// and draws its pictures itself).
+void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
+                      const CasePaths& paths, bool isDvi,
+                      std::string_view statements,
+                      const std::vector<std::string>& pedigreeNames);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_BATCH_SCRIPT_TEXT_H_

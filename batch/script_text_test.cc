@@ -1,0 +1,116 @@
+#include "batch/script_text.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/script_writer.h"
+
+namespace quillfern {
+namespace {
+
+std::string Section(std::size_t number, std::size_t total,
+                    const CasePaths& paths, bool isDvi,
+                    std::string_view statements,
+                    const std::vector<std::string>& pedigreeNames) {
+  std::ostringstream stream;
+  ScriptWriter writer(stream);
+  WriteCaseSection(writer, number, total, paths, isDvi, statements,
+                   pedigreeNames);
+  EXPECT_TRUE(writer.Flush());
+  return stream.str();
+}
+
+TEST(ScriptWriterTest, EveryLineFeedBecomesCarriageReturnLineFeed) {
+  std::ostringstream stream;
+  ScriptWriter writer(stream);
+  writer.Write("a\nb\r\n\n");
+  writer.Write("no line end");
+  // A large text crosses the buffer's size without losing or doubling bytes.
+  std::string large;
+  for (int i = 0; i < 30000; ++i) large += "line\n";
+  writer.Write(large);
+  ASSERT_TRUE(writer.Flush());
+
+  std::string expectedLarge;
+  for (int i = 0; i < 30000; ++i) expectedLarge += "line\r\n";
+  EXPECT_EQ(stream.str(), "a\r\nb\r\r\n\r\nno line end" + expectedLarge);
+}
+
+TEST(ScriptTextTest, HeaderIsEightLines) {
+  std::ostringstream stream;
+  ScriptWriter writer(stream);
+  WriteScriptHeader(writer);
+  ASSERT_TRUE(writer.Flush());
+  EXPECT_EQ(stream.str(),
+            "# -----------------------------------\r\n"
+            "# The process may take a while, please\r\n"
+            "# sit back and relax!\r\n"
+            "# -----------------------------------\r\n"
+            "# Starting the Kestrova package and setting paths\r\n"
+            "foo = library(Kestrova, logical.return=TRUE)\r\n"
+            "if(!foo)\r\n"
+            "{ install.packages(\"Kestrova\"); library(Kestrova); }\r\n");
+}
+
+TEST(ScriptTextTest, OrdinaryCaseWithNamesNeedingCare) {
+  const std::string section =
+      Section(2, 5, {"/cases/Say \"x\"", "Case \\B"}, false, "ped1 <- x\n",
+              {"H3: Uncle: maternal", "A/B", "plain", "back\\slash \"q\""});
+  EXPECT_EQ(
+      section,
+      "\r\n"
+      "# 2 out of 5 files processed\r\n"
+      "mainDir <- \"/cases/Say \\\"x\\\"\"\r\n"
+      "subDir <- \"Pedigree plots\"\r\n"
+      "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
+      "setwd(file.path(mainDir, subDir))\r\n"
+      "ped1 <- x\r\n"
+      "\r\n"
+      "png(\"Case \\\\B - H3- Uncle- maternal.png\", width=500, height=450)\r\n"
+      "plot(ped1, affected=affected1,cex=0.6, mar = c(4, 2, 4, 2), angle=45, "
+      "density=25); title(\"H3- Uncle- maternal\");\r\n"
+      "dev.off()\r\n"
+      "png(\"Case \\\\B - A-B.png\", width=500, height=450)\r\n"
+      "plot(ped2, affected=affected2,cex=0.6, mar = c(4, 2, 4, 2), angle=45, "
+      "density=25); title(\"A/B\");\r\n"
+      "dev.off()\r\n"
+      "png(\"Case \\\\B - plain.png\", width=500, height=450)\r\n"
+      "plot(ped3, affected=affected3,cex=0.6, mar = c(4, 2, 4, 2), angle=45, "
+      "density=25); title(\"plain\");\r\n"
+      "dev.off()\r\n"
+      "png(\"Case \\\\B - back-slash \\\"q\\\".png\", width=500, "
+      "height=450)\r\n"
+      "plot(ped4, affected=affected4,cex=0.6, mar = c(4, 2, 4, 2), angle=45, "
+      "density=25); title(\"back\\\\slash \\\"q\\\"\");\r\n"
+      "dev.off()\r\n");
+}
+
+TEST(ScriptTextTest, OrdinaryCaseWithoutPedigreesHasNoPlotBlock) {
+  EXPECT_EQ(Section(1, 1, {"/c", "x"}, false, "pedigrees <- list()\n", {}),
+            "\r\n# 1 out of 1 files processed\r\n"
+            "mainDir <- \"/c\"\r\n"
+            "subDir <- \"Pedigree plots\"\r\n"
+            "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
+            "setwd(file.path(mainDir, subDir))\r\n"
+            "pedigrees <- list()\r\n"
+            "\r\n");
+}
+
+TEST(ScriptTextTest, DviCaseGetsItsOwnPictureFolderAndNoPlotBlock) {
+  EXPECT_EQ(Section(12, 340, {"C:/Sites", "Site B"}, true,
+                    "# -----------------------\ndev.off()\n", {}),
+            "\r\n# 12 out of 340 files processed\r\n"
+            "mainDir <- \"C:/Sites\"\r\n"
+            "subDir <- \"Site B - Pedigrees\"\r\n"
+            "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
+            "setwd(file.path(mainDir, subDir))\r\n"
+            "# -----------------------\r\n"
+            "dev.off()\r\n"
+            "\r\n");
+}
+
+}  // namespace
+}  // namespace quillfern
