@@ -97,6 +97,15 @@ bool ConvertText(std::string_view bytes,
   return true;
 }
 
+bool HoldsNul(const std::string& statements,
+              const std::vector<std::string>& pedigreeNames) {
+  if (statements.find('\0') != std::string::npos) return true;
+  for (const std::string& name : pedigreeNames) {
+    if (name.find('\0') != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Reads a whole regular file. Anything else (a FIFO, a device, a folder) is
 // refused before it is opened, so that a listing entry can never block.
 bool ReadRegularFile(const std::string& path, std::string* bytes) {
@@ -129,7 +138,10 @@ bool ConvertCaseText(std::string_view bytes,
   try {
     if (ConvertText(bytes, pedigreeNames, affectedList, statements, isDvi,
                     rejection)) {
-      return true;
+      // R refuses a NUL byte anywhere in a script it sources, so one damaged
+      // name would cost every picture of the whole run.
+      if (!HoldsNul(statements, pedigreeNames)) return true;
+      if (rejection) *rejection = {RejectReason::kNulInText, 0};
     }
   } catch (const std::bad_alloc&) {
     // Output too large for memory: the case cannot be converted.

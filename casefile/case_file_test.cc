@@ -367,6 +367,24 @@ TEST(ConvertCaseTextTest, Rejections) {
   }
 }
 
+TEST(ConvertCaseTextTest, NulBytesAreReadButNeverReachTheScript) {
+  using namespace std::string_literals;
+  // A NUL where only the reader looks at it is an ordinary byte.
+  std::string harmless = TrioCase();
+  harmless.replace(harmless.find("Case export"), 1, "\0"s);
+  EXPECT_TRUE(Convert(harmless).ok);
+
+  const std::vector<TestPerson> nulPerson = {{"A\0B"s, true, 0}};
+  for (const std::string& bytes :
+       {OrdinaryCase(nulPerson, {}, {{"H1", {}}}),
+        OrdinaryCase(kTrio, {}, {{"H\0"s, {}}})}) {
+    Conversion c = Convert(bytes);
+    EXPECT_FALSE(c.ok);
+    EXPECT_EQ(c.rejection.reason, RejectReason::kNulInText);
+    EXPECT_EQ(c.statements, "");
+  }
+}
+
 TEST(ConvertCaseTextTest, LargeCaseConvertsInOnePass) {
   // A chain of 100,000 persons, each the child of the one before: placing
   // parents must not scan the relations once per person.

@@ -30,6 +30,8 @@ const char* RejectReasonText(RejectReason reason) {
       return "a DVI case without reference families";
     case RejectReason::kUnknownParentName:
       return "a relation names a parent that is not in the family";
+    case RejectReason::kNulInText:
+      return "a name holds a NUL byte";
   }
   return "unknown reason";
 }

@@ -21,6 +21,7 @@ enum class RejectReason {
   kBadParent,          // a relation names a parent that is not a person
   kNoFamilies,         // a DVI case with no reference families
   kUnknownParentName,  // a DVI relation names a parent not in the family
+  kNulInText,          // a name holds a NUL byte, which no R string can hold
 };
 
 struct Rejection {
