@@ -12,6 +12,7 @@
 
 #include "batch/keep_going.h"
 #include "batch/test_folder.h"
+#include "casefile/case_file.h"
 
 namespace quillfern {
 namespace {
@@ -135,6 +136,33 @@ std::string PaternitySection(const std::string& fileBase) {
          "plot(ped2, affected=affected2,cex=0.6, mar = c(4, 2, 4, 2), "
          "angle=45, density=25); title(\"H2- Unrelated\");\r\n"
          "dev.off()\r\n";
+}
+
+// A DVI case with two reference families, each missing one person.
+std::string DviCase() {
+  std::string text =
+      "#Output from the kinship program\n"
+      "Site B\n"
+      "3.0 (DVI)\n"
+      "\"Two families\"\n"
+      "0\n"
+      "Relations\n---\nCommon\n"
+      "0\n"
+      "0\n"
+      "[[DVI]]\n"
+      "[[Reference Families]]\n"
+      "Families: 2\n";
+  for (const char* family : {"Holt", "Moen"}) {
+    text += std::string("Family\nName: ") + family +
+            "\n"
+            "Persons\nCount: 1\n"
+            "Person 1\nName: Parent\nSex: Female\nData\nGroups: 0\n"
+            "Pedigrees\nCount: 2\n"
+            "Pedigree 1\nName: Unrelated\nRelations: 0\n"
+            "Pedigree 2\nName: Missing child\nRelations: 1\n"
+            "Parent: Parent\nChild: Missing person\n";
+  }
+  return text;
 }
 
 std::string Preamble(const std::string& progress, const std::string& folder) {
@@ -310,6 +338,45 @@ TEST(RunBatchTest, RealListingFileIsConvertedOnceAndLeftAsItWas) {
             kHeader + Preamble("1 out of 1", cases.str()) +
                 PaternitySection("fileNames"));
   EXPECT_EQ(ReadBytes(cases.path() / "fileNames.txt"), PaternityCase());
+}
+
+TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
+  TestFolder cases;
+  TestFolder output;
+  const fs::path dviFile = cases.Write("Site B.kvr", DviCase());
+  cases.Write("Case A.kvr", PaternityCase());
+  FakePlatform platform((output.path() / "out.R").string());
+  std::vector<Reported> reports;
+
+  RunBatch(cases.str(), false, platform, Recording(&reports));
+
+  std::vector<std::string> pedigreeNames;
+  std::string affectedList;
+  std::string statements;
+  bool isDvi = false;
+  ASSERT_TRUE(ConvertCaseFile(pedigreeNames, affectedList, dviFile.string(),
+                              statements, &isDvi));
+  ASSERT_TRUE(isDvi);
+  std::string dviStatements;
+  for (char c : statements) {
+    if (c == '\n') dviStatements += '\r';
+    dviStatements += c;
+  }
+  EXPECT_EQ(
+      ReadBytes(output.path() / "out.R"),
+      kHeader + Preamble("1 out of 3", cases.str()) +
+          PaternitySection("Case A") +
+          "\r\n# 3 out of 3 files processed\r\n"
+          "mainDir <- \"" +
+          cases.str() +
+          "\"\r\n"
+          "subDir <- \"Site B - Pedigrees\"\r\n"
+          "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
+          "setwd(file.path(mainDir, subDir))\r\n" +
+          dviStatements + "\r\n");
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[2],
+            (Reported{"Site B.kvr", true, true, 2, RejectReason::kNone}));
 }
 
 TEST(RunBatchTest, FifoIsRejectedWithoutBeingOpened) {
