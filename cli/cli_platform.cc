@@ -1,0 +1,11 @@
+#include "cli/cli_platform.h"
+
+namespace quillfern {
+
+void CliPlatform::ShowMessage(const std::string&) {}
+
+std::optional<std::string> CliPlatform::AskSavePath() { return outputPath_; }
+
+void CliPlatform::OpenDocument(const std::string&) {}
+
+}  // namespace quillfern

@@ -1,0 +1,192 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/test_folder.h"
+
+namespace quillfern {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A paternity case in the older layout: mother, child and alleged father;
+// the first pedigree makes the alleged father the child's father.
+const char kPaternityCase[] =
+    "#Output from the kinship program\n"
+    "Case B\n"
+    "2.5\n"
+    "3\n"
+    "\"Mother\"\n-\n0\nBlood\n#FALSE#\n0\n"
+    "\"Child\"\n-\n0\nBuccal\n#TRUE#\n0\n"
+    "\"Alleged father\"\n-\n0\nBlood\n#TRUE#\n0\n"
+    "-\n-\n-\n"
+    "1\n0\n1\n"
+    "2\n"
+    "-\n\"H1: Alleged father is the father\"\n0\n0\n1\n2\n1\n"
+    "-\n\"H2: Unrelated\"\n0\n0\n0\n";
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string report;
+};
+
+Outcome RunCli(std::initializer_list<std::string> arguments) {
+  std::vector<const char*> argv = {"quillfern-cli"};
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
+  std::ostringstream out;
+  std::ostringstream report;
+  const int code =
+      RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report);
+  return {code, out.str(), report.str()};
+}
+
+TEST(CommandLineTest, VersionAndHelp) {
+  const Outcome version = RunCli({"--version"});
+  EXPECT_EQ(version.code, kExitDone);
+  EXPECT_EQ(version.out, "quillfern-cli 1.0\n");
+
+  const Outcome help = RunCli({"--help"});
+  EXPECT_EQ(help.code, kExitDone);
+  for (const char* part : {"FOLDER", "--recursive", "--output", "--verbose",
+                           "--keep-going", "--version"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
+  TestFolder folder;
+  for (const Outcome& outcome :
+       {RunCli({}), RunCli({""}), RunCli({"--frobnicate", folder.str()}),
+        RunCli({folder.str(), folder.str()}), RunCli({"--output"})}) {
+    EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
+    EXPECT_FALSE(outcome.report.empty());
+    EXPECT_TRUE(outcome.out.empty());
+  }
+}
+
+TEST(CommandLineTest, VerboseReportAndSummary) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case B.kvr", kPaternityCase);
+  cases.Write("bad.kvr", "short\n");
+  cases.Write("Archive/old.txt", kPaternityCase);
+  const std::string script = (output.path() / "Rcommands.R").string();
+  const std::string root = cases.str();
+
+  // The folder is made absolute and normal before the run.
+  const Outcome outcome = RunCli(
+      {"--recursive", "--verbose", "--output", script, root + "/./Archive/.."});
+
+  EXPECT_EQ(outcome.code, kExitDone);
+  EXPECT_TRUE(outcome.out.empty());
+  EXPECT_EQ(outcome.report,
+            "[1/4] " + root +
+                "/bad.kvr: rejected, header line shorter than "
+                "9 characters (line 2)\n"
+                "[2/4] " +
+                root +
+                "/Case B.kvr: converted, ordinary case, "
+                "2 pedigrees\n"
+                "[3/4] " +
+                root +
+                "/fileNames.txt: rejected, cannot be opened as "
+                "a regular file\n"
+                "[4/4] " +
+                root +
+                "/Archive/old.txt: converted, ordinary case, "
+                "2 pedigrees\n"
+                "2 of 4 files converted, command script written to \"" +
+                script + "\"\n");
+  const std::string text = ReadBytes(script);
+  EXPECT_NE(text.find("mainDir <- \"" + root + "\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("mainDir <- \"" + root + "/Archive\"\r\n"),
+            std::string::npos);
+}
+
+TEST(CommandLineTest, StandardOutputGetsTheSameScript) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case B.kvr", kPaternityCase);
+  const std::string script = (output.path() / "out.R").string();
+
+  const Outcome toFile = RunCli({"--keep-going", "-o", script, cases.str()});
+  const Outcome toStdout = RunCli({"--keep-going", cases.str()});
+
+  EXPECT_EQ(toStdout.code, kExitDone);
+  EXPECT_EQ(toStdout.out, ReadBytes(script));
+  EXPECT_EQ(toStdout.report,
+            "1 of 2 files converted, command script written to standard "
+            "output\n");
+}
+
+TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
+  TestFolder cases;
+  TestFolder output;
+  const std::string missingFolder = (cases.path() / "gone").string();
+  const std::string script = (output.path() / "out.R").string();
+  const Outcome unlisted = RunCli({"-o", script, missingFolder});
+  EXPECT_EQ(unlisted.code, kExitRunFailed);
+  EXPECT_NE(unlisted.report.find("\"" + missingFolder + "\""),
+            std::string::npos)
+      << unlisted.report;
+  EXPECT_TRUE(unlisted.report.ends_with("no command script written\n"));
+  EXPECT_FALSE(fs::exists(script));
+
+  const std::string unwritable = (output.path() / "no/such/dir/out.R").string();
+  const Outcome unwritten =
+      RunCli({"--verbose", "-o", unwritable, cases.str()});
+  EXPECT_EQ(unwritten.code, kExitRunFailed);
+  EXPECT_NE(unwritten.report.find("\"" + unwritable + "\""), std::string::npos)
+      << unwritten.report;
+  EXPECT_TRUE(unwritten.report.ends_with(
+      "0 of 1 files converted, no command script written\n"))
+      << unwritten.report;
+}
+
+// The built program itself: exit statuses and the bytes on standard output.
+int RunProgram(const std::string& arguments, const fs::path& out,
+               const fs::path& err) {
+  const std::string command = std::string("'") + QUILLFERN_CLI_PATH + "' " +
+                              arguments + " >'" + out.string() + "' 2>'" +
+                              err.string() + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLineProgramTest, ExitStatusesAndOutput) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case B.kvr", kPaternityCase);
+  const fs::path out = output.path() / "stdout";
+  const fs::path err = output.path() / "stderr";
+
+  EXPECT_EQ(RunProgram("--version", out, err), 0);
+  EXPECT_EQ(ReadBytes(out), "quillfern-cli 1.0\n");
+
+  EXPECT_EQ(RunProgram("'" + cases.str() + "'", out, err), 0);
+  const std::string script = ReadBytes(out);
+  EXPECT_TRUE(script.starts_with("# -----------------------------------\r\n"));
+  EXPECT_NE(script.find("title(\"H1- Alleged father is the father\");\r\n"),
+            std::string::npos);
+
+  const fs::path unwritable = output.path() / "missing" / "out.R";
+  EXPECT_EQ(RunProgram("-o '" + unwritable.string() + "' '" + cases.str() + "'",
+                       out, err),
+            1);
+  EXPECT_NE(ReadBytes(err).find(unwritable.string()), std::string::npos);
+
+  EXPECT_EQ(RunProgram("--no-such-flag", out, err), 2);
+}
+
+}  // namespace
+}  // namespace quillfern
