@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -325,6 +326,23 @@ TEST(RunBatchTest, RunningTwiceWritesTheScriptAfresh) {
   EXPECT_EQ(Names(output.path()), std::set<std::string>{"out.R"});
 }
 
+TEST(RunBatchTest, LinkedScriptPathKeepsItsLink) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  const fs::path real = output.Write("real/out.R", "old script");
+  const fs::path link = output.path() / "out.R";
+  fs::create_symlink(real, link);
+  FakePlatform platform(link.string());
+
+  EXPECT_EQ(RunBatch(cases.str(), false, platform).status, BatchStatus::kDone);
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(real), kHeader + Preamble("1 out of 2", cases.str()) +
+                                 PaternitySection("Case A"));
+  EXPECT_EQ(platform.opened, std::vector<std::string>{link.string()});
+}
+
 TEST(RunBatchTest, RealListingFileIsConvertedOnceAndLeftAsItWas) {
   TestFolder cases;
   TestFolder output;
@@ -417,6 +435,23 @@ TEST(RunBatchTest, ScriptThatCannotBeCreatedIsReportedAndNotOpened) {
   }
   EXPECT_EQ(Names(output.path()),
             (std::set<std::string>{"folder", "folder/inside"}));
+}
+
+TEST(RunBatchTest, ReadOnlyScriptIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  TestFolder cases;
+  TestFolder output;
+  const fs::path script = output.Write("out.R", "old script");
+  fs::permissions(script, fs::perms::owner_read);
+  FakePlatform platform(script.string());
+
+  const BatchResult result = RunBatch(cases.str(), false, platform);
+
+  EXPECT_EQ(result.status, BatchStatus::kScriptNotWritable);
+  EXPECT_NE(result.error.find("\"" + script.string() + "\""),
+            std::string::npos);
+  EXPECT_EQ(ReadBytes(script), "old script");
+  EXPECT_TRUE(platform.opened.empty());
 }
 
 TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -105,6 +106,26 @@ TEST(ListFolderTest, SubfoldersDepthFirstAfterTheFolderOwnFiles) {
     EXPECT_EQ(listing.lines, expected) << folderPath;
     EXPECT_TRUE(listing.skippedFolders.empty());
   }
+}
+
+TEST(ListFolderTest, UnreadableSubfolderIsSkippedAndNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "every folder is readable for root";
+  TestFolder folder;
+  folder.Write("a.kvr", "x");
+  folder.Write("locked/b.kvr", "x");
+  folder.Write("open/c.kvr", "x");
+  fs::permissions(folder.path() / "locked", fs::perms::none);
+
+  FolderListing listing;
+  std::string error;
+  const bool listed = ListFolder(folder.str(), true, &listing, &error);
+  fs::permissions(folder.path() / "locked", fs::perms::owner_all);
+
+  ASSERT_TRUE(listed) << error;
+  const std::string root = folder.str();
+  EXPECT_EQ(listing.lines, (Lines{root + "/a.kvr", root + "/fileNames.txt",
+                                  root + "/open/c.kvr"}));
+  EXPECT_EQ(listing.skippedFolders, Lines{root + "/locked"});
 }
 
 TEST(ListFolderTest, FolderThatCannotBeListedIsNamed) {
