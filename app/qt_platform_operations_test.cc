@@ -1,0 +1,198 @@
+// The Qt platform operations: how the message box and the save dialog are
+// set up, and that paths survive the way through Qt.
+#include "app/qt_platform_operations.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/quillfern_app.h"
+#include "app/test_support.h"
+
+namespace quillfern {
+namespace {
+
+using testing::ModalWatcher;
+
+}  // namespace
+
+// Stands in for the desktop's default program.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+class QtPlatformOperationsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showMessageIsAPlainBoxWithOneOk();
+  void askSavePathSetsUpTheSaveDialog();
+  void askSavePathAnswersWithTheChosenPath_data();
+  void askSavePathAnswersWithTheChosenPath();
+  void askSavePathCancelled();
+  void openDocumentHandsOnTheFile();
+};
+
+void QtPlatformOperationsTest::showMessageIsAPlainBoxWithOneOk() {
+  QWidget owner;
+  owner.show();
+  QtPlatformOperations platform(&owner);
+  // Two paragraphs, and something that would be markup if taken as such.
+  const std::string text = "First line\n\nThe folder <b>x</b> & more";
+
+  QMessageBox* seen = nullptr;
+  QString title, shown;
+  Qt::TextFormat format = Qt::AutoText;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QList<QAbstractButton*> buttons;
+  QWidget* parent = nullptr;
+  QMessageBox::StandardButton ok = QMessageBox::NoButton;
+  ModalWatcher watcher([&](QWidget* modal) {
+    seen = qobject_cast<QMessageBox*>(modal);
+    if (seen == nullptr) {
+      modal->close();
+      return;
+    }
+    title = seen->windowTitle();
+    shown = seen->text();
+    format = seen->textFormat();
+    icon = seen->icon();
+    buttons = seen->buttons();
+    parent = seen->parentWidget();
+    ok = seen->standardButton(buttons.value(0));
+    seen->close();
+  });
+  platform.ShowMessage(text);
+
+  QCOMPARE(watcher.seen(), 1);
+  QVERIFY(seen != nullptr);
+  QCOMPARE(title, QStringLiteral("Quillfern"));
+  QCOMPARE(shown, QString::fromStdString(text));
+  QCOMPARE(format, Qt::PlainText);
+  QCOMPARE(icon, QMessageBox::NoIcon);
+  QCOMPARE(buttons.size(), 1);
+  QCOMPARE(ok, QMessageBox::Ok);
+  QCOMPARE(parent, &owner);
+}
+
+void QtPlatformOperationsTest::askSavePathSetsUpTheSaveDialog() {
+  QWidget owner;
+  owner.show();
+  QtPlatformOperations platform(&owner);
+  // Taken while the dialog is shown, compared once it is closed.
+  QWidget* parent = nullptr;
+  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+  QStringList filters;
+  QString selectedFilter, suffix, proposed;
+  bool asksBeforeReplacing = true;
+  ModalWatcher watcher([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      parent = dialog->parentWidget();
+      mode = dialog->acceptMode();
+      filters = dialog->nameFilters();
+      selectedFilter = dialog->selectedNameFilter();
+      suffix = dialog->defaultSuffix();
+      asksBeforeReplacing =
+          !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    }
+    modal->close();
+  });
+  QCOMPARE(platform.AskSavePath(), std::nullopt);
+
+  QCOMPARE(watcher.seen(), 1);
+  QCOMPARE(parent, &owner);
+  QCOMPARE(mode, QFileDialog::AcceptSave);
+  QCOMPARE(filters, QStringList({"R Files (*.R)", "All Files (*.*)"}));
+  QCOMPARE(selectedFilter, QStringLiteral("R Files (*.R)"));
+  QCOMPARE(suffix, QStringLiteral("R"));
+  QVERIFY(!asksBeforeReplacing);
+  QCOMPARE(proposed, QStringLiteral("Rcommands.R"));
+}
+
+void QtPlatformOperationsTest::askSavePathAnswersWithTheChosenPath_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("proposed name") << ""
+                                 << "Rcommands.R";
+  QTest::newRow("no suffix gets .R") << "cases"
+                                     << "cases.R";
+  QTest::newRow("own suffix kept") << "cases.txt"
+                                   << "cases.txt";
+  // Replaced without a question (the watcher would see a second window).
+  QTest::newRow("existing file") << "existing.R"
+                                 << "existing.R";
+  QTest::newRow("blank and non-ASCII")
+      << QStringLiteral("F\u00e4lle 1") << QStringLiteral("F\u00e4lle 1.R");
+}
+
+void QtPlatformOperationsTest::askSavePathAnswersWithTheChosenPath() {
+  QFETCH(QString, typed);
+  QFETCH(QString, expected);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QFile existing(folder.filePath("existing.R"));
+  QVERIFY(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  QtPlatformOperations platform(nullptr);
+
+  ModalWatcher watcher([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
+    dialog->setDirectory(folder.path());
+    if (!typed.isEmpty()) dialog->selectFile(typed);
+    static_cast<QDialog*>(dialog)->accept();  // public there
+  });
+  const std::optional<std::string> path = platform.AskSavePath();
+
+  QCOMPARE(watcher.seen(), 1);
+  QVERIFY(path.has_value());
+  QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*path)),
+           QDir(folder.path()).filePath(expected));
+}
+
+void QtPlatformOperationsTest::askSavePathCancelled() {
+  QtPlatformOperations platform(nullptr);
+  ModalWatcher watcher([](QWidget* modal) { modal->close(); });
+  QCOMPARE(platform.AskSavePath(), std::nullopt);
+  QCOMPARE(watcher.seen(), 1);
+}
+
+void QtPlatformOperationsTest::openDocumentHandsOnTheFile() {
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+  QtPlatformOperations platform(nullptr);
+
+  platform.OpenDocument("/tmp/F\xc3\xa4lle 2/R commands#1.R");
+
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  QCOMPARE(recorder.urls.size(), 1);
+  QVERIFY(recorder.urls[0].isLocalFile());
+  QCOMPARE(recorder.urls[0].toLocalFile(),
+           QStringLiteral("/tmp/F\u00e4lle 2/R commands#1.R"));
+}
+
+}  // namespace quillfern
+
+int main(int argc, char** argv) {
+  quillfern::CQuillfernApp app(argc, argv);
+  quillfern::QtPlatformOperationsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "qt_platform_operations_test.moc"

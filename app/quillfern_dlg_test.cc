@@ -1,0 +1,421 @@
+// The main dialog's wiring: controls, keyboard, the About entry and what
+// "Create file" and "Browse..." hand on. The batch run itself is tested in
+// the core.
+#include "app/quillfern_dlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/about_dlg.h"
+#include "app/quillfern_app.h"
+#include "app/test_support.h"
+
+namespace quillfern {
+namespace {
+
+using testing::FakePlatform;
+using testing::ModalWatcher;
+
+struct RunCall {
+  std::string folderPath;
+  bool includeSubdirectories;
+  PlatformOperations* platform;
+  bool keepGoing;
+};
+
+// Records each call and answers with "answer".
+BatchRunner Recorder(std::vector<RunCall>* calls, BatchResult answer = {}) {
+  return [calls, answer](
+             const std::string& folderPath, bool includeSubdirectories,
+             PlatformOperations& platform, const BatchOptions& options) {
+    calls->push_back(
+        {folderPath, includeSubdirectories, &platform, options.keepGoing});
+    return answer;
+  };
+}
+
+// Types "text" key by key, letters outside ASCII included.
+void TypeInto(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                        Qt::NoModifier);
+  }
+}
+
+template <typename T>
+T* Child(QWidget* parent, const char* name) {
+  T* child = parent->findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) qFatal("no control named %s", name);
+  return child;
+}
+
+}  // namespace
+
+class QuillfernDlgTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initialState();
+  void tabOrderAndFocus();
+  void createFileWithEmptyFolderShowsOnlyTheMessage();
+  void createFilePassesTheControls_data();
+  void createFilePassesTheControls();
+  void enterClicksTheFocusedButton();
+  void batchFailuresAreShown_data();
+  void batchFailuresAreShown();
+  void aboutEntryOpensAndClosesTheAboutBox();
+  void dialogEnds_data();
+  void dialogEnds();
+  void browseFillsOnlyTheFolderBox();
+  void widerWindowStretchesTheFolderBox();
+};
+
+void QuillfernDlgTest::initialState() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillfern"));
+  QVERIFY(!dialog.windowIcon().isNull());
+  QCOMPARE(Child<QLabel>(&dialog, kFolderLabelName)->text(),
+           QStringLiteral("Folder path"));
+  QCOMPARE(Child<QLineEdit>(&dialog, kFolderPathId)->text(), QString());
+  auto* tick = Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId);
+  QCOMPARE(tick->text(), QStringLiteral("Include subdirectories"));
+  QVERIFY(!tick->isChecked());
+  const std::pair<const char*, const char*> buttons[] = {
+      {kCreateFileId, "Create file"},
+      {kCloseId, "Close"},
+      {kBrowseId, "Browse..."},
+  };
+  for (const auto& [id, text] : buttons) {
+    auto* button = Child<QPushButton>(&dialog, id);
+    QCOMPARE(button->text(), QString::fromLatin1(text));
+    QVERIFY2(!button->isDefault(), id);
+  }
+  QCOMPARE(dialog.folderPath(), QString());
+  QCOMPARE(dialog.folderLabel(), QStringLiteral("Folder path"));
+  QVERIFY(!dialog.includeSubdirectories());
+  QVERIFY(calls.empty());
+  QVERIFY(platform.messages.empty());
+}
+
+void QuillfernDlgTest::tabOrderAndFocus() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+  QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, kCreateFileId));
+  // The label takes no focus; Tab goes round.
+  for (const char* next : {kCloseId, kFolderPathId, kBrowseId,
+                           kIncludeSubdirectoriesId, kCreateFileId}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, next));
+  }
+}
+
+void QuillfernDlgTest::createFileWithEmptyFolderShowsOnlyTheMessage() {
+  // The program's own batch run and message boxes.
+  CQuillfernDlg dialog;
+  dialog.show();
+  auto* tick = Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId);
+  tick->setChecked(true);
+
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QMessageBox::StandardButtons boxButtons;
+  ModalWatcher watcher([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+      modal->close();
+      return;
+    }
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    boxButtons = box->standardButtons();
+    box->button(QMessageBox::Ok)->click();
+  });
+  QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
+
+  QCOMPARE(watcher.seen(), 1);
+  QCOMPARE(text, QStringLiteral("Please select a directory"));
+  QCOMPARE(title, QStringLiteral("Quillfern"));
+  QCOMPARE(icon, QMessageBox::NoIcon);
+  QCOMPARE(boxButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  // Nothing in the dialog changed, and it is still there.
+  QVERIFY(dialog.isVisible());
+  QCOMPARE(Child<QLineEdit>(&dialog, kFolderPathId)->text(), QString());
+  QVERIFY(tick->isChecked());
+}
+
+void QuillfernDlgTest::createFilePassesTheControls_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<bool>("tick");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::newRow("plain, unticked")
+      << "/home/ann/cases" << false << QByteArray("/home/ann/cases");
+  // Used exactly as typed: no trimming, no separator added or removed.
+  QTest::newRow("blanks and trailing separator")
+      << "  C:\\Cases\\ " << true << QByteArray("  C:\\Cases\\ ");
+  QTest::newRow("blanks only") << "   " << false << QByteArray("   ");
+  QTest::newRow("non-ASCII") << QStringLiteral("/srv/F\u00e4lle 2") << true
+                             << QByteArray("/srv/F\xc3\xa4lle 2");
+}
+
+void QuillfernDlgTest::createFilePassesTheControls() {
+  QFETCH(QString, typed);
+  QFETCH(bool, tick);
+  QFETCH(QByteArray, expected);
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  auto* folder = Child<QLineEdit>(&dialog, kFolderPathId);
+  TypeInto(folder, typed);
+  if (tick) {
+    QTest::mouseClick(Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId),
+                      Qt::LeftButton);
+  }
+
+  QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
+
+  QCOMPARE(calls.size(), size_t{1});
+  QCOMPARE(QByteArray::fromStdString(calls[0].folderPath), expected);
+  QCOMPARE(calls[0].includeSubdirectories, tick);
+  QCOMPARE(calls[0].platform, static_cast<PlatformOperations*>(&platform));
+  QVERIFY(!calls[0].keepGoing);
+  QCOMPARE(dialog.folderPath(), typed);
+  QCOMPARE(dialog.includeSubdirectories(), tick);
+  // The run leaves the controls as they were.
+  QCOMPARE(folder->text(), typed);
+  QCOMPARE(Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId)->isChecked(),
+           tick);
+  QVERIFY(platform.messages.empty());
+}
+
+void QuillfernDlgTest::enterClicksTheFocusedButton() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  QCOMPARE(calls.size(), size_t{1});
+  QVERIFY(dialog.isVisible());
+}
+
+void QuillfernDlgTest::batchFailuresAreShown_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QStringList>("expected");
+  const QString error = QStringLiteral("The command script cannot be written");
+  QTest::newRow("script not writable")
+      << static_cast<int>(BatchStatus::kScriptNotWritable)
+      << QStringList{error};
+  QTest::newRow("folder not listable")
+      << static_cast<int>(BatchStatus::kFolderNotListable)
+      << QStringList{error};
+  QTest::newRow("done") << static_cast<int>(BatchStatus::kDone)
+                        << QStringList{};
+  QTest::newRow("cancelled")
+      << static_cast<int>(BatchStatus::kCancelled) << QStringList{};
+}
+
+void QuillfernDlgTest::batchFailuresAreShown() {
+  QFETCH(int, status);
+  QFETCH(QStringList, expected);
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  BatchResult answer;
+  answer.status = static_cast<BatchStatus>(status);
+  answer.error = "The command script cannot be written";
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, answer), &platform);
+  dialog.show();
+  QTest::keyClicks(Child<QLineEdit>(&dialog, kFolderPathId), "/cases");
+
+  QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
+
+  QStringList shown;
+  for (const std::string& message : platform.messages) {
+    shown << QString::fromStdString(message);
+  }
+  QCOMPARE(shown, expected);
+}
+
+void QuillfernDlgTest::aboutEntryOpensAndClosesTheAboutBox() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  auto* about = dialog.findChild<QAction*>(kAboutActionId);
+  QVERIFY(about != nullptr);
+  QCOMPARE(about->text(), QStringLiteral("&About Quillfern..."));
+#ifndef Q_OS_WIN
+  // Without a system menu the entry is in the dialog's context menu.
+  QCOMPARE(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
+  QVERIFY(dialog.actions().contains(about));
+#endif
+
+  bool sawAboutBox = false;
+  ModalWatcher watcher([&](QWidget* modal) {
+    auto* box = qobject_cast<CAboutDlg*>(modal);
+    if (box == nullptr) {
+      modal->close();
+      return;
+    }
+    sawAboutBox = box->windowTitle() == QStringLiteral("About Quillfern") &&
+                  Child<QLabel>(box, kAboutVersionName)->text() ==
+                      QStringLiteral("Quillfern, Version 1.0") &&
+                  !Child<QLabel>(box, kAboutRightsName)->text().isEmpty() &&
+                  !Child<QLabel>(box, kAboutIconName)->pixmap().isNull() &&
+                  box->parentWidget() == &dialog;
+    QTest::mouseClick(Child<QPushButton>(box, kAboutOkId), Qt::LeftButton);
+  });
+  about->trigger();
+
+  QCOMPARE(watcher.seen(), 1);
+  QVERIFY(sawAboutBox);
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  QVERIFY(dialog.isVisible());
+  QVERIFY(calls.empty());
+}
+
+void QuillfernDlgTest::dialogEnds_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<int>("result");
+  QTest::newRow("Escape") << "escape" << int{QDialog::Rejected};
+  QTest::newRow("Close button") << "close" << kCloseResult;
+  QTest::newRow("Enter on Close") << "enter on close" << kCloseResult;
+}
+
+void QuillfernDlgTest::dialogEnds() {
+  QFETCH(QString, how);
+  QFETCH(int, result);
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  auto* close = Child<QPushButton>(&dialog, kCloseId);
+  // The dialog's result, whatever ended it, is seen by whoever showed it.
+  int finished = -1;
+  connect(&dialog, &QDialog::finished, [&](int code) { finished = code; });
+
+  if (how == "escape") {
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  } else if (how == "close") {
+    QTest::mouseClick(close, Qt::LeftButton);
+  } else {
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+  }
+
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(finished, result);
+  QVERIFY(calls.empty());
+}
+
+void QuillfernDlgTest::browseFillsOnlyTheFolderBox() {
+  QTemporaryDir picked;
+  QVERIFY(picked.isValid());
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  auto* folder = Child<QLineEdit>(&dialog, kFolderPathId);
+  auto* tick = Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId);
+  auto* browse = Child<QPushButton>(&dialog, kBrowseId);
+  QTest::keyClicks(folder, "typed by hand");
+  tick->setChecked(true);
+
+  // Cancelled: nothing changes, not even the typed text.
+  bool ownedByDialog = false;
+  {
+    ModalWatcher watcher([&](QWidget* modal) {
+      auto* picker = qobject_cast<QFileDialog*>(modal);
+      ownedByDialog = picker != nullptr && picker->parentWidget() == &dialog &&
+                      picker->fileMode() == QFileDialog::Directory;
+      modal->close();
+    });
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(watcher.seen(), 1);
+  }
+  QVERIFY(ownedByDialog);
+  QCOMPARE(folder->text(), QStringLiteral("typed by hand"));
+  QCOMPARE(dialog.folderPath(), QString());
+  QVERIFY(tick->isChecked());
+
+  // Confirmed: the folder box and the stored folder take the folder; the
+  // tick stays.
+  {
+    ModalWatcher watcher([&](QWidget* modal) {
+      auto* picker = qobject_cast<QFileDialog*>(modal);
+      if (picker == nullptr) {
+        modal->close();
+        return;
+      }
+      picker->setDirectory(picked.path());
+      static_cast<QDialog*>(picker)->accept();  // public there
+    });
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(watcher.seen(), 1);
+  }
+  const QString expected = QDir::toNativeSeparators(picked.path());
+  QCOMPARE(folder->text(), expected);
+  QCOMPARE(dialog.folderPath(), expected);
+  QVERIFY(tick->isChecked());
+  QVERIFY(calls.empty());
+}
+
+void QuillfernDlgTest::widerWindowStretchesTheFolderBox() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  auto* folder = Child<QWidget>(&dialog, kFolderPathId);
+  auto* browse = Child<QWidget>(&dialog, kBrowseId);
+  auto* create = Child<QWidget>(&dialog, kCreateFileId);
+  // Every control lies inside the window, "Browse..." right of the box.
+  for (QWidget* control :
+       dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    QVERIFY2(dialog.rect().contains(control->geometry()),
+             qPrintable(control->objectName()));
+  }
+  QVERIFY(folder->geometry().right() < browse->geometry().left());
+  const QRect folderBefore = folder->geometry();
+  const QRect browseBefore = browse->geometry();
+  const QRect createBefore = create->geometry();
+
+  dialog.resize(dialog.width() + 120, dialog.height());
+
+  QCOMPARE(folder->geometry(), folderBefore.adjusted(0, 0, 120, 0));
+  QCOMPARE(browse->geometry(), browseBefore.translated(120, 0));
+  QCOMPARE(create->geometry(), createBefore);
+  // It never shrinks below its first size.
+  dialog.resize(10, 10);
+  QCOMPARE(folder->geometry(), folderBefore);
+}
+
+}  // namespace quillfern
+
+int main(int argc, char** argv) {
+  quillfern::CQuillfernApp app(argc, argv);
+  quillfern::QuillfernDlgTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "quillfern_dlg_test.moc"

@@ -1,0 +1,71 @@
+// Helpers for the dialog tests: a platform that records what the batch run
+// asks of it, and a watcher for modal windows, which a test cannot reach
+// otherwise because showing one blocks until it is closed.
+#ifndef QUILLFERN_APP_TEST_SUPPORT_H_
+#define QUILLFERN_APP_TEST_SUPPORT_H_
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/platform_operations.h"
+
+namespace quillfern::testing {
+
+class FakePlatform : public PlatformOperations {
+ public:
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+  }
+  std::optional<std::string> AskSavePath() override {
+    ++savePrompts;
+    return savePath;
+  }
+  void OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+  }
+
+  std::optional<std::string> savePath;  // what the save prompt answers
+  std::vector<std::string> messages;
+  int savePrompts = 0;
+  std::vector<std::string> opened;
+};
+
+// Hands every modal window that appears while it lives to "handler", once,
+// in the order they appear. The handler must close the window, or the test
+// hangs.
+class ModalWatcher {
+ public:
+  explicit ModalWatcher(std::function<void(QWidget*)> handler)
+      : handler_(std::move(handler)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  int seen() const { return seen_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == last_.data()) return;
+    last_ = modal;
+    ++seen_;
+    handler_(modal);
+  }
+
+  std::function<void(QWidget*)> handler_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  int seen_ = 0;
+};
+
+}  // namespace quillfern::testing
+
+#endif  // QUILLFERN_APP_TEST_SUPPORT_H_
