@@ -1,21 +1,300 @@
 #include "dvi/dvi_section.h"
 
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+
+#include "casefile/r_text.h"
+#include "casefile/sections.h"
+
 namespace quillfern {
 
-// Placeholder until the DVI reader exists: every DVI case is rejected.
-bool ConvertDviSection(CaseReader&, std::string& statements,
+namespace {
+
+constexpr std::string_view kFamiliesMarker = "[[Reference Families]]";
+constexpr std::string_view kNotesMarker = "[[Notes]]";
+constexpr std::string_view kMissingPersonName = "Missing person";
+
+// Every read of this section is passed up the same way: a failed line or
+// word can only mean the end of the file, a failed number may also be a bad
+// value.
+bool ReadLineOrReject(CaseReader& reader, std::string* line,
+                      Rejection* rejection) {
+  return reader.ReadLine(line) || RejectLine(reader, rejection);
+}
+
+bool ReadWordOrReject(CaseReader& reader, std::string* word,
+                      Rejection* rejection) {
+  return reader.ReadWord(word) || RejectLine(reader, rejection);
+}
+
+// A label word and a number, the rest of the line dropped.
+bool ReadLabelledNumber(CaseReader& reader, std::int32_t* value,
+                        Rejection* rejection) {
+  std::string label;
+  if (!ReadWordOrReject(reader, &label, rejection)) return false;
+  if (!reader.ReadNumber(value)) return RejectNumber(reader, rejection);
+  reader.SkipRestOfLine();
+  return true;
+}
+
+// A label word and the rest of its line, which begins with the white space
+// that ended the word. A line with nothing at all after the word has no
+// name in it.
+bool ReadLabelledText(CaseReader& reader, std::string* text,
+                      Rejection* rejection) {
+  if (!ReadWordOrReject(reader, text, rejection)) return false;
+  if (!ReadLineOrReject(reader, text, rejection)) return false;
+  if (text->empty())
+    return Reject(reader, RejectReason::kEmptyNameLine, rejection);
+  return true;
+}
+
+// Like ReadLabelledText, less the blank that followed the word.
+bool ReadLabelledName(CaseReader& reader, std::string* name,
+                      Rejection* rejection) {
+  if (!ReadLabelledText(reader, name, rejection)) return false;
+  name->erase(0, 1);
+  return true;
+}
+
+// Passes over everything up to the line "[[Reference Families]]", skipping
+// note blocks by their count. A note block is recognised only from the
+// second line of the section on, and its last note line is itself tested
+// against the marker.
+bool FindFamilies(CaseReader& reader, Rejection* rejection) {
+  std::string line;
+  if (!ReadLineOrReject(reader, &line, rejection)) return false;
+  while (line != kFamiliesMarker) {
+    if (!ReadLineOrReject(reader, &line, rejection)) return false;
+    if (line != kNotesMarker) continue;
+    std::string label;
+    std::int32_t noteCount = 0;
+    if (!ReadWordOrReject(reader, &label, rejection)) return false;
+    if (!reader.ReadNumber(&noteCount)) return RejectNumber(reader, rejection);
+    if (!ReadLineOrReject(reader, &line, rejection)) return false;
+    for (std::int32_t i = 0; i < noteCount; ++i) {
+      if (!ReadLineOrReject(reader, &line, rejection)) return false;
+    }
+  }
+  return true;
+}
+
+bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
+                      Rejection* rejection) {
+  std::string ignored;
+  if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
+  if (!ReadLabelledName(reader, &person->name, rejection)) return false;
+  if (!ReadWordOrReject(reader, &ignored, rejection) ||
+      !ReadWordOrReject(reader, &person->sexWord, rejection)) {
+    return false;
+  }
+  reader.SkipRestOfLine();
+  if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
+  if (!ReadLabelledNumber(reader, &person->dataCount, rejection)) return false;
+  for (std::int64_t i = 0; i < std::int64_t{person->dataCount} * 3; ++i) {
+    if (!ReadWordOrReject(reader, &ignored, rejection)) return false;
+    reader.SkipRestOfLine();
+  }
+  return true;
+}
+
+// Name to the highest person index of that name, built once per family so
+// that resolving a relation does not scan the family. The keys view the
+// names in "persons", which must not change while the map is in use.
+using NameIndex = std::unordered_map<std::string_view, std::int32_t>;
+
+NameIndex MakeNameIndex(const std::vector<FamilyPerson>& persons) {
+  NameIndex index;
+  for (std::size_t i = 0; i < persons.size(); ++i)
+    index[persons[i].name] = static_cast<std::int32_t>(i);
+  return index;
+}
+
+// Links the child to the parent: a parent whose sex word is "Female" is the
+// mother, anybody else the father. A parent who is not in the family makes
+// the relation meaningless and rejects the file; a child who is not is
+// simply not drawn with that parent.
+bool ApplyRelation(const NameIndex& index, const std::string& parentName,
+                   const std::string& childName, const CaseReader& reader,
+                   std::vector<FamilyPerson>& persons, Rejection* rejection) {
+  const auto parent = index.find(parentName);
+  if (parent == index.end())
+    return Reject(reader, RejectReason::kUnknownParentName, rejection);
+  const auto child = index.find(childName);
+  if (child == index.end()) return true;
+  FamilyPerson& childPerson = persons[child->second];
+  if (persons[parent->second].sexWord == "Female") {
+    childPerson.mother = parent->second;
+  } else {
+    childPerson.father = parent->second;
+  }
+  return true;
+}
+
+bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
+                         Rejection* rejection) {
+  std::string ignored;
+  std::int32_t pedigreeCount = 0;
+  if (!ReadLineOrReject(reader, &ignored, rejection) ||
+      !ReadLabelledNumber(reader, &pedigreeCount, rejection)) {
+    return false;
+  }
+  // Only the second pedigree links persons.
+  NameIndex index;
+  if (pedigreeCount >= 2) index = MakeNameIndex(family->persons);
+
+  std::string parentName;
+  std::string childName;
+  for (std::int32_t p = 0; p < pedigreeCount; ++p) {
+    std::int32_t relationCount = 0;
+    if (!ReadLineOrReject(reader, &ignored, rejection) ||
+        !ReadWordOrReject(reader, &ignored, rejection)) {
+      return false;
+    }
+    reader.SkipRestOfLine();
+    if (!ReadLabelledNumber(reader, &relationCount, rejection)) return false;
+    for (std::int32_t r = 0; r < relationCount; ++r) {
+      if (!ReadLabelledName(reader, &parentName, rejection) ||
+          !ReadLabelledName(reader, &childName, rejection)) {
+        return false;
+      }
+      if (p == 1 && !ApplyRelation(index, parentName, childName, reader,
+                                   family->persons, rejection)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The family name less the blank that followed its label word.
+std::string_view TitleText(const ReferenceFamily& family) {
+  return std::string_view(family.name).substr(family.name.empty() ? 0 : 1);
+}
+
+}  // namespace
+
+bool ConvertDviSection(CaseReader& reader, std::string& statements,
                        std::vector<std::string>& pedigreeNames,
                        Rejection* rejection) {
   statements.clear();
   pedigreeNames.clear();
-  if (rejection) *rejection = {RejectReason::kNoFamilies, 0};
-  return false;
+  std::int32_t familyCount = 0;
+  if (!FindFamilies(reader, rejection) ||
+      !ReadLabelledNumber(reader, &familyCount, rejection)) {
+    return false;
+  }
+  if (familyCount == 0)
+    return Reject(reader, RejectReason::kNoFamilies, rejection);
+  ReferenceFamily family;
+  for (std::int32_t i = 0; i < familyCount; ++i) {
+    if (!ReadReferenceFamily(reader, &family, rejection)) {
+      statements.clear();
+      return false;
+    }
+    AppendFamilyStatements(family, statements);
+  }
+  return true;
 }
 
-bool ReadReferenceFamily(CaseReader&, ReferenceFamily*, Rejection*) {
-  return false;
+bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
+                         Rejection* rejection) {
+  family->name.clear();
+  family->persons.clear();
+  std::string ignored;
+  if (!ReadLineOrReject(reader, &ignored, rejection) ||
+      !ReadLabelledText(reader, &family->name, rejection) ||
+      !ReadLineOrReject(reader, &ignored, rejection)) {
+    return false;
+  }
+  // The count is not trusted for a reservation: a count larger than the file
+  // runs into its end.
+  std::int32_t personCount = 0;
+  if (!ReadLabelledNumber(reader, &personCount, rejection)) return false;
+  for (std::int32_t i = 0; i < personCount; ++i) {
+    FamilyPerson person;
+    if (!ReadFamilyPerson(reader, &person, rejection)) return false;
+    family->persons.push_back(std::move(person));
+  }
+  FamilyPerson missing;
+  missing.name = kMissingPersonName;
+  missing.sexWord = "Female";
+  family->persons.push_back(std::move(missing));
+  return ReadFamilyPedigrees(reader, family, rejection);
 }
 
-void AppendFamilyStatements(const ReferenceFamily&, std::string&) {}
+void AppendFamilyStatements(const ReferenceFamily& family,
+                            std::string& statements) {
+  const std::vector<FamilyPerson>& persons = family.persons;
+  // The last entry is the missing person; the entries before it are the
+  // persons read from the file.
+  const std::size_t fileCount = persons.empty() ? 0 : persons.size() - 1;
+
+  std::string personEntries;
+  std::string genderEntries;
+  std::string affectedEntries;
+  std::string colourEntries;
+  std::string fatherEntries;
+  std::string motherEntries;
+  std::string onePersonAffected;
+  std::string onePersonColour;
+  for (std::size_t i = 0; i < persons.size(); ++i) {
+    const FamilyPerson& person = persons[i];
+    const bool missing = i == fileCount;
+    // A family without file persons holds only the missing person, whose
+    // entries then open their vectors without a separator.
+    if (i > 0) {
+      personEntries += missing ? "," : ", ";
+      genderEntries += ',';
+      affectedEntries += ',';
+      colourEntries += ',';
+      fatherEntries += ',';
+      motherEntries += ',';
+    }
+    AppendQuotedForR(person.name, personEntries);
+    genderEntries +=
+        !missing && person.sexWord == "Male" ? "\"male\"" : "\"female\"";
+    affectedEntries += !missing && person.dataCount > 0 ? '1' : '0';
+    colourEntries += missing ? '2' : '1';
+    if (person.father < 0) {
+      fatherEntries += "NA";
+    } else {
+      AppendQuotedForR(persons[person.father].name, fatherEntries);
+    }
+    if (person.mother < 0) {
+      motherEntries += "NA";
+    } else {
+      AppendQuotedForR(persons[person.mother].name, motherEntries);
+    }
+    if ((person.father < 0) != (person.mother < 0)) {
+      onePersonAffected += ",0";
+      onePersonColour += ",1";
+    }
+  }
+
+  const std::string_view title = TitleText(family);
+  statements += "# -----------------------\n";
+  statements += "# Family: ";
+  // R's source() ends a line at a lone carriage return too, so such a byte
+  // in the name would turn the rest of the name into R code.
+  for (char c : family.name) statements += c == '\r' || c == '\n' ? ' ' : c;
+  statements += "\n";
+  statements += "# Define the persons involved in the case\n";
+  statements += "persons <- c(" + personEntries + ")\n";
+  statements += "genders <- c(" + genderEntries + ")\n";
+  statements += "ped1 <- KestrovaPedigree(id=persons, dadid=c(" +
+                fatherEntries + "), momid=c(" + motherEntries +
+                "), sex=genders)\n";
+  statements += "png(\"";
+  AppendEscapedForR(PictureFileName(title), statements);
+  statements += ".png\", width=500, height=450)\n";
+  statements += "plot(ped1, affected=c(" + affectedEntries + onePersonAffected +
+                "),cex=0.8, mar = c(4, 2, 4, 2),col=c(" + colourEntries +
+                onePersonColour + "), angle=45, density=25); title(\"";
+  AppendEscapedForR(title, statements);
+  statements += "\");\n";
+  statements += "dev.off()\n";
+}
 
 }  // namespace quillfern

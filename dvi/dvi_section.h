@@ -27,18 +27,26 @@ struct ReferenceFamily {
 
 // Reads the DVI section from "reader" (positioned on the line after the
 // pedigrees section) and replaces "statements" with the blocks of all
-// families; empties "pedigreeNames". Returns the conversion's result; on
-// false "*rejection" (when given) says why and "statements" is empty.
+// families; empties "pedigreeNames". True with one block per family, or with
+// empty "statements" when the number of families is negative; false when it
+// is 0 or the section cannot be read, and then "*rejection" (when given) says
+// why and "statements" is empty. Time and memory are linear in the input.
 bool ConvertDviSection(CaseReader& reader, std::string& statements,
                        std::vector<std::string>& pedigreeNames,
                        Rejection* rejection);
 
-// Reads one family block into "*family". False when the file ends or a
-// required value is malformed; "*rejection" then says why.
+// Reads one family block into "*family", replacing what it held: the file's
+// persons, then the missing person, with parents linked from the relations of
+// the second pedigree. False when the file ends, a required number is
+// malformed, a name line has nothing after its label word, or a relation
+// names a parent who is not in the family; "*rejection" then says why. A
+// relation whose child is not in the family is ignored.
 bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection);
 
 // Appends the R block of one family (comments, vectors, pedigree, picture).
+// "family" is as ReadReferenceFamily leaves it: the missing person last, and
+// every father and mother either -1 or the index of a person of the family.
 void AppendFamilyStatements(const ReferenceFamily& family,
                             std::string& statements);
 
