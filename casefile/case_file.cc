@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <system_error>
@@ -120,8 +119,11 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
   bytes->assign(start, static_cast<std::size_t>(in.gcount()));
   if (bytes->size() < 7 || bytes->compare(1, 6, "Output") != 0)
     return !in.bad();
-  bytes->append(std::istreambuf_iterator<char>(in),
-                std::istreambuf_iterator<char>());
+  // Large blocks, not characters one by one: huge cases are read at the
+  // speed of the disk cache.
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes->append(block, static_cast<std::size_t>(in.gcount()));
   return !in.bad();
 }
 
