@@ -1,0 +1,8 @@
+#include "cli/binary_output.h"
+
+namespace quillfern {
+
+// POSIX streams never translate line ends.
+void MakeStandardOutputBinary() {}
+
+}  // namespace quillfern
