@@ -16,10 +16,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # dpkg-shlibdeps (from dpkg-dev) finds the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's X11 plugin, which the dialog loads at run time, comes with
+# libqt6gui6, one of the libraries found above.
 if(QUILLFERN_BUILD_GUI)
-  # Qt loads its window-system plugins at run time, where dpkg-shlibdeps
-  # cannot see them.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
   # The dialog opens the finished script through xdg-open.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 endif()
