@@ -45,11 +45,10 @@ EntriesPerPerson <- function(values, what, default, full, x) {
   total <- length(full$sex)
   if (is.null(values)) return(rep(default, total))
   if (length(values) != total) {
-    stop(sprintf(paste("%s has %d entries but the pedigree has %d persons",
-                       "(%d and %d added parents): one entry per person",
-                       "is needed"),
-                 what, length(values), total, length(x$id),
-                 total - length(x$id)))
+    stop(sprintf(paste("%s has %d entries, but the pedigree has %d persons",
+                       "counting its %d dummy parents: one entry per",
+                       "person is needed"),
+                 what, length(values), total, total - length(x$id)))
   }
   values
 }
