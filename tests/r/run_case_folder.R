@@ -101,13 +101,13 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
   }
   before <- c(before, "Rcommands.R")
 
-  source <- paste("source(commandArgs(TRUE)[1]);",
-                  "if (!is.null(grDevices::dev.list()))",
-                  "stop(\"a graphics device is still open\")")
+  sourceScript <- paste("source(commandArgs(TRUE)[1]);",
+                        "if (!is.null(grDevices::dev.list()))",
+                        "stop(\"a graphics device is still open\")")
   owd <- setwd(root)
   rOutput <- suppressWarnings(system2(
       file.path(R.home("bin"), "Rscript"),
-      c("-e", shQuote(source), shQuote(script)),
+      c("-e", shQuote(sourceScript), shQuote(script)),
       stdout = TRUE, stderr = TRUE,
       env = paste0("R_LIBS=", shQuote(library))))
   setwd(owd)
