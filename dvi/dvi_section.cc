@@ -38,22 +38,30 @@ bool ReadLabelledNumber(CaseReader& reader, std::int32_t* value,
   return true;
 }
 
+// Names are rejected at the line that holds them, which the reader has
+// passed by the time the name is known to be unusable.
+bool RejectAtLine(RejectReason reason, int line, Rejection* rejection) {
+  if (rejection) *rejection = {reason, line};
+  return false;
+}
+
 // A label word and the rest of its line, which begins with the white space
-// that ended the word. A line with nothing at all after the word has no
-// name in it.
-bool ReadLabelledText(CaseReader& reader, std::string* text,
+// that ended the word; "*line" gets the number of that line. A line with
+// nothing at all after the word has no name in it.
+bool ReadLabelledText(CaseReader& reader, std::string* text, int* line,
                       Rejection* rejection) {
   if (!ReadWordOrReject(reader, text, rejection)) return false;
+  *line = reader.line_number();
   if (!ReadLineOrReject(reader, text, rejection)) return false;
   if (text->empty())
-    return Reject(reader, RejectReason::kEmptyNameLine, rejection);
+    return RejectAtLine(RejectReason::kEmptyNameLine, *line, rejection);
   return true;
 }
 
 // Like ReadLabelledText, less the blank that followed the word.
-bool ReadLabelledName(CaseReader& reader, std::string* name,
+bool ReadLabelledName(CaseReader& reader, std::string* name, int* line,
                       Rejection* rejection) {
-  if (!ReadLabelledText(reader, name, rejection)) return false;
+  if (!ReadLabelledText(reader, name, line, rejection)) return false;
   name->erase(0, 1);
   return true;
 }
@@ -83,8 +91,10 @@ bool FindFamilies(CaseReader& reader, Rejection* rejection) {
 bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
                       Rejection* rejection) {
   std::string ignored;
+  int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
-  if (!ReadLabelledName(reader, &person->name, rejection)) return false;
+  if (!ReadLabelledName(reader, &person->name, &nameLine, rejection))
+    return false;
   if (!ReadWordOrReject(reader, &ignored, rejection) ||
       !ReadWordOrReject(reader, &person->sexWord, rejection)) {
     return false;
@@ -116,11 +126,12 @@ NameIndex MakeNameIndex(const std::vector<FamilyPerson>& persons) {
 // the relation meaningless and rejects the file; a child who is not is
 // simply not drawn with that parent.
 bool ApplyRelation(const NameIndex& index, const std::string& parentName,
-                   const std::string& childName, const CaseReader& reader,
+                   int parentLine, const std::string& childName,
                    std::vector<FamilyPerson>& persons, Rejection* rejection) {
   const auto parent = index.find(parentName);
   if (parent == index.end())
-    return Reject(reader, RejectReason::kUnknownParentName, rejection);
+    return RejectAtLine(RejectReason::kUnknownParentName, parentLine,
+                        rejection);
   const auto child = index.find(childName);
   if (child == index.end()) return true;
   FamilyPerson& childPerson = persons[child->second];
@@ -146,6 +157,8 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
 
   std::string parentName;
   std::string childName;
+  int parentLine = 0;
+  int childLine = 0;
   for (std::int32_t p = 0; p < pedigreeCount; ++p) {
     std::int32_t relationCount = 0;
     if (!ReadLineOrReject(reader, &ignored, rejection) ||
@@ -155,11 +168,11 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
     reader.SkipRestOfLine();
     if (!ReadLabelledNumber(reader, &relationCount, rejection)) return false;
     for (std::int32_t r = 0; r < relationCount; ++r) {
-      if (!ReadLabelledName(reader, &parentName, rejection) ||
-          !ReadLabelledName(reader, &childName, rejection)) {
+      if (!ReadLabelledName(reader, &parentName, &parentLine, rejection) ||
+          !ReadLabelledName(reader, &childName, &childLine, rejection)) {
         return false;
       }
-      if (p == 1 && !ApplyRelation(index, parentName, childName, reader,
+      if (p == 1 && !ApplyRelation(index, parentName, parentLine, childName,
                                    family->persons, rejection)) {
         return false;
       }
@@ -203,8 +216,9 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
   family->name.clear();
   family->persons.clear();
   std::string ignored;
+  int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection) ||
-      !ReadLabelledText(reader, &family->name, rejection) ||
+      !ReadLabelledText(reader, &family->name, &nameLine, rejection) ||
       !ReadLineOrReject(reader, &ignored, rejection)) {
     return false;
   }

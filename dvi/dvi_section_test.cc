@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -568,6 +569,38 @@ TEST(DviCase, Rejections) {
   // A parent unknown in the first pedigree has no effect.
   EXPECT_TRUE(
       Convert(DviCase(FamiliesSection({with("Parent: A", "Parent: Z")}))).ok);
+}
+
+// A name is rejected at the line that holds it, although the reader has
+// passed that line when it finds the name unusable.
+TEST(DviCase, NameRejectionsGiveTheNameLine) {
+  struct Case {
+    const char* what;
+    std::string family;
+    std::string_view offendingLine;
+    RejectReason reason;
+  };
+  const Case cases[] = {
+      {"empty child name",
+       FamilyText("F", {{"A", "Male", 0}}, {{{"A", "Z"}, {"A", "@"}}}),
+       "Child:\n", RejectReason::kEmptyNameLine},
+      {"unknown parent",
+       FamilyText("F", {{"A", "Male", 0}}, {{}, {{"A", "A"}, {"Q", "A"}}}),
+       "Parent: Q\n", RejectReason::kUnknownParentName},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::string text = DviCase(FamiliesSection({test.family}));
+    const std::size_t at = text.find("Child: @\n");
+    if (at != std::string::npos) text.replace(at, 9, "Child:\n");
+    const std::size_t line =
+        1 + std::count(text.begin(),
+                       text.begin() + text.find(test.offendingLine), '\n');
+    Converted c = Convert(text);
+    EXPECT_FALSE(c.ok);
+    EXPECT_EQ(c.rejection.reason, test.reason);
+    EXPECT_EQ(c.rejection.line, static_cast<int>(line));
+  }
 }
 
 // Cut short anywhere before its last line, the Hansen file is rejected, and
