@@ -32,6 +32,8 @@ const char* RejectReasonText(RejectReason reason) {
       return "a relation names a parent that is not in the family";
     case RejectReason::kNulInText:
       return "a name holds a NUL byte";
+    case RejectReason::kTooLarge:
+      return "its statements would exceed 256 MiB";
   }
   return "unknown reason";
 }

@@ -22,6 +22,7 @@ enum class RejectReason {
   kNoFamilies,         // a DVI case with no reference families
   kUnknownParentName,  // a DVI relation names a parent not in the family
   kNulInText,          // a name holds a NUL byte, which no R string can hold
+  kTooLarge,           // the statements would exceed kMaxStatementsSize
 };
 
 struct Rejection {

@@ -47,13 +47,17 @@ bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
     commonKeys.insert(PairKey(relation));
   }
 
+  // Every pedigree starts from the common relations, so they are brought
+  // down to those that can place a parent once, not once per pedigree.
+  const std::vector<Relation> effectiveCommon =
+      EffectiveCommonRelations(persons.sexes, commonRelations);
+
   std::int32_t pedigreeCount = 0;
   if (!reader.ReadNumberLine(&pedigreeCount))
     return RejectNumber(reader, rejection);
   std::vector<Relation> pedigreeRelations;
   std::string pedigreeAffected;
   for (std::int32_t k = 1; k <= pedigreeCount; ++k) {
-    pedigreeAffected = affectedList;
     pedigreeRelations.clear();
 
     std::string name;
@@ -82,12 +86,19 @@ bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
         pedigreeRelations.push_back(relation);
     }
 
+    // A DVI case drops these statements with its DVI section, so they are
+    // not built at all: building them would cost as much as for an ordinary
+    // case, with no limit to end it.
+    if (isDvi) continue;
+    pedigreeAffected = affectedList;
+    bool tooLarge = false;
     if (!AppendPedigreeDefinition(k, persons.names, persons.sexes,
                                   persons.quotedNames, persons.quotedSexes,
-                                  commonRelations, pedigreeRelations,
-                                  pedigreeAffected, statements) &&
-        !isDvi) {
-      return Reject(reader, RejectReason::kBadParent, rejection);
+                                  effectiveCommon, pedigreeRelations,
+                                  pedigreeAffected, statements, &tooLarge)) {
+      return Reject(
+          reader, tooLarge ? RejectReason::kTooLarge : RejectReason::kBadParent,
+          rejection);
     }
   }
   return true;

@@ -39,8 +39,9 @@ bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,
                         std::string& affectedList, Rejection* rejection);
 
 // Reads the common relations and the pedigrees, appending each pedigree's
-// statements as soon as it has been read. A bad parent number rejects an
-// ordinary case only: a DVI case drops these statements later.
+// statements as soon as it has been read. A bad parent number or statements
+// beyond kMaxStatementsSize reject an ordinary case only: a DVI case drops
+// these statements later and does not build them.
 bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
                                const std::string& affectedList, bool isDvi,
                                std::vector<std::string>& pedigreeNames,

@@ -1,6 +1,7 @@
 #include "ordinary/pedigree_statements.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "casefile/r_text.h"
 
@@ -61,9 +62,14 @@ bool AppendPedigreeDefinition(int k,
                               const std::vector<Relation>& commonRelations,
                               const std::vector<Relation>& pedigreeRelations,
                               std::string& pedigreeAffected,
-                              std::string& statements) {
+                              std::string& statements, bool* tooLarge) {
   const std::size_t personCount = personNames.size();
   const ParentIndex parents(personCount, commonRelations, pedigreeRelations);
+  // The statements with this definition's texts apart from the parent
+  // lists and the affected entries, which grow below.
+  const std::size_t knownSize =
+      statements.size() + quotedNames.size() + quotedSexes.size();
+  if (tooLarge) *tooLarge = false;
 
   std::string fatherList;
   std::string motherList;
@@ -87,26 +93,60 @@ bool AppendPedigreeDefinition(int k,
     if (!motherFound) motherList += "NA";
     if (!fatherFound) fatherList += "NA";
     if (motherFound != fatherFound) pedigreeAffected += ",0";
+    // Stop as soon as the limit is certainly passed, so that a case asking
+    // for far more costs no more than the limit.
+    if (knownSize + fatherList.size() + motherList.size() +
+            pedigreeAffected.size() >
+        kMaxStatementsSize) {
+      if (tooLarge) *tooLarge = true;
+      return false;
+    }
   }
 
   const std::string number = std::to_string(k);
-  statements += "ped";
-  statements += number;
-  statements += " <- KestrovaPedigree(id=c(";
-  statements += quotedNames;
-  statements += "), dadid=c(";
-  statements += fatherList;
-  statements += "), momid=c(";
-  statements += motherList;
-  statements += "), sex=c(";
-  statements += quotedSexes;
-  statements += "))\n";
-  statements += "affected";
-  statements += number;
-  statements += " <- c(";
-  statements += pedigreeAffected;
-  statements += ")\n";
+  const std::string_view pieces[] = {
+      "ped",         number,        " <- KestrovaPedigree(id=c(",
+      quotedNames,   "), dadid=c(", fatherList,
+      "), momid=c(", motherList,    "), sex=c(",
+      quotedSexes,   "))\n",        "affected",
+      number,        " <- c(",      pedigreeAffected,
+      ")\n"};
+  std::size_t size = statements.size();
+  for (std::string_view piece : pieces) size += piece.size();
+  if (size > kMaxStatementsSize) {
+    if (tooLarge) *tooLarge = true;
+    return false;
+  }
+  for (std::string_view piece : pieces) statements += piece;
   return true;
+}
+
+std::vector<Relation> EffectiveCommonRelations(
+    const std::vector<std::int32_t>& personSexes,
+    const std::vector<Relation>& commonRelations) {
+  const std::size_t personCount = personSexes.size();
+  struct Slots {
+    bool mother = false;
+    bool father = false;
+    bool badParent = false;
+  };
+  std::vector<Slots> slots(personCount);
+  std::vector<Relation> effective;
+  for (const Relation& r : commonRelations) {
+    if (!ParentIndex::IsPerson(r.child, personCount)) continue;
+    Slots& slot = slots[r.child];
+    if (!ParentIndex::IsPerson(r.parent, personCount)) {
+      if (!slot.badParent) effective.push_back(r);
+      slot.badParent = true;
+    } else if (personSexes[r.parent] == kFemale && !slot.mother) {
+      effective.push_back(r);
+      slot.mother = true;
+    } else if (!slot.father) {
+      effective.push_back(r);
+      slot.father = true;
+    }
+  }
+  return effective;
 }
 
 void AppendPedigreeList(int pedigreeCount, std::string& statements) {

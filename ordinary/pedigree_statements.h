@@ -2,6 +2,7 @@
 #ifndef QUILLFERN_ORDINARY_PEDIGREE_STATEMENTS_H_
 #define QUILLFERN_ORDINARY_PEDIGREE_STATEMENTS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ enum SexCode : std::int32_t { kMale = 1, kFemale = 2 };
 // Returns false, before indexing any person table with it, when a relation
 // whose child is a person names a parent that is not (negative, or at least
 // the number of persons); "statements" may then hold a partial text.
+// Returns false as well, with "*tooLarge" set when given, when the
+// definition would make "statements" longer than kMaxStatementsSize; it then
+// stops without appending, at a cost bounded by that size.
 // Runs in time linear in persons plus relations.
 bool AppendPedigreeDefinition(int k,
                               const std::vector<std::string>& personNames,
@@ -37,7 +41,24 @@ bool AppendPedigreeDefinition(int k,
                               const std::vector<Relation>& commonRelations,
                               const std::vector<Relation>& pedigreeRelations,
                               std::string& pedigreeAffected,
-                              std::string& statements);
+                              std::string& statements,
+                              bool* tooLarge = nullptr);
+
+// The most statements one case may have. A small case file can ask for far
+// more (every pedigree repeats every person, and a long name may be given as
+// the parent of many), so without a limit it could exhaust the memory; a
+// case this large could not be drawn in any useful time anyway.
+inline constexpr std::size_t kMaxStatementsSize = std::size_t{256} << 20;
+
+// The common relations that can change a pedigree definition: for every
+// child who is a person, the parents that the common relations place, in
+// file order, and the first parent who is not a person. In place of all the
+// common relations they give AppendPedigreeDefinition the same result and
+// the same text, and there are at most three per person, so that a case with
+// many common relations and many pedigrees does not cost their product.
+std::vector<Relation> EffectiveCommonRelations(
+    const std::vector<std::int32_t>& personSexes,
+    const std::vector<Relation>& commonRelations);
 
 // Appends "pedigrees <- list(ped1,...,pedK)".
 void AppendPedigreeList(int pedigreeCount, std::string& statements);

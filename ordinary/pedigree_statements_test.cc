@@ -134,6 +134,83 @@ TEST(AppendPedigreeDefinitionTest, NamesAreQuotedForR) {
       << statements;
 }
 
+// The reduced common relations must give every pedigree the same outcome
+// as the whole list: the same result, statements and affected vector.
+TEST(EffectiveCommonRelationsTest, DefinitionsAreUnchanged) {
+  const std::vector<std::vector<Relation>> commons = {
+      {},
+      {{0, 3}, {0, 3}, {0, 3}},
+      {{1, 3}, {0, 3}, {2, 3}, {3, 3}, {2, 1}},
+      {{2, 1}, {3, 1}, {0, 1}, {1, 1}, {0, 2}},
+      {{0, 4}, {9, 7}, {0, -1}, {2, 0}},
+      {{0, 3}, {2, 3}, {-1, 3}, {7, 3}},
+      {{5, 2}, {0, 2}},
+  };
+  const std::vector<std::vector<Relation>> owns = {
+      {}, {{1, 3}}, {{3, 2}, {1, 2}, {0, 2}}, {{2, 0}, {4, 1}}};
+  Family f;
+  for (std::size_t c = 0; c < commons.size(); ++c) {
+    const std::vector<Relation> effective =
+        EffectiveCommonRelations(f.sexes, commons[c]);
+    EXPECT_LE(effective.size(), 3 * f.names.size()) << c;
+    for (std::size_t o = 0; o < owns.size(); ++o) {
+      std::string wholeAffected = "0,1,0,1";
+      std::string wholeStatements = "before\n";
+      const bool whole = AppendPedigreeDefinition(
+          2, f.names, f.sexes, f.quotedNames, f.quotedSexes, commons[c],
+          owns[o], wholeAffected, wholeStatements);
+      std::string reducedAffected = "0,1,0,1";
+      std::string reducedStatements = "before\n";
+      const bool reduced = AppendPedigreeDefinition(
+          2, f.names, f.sexes, f.quotedNames, f.quotedSexes, effective, owns[o],
+          reducedAffected, reducedStatements);
+      EXPECT_EQ(reduced, whole) << c << "/" << o;
+      EXPECT_EQ(reducedStatements, wholeStatements) << c << "/" << o;
+      EXPECT_EQ(reducedAffected, wholeAffected) << c << "/" << o;
+    }
+  }
+}
+
+TEST(EffectiveCommonRelationsTest, KeepsPlacedAndFirstBadParentInOrder) {
+  Family f;
+  EXPECT_EQ(
+      EffectiveCommonRelations(
+          f.sexes,
+          {{2, 3}, {3, 3}, {9, 3}, {0, 3}, {-1, 3}, {1, 3}, {0, 8}, {0, 1}}),
+      (std::vector<Relation>{{2, 3}, {9, 3}, {0, 3}, {0, 1}}));
+}
+
+// A small case file can ask for statements without end; the definition
+// stops at the limit instead, leaving "statements" as it was.
+TEST(AppendPedigreeDefinitionTest, StopsAtTheStatementsLimit) {
+  Family f;
+  const std::size_t definitionSize = [&] {
+    std::string affected = "0,0,0,0";
+    std::string statements;
+    EXPECT_TRUE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
+                                         f.quotedSexes, {{0, 3}}, {}, affected,
+                                         statements));
+    return statements.size();
+  }();
+  std::string statements(kMaxStatementsSize - definitionSize, 'x');
+  std::string affected = "0,0,0,0";
+  bool tooLarge = true;
+  EXPECT_TRUE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
+                                       f.quotedSexes, {{0, 3}}, {}, affected,
+                                       statements, &tooLarge));
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(statements.size(), kMaxStatementsSize);
+
+  // One byte more would pass the limit: refused, nothing appended.
+  statements.resize(kMaxStatementsSize - definitionSize + 1);
+  affected = "0,0,0,0";
+  EXPECT_FALSE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
+                                        f.quotedSexes, {{0, 3}}, {}, affected,
+                                        statements, &tooLarge));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(statements.size(), kMaxStatementsSize - definitionSize + 1);
+}
+
 TEST(AppendPedigreeListTest, ListsThePedigreesInOrder) {
   const std::pair<int, const char*> cases[] = {
       {0, "pedigrees <- list()\n"},
