@@ -1,7 +1,9 @@
 #include "casefile/case_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -110,21 +112,26 @@ bool HoldsNul(const std::string& statements,
 bool ReadRegularFile(const std::string& path, std::string* bytes) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  // A file that does not even start like a case file is not read whole, so
-  // large unrelated ".txt" files cost next to nothing.
-  char start[kHeaderMinLength];
-  in.read(start, sizeof start);
-  bytes->assign(start, static_cast<std::size_t>(in.gcount()));
-  if (bytes->size() < 7 || bytes->compare(1, 6, "Output") != 0)
-    return !in.bad();
-  // Large blocks, not characters one by one: huge cases are read at the
-  // speed of the disk cache.
+  // A C stream, unbuffered, read in large blocks: it costs far less to open
+  // than a file stream, which counts in folders of many small case files,
+  // and huge cases are read at the speed of the disk cache.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    bytes->append(block, static_cast<std::size_t>(in.gcount()));
-  return !in.bad();
+  bytes->clear();
+  for (bool first = true;; first = false) {
+    const std::size_t got = std::fread(block, 1, sizeof block, file.get());
+    bytes->append(block, got);
+    // A file that does not even start like a case file is not read whole,
+    // so large unrelated ".txt" files cost next to nothing.
+    if (first && bytes->size() >= 7 && bytes->compare(1, 6, "Output") != 0) {
+      bytes->resize(std::min(bytes->size(), kHeaderMinLength));
+      return true;
+    }
+    if (got < sizeof block) return std::ferror(file.get()) == 0;
+  }
 }
 
 }  // namespace
