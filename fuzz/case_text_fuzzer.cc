@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes to the in-memory case conversion and checks the
+// promises every caller relies on. Built as a libFuzzer target with clang,
+// and linked into the replay program with any compiler.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "casefile/case_file.h"
+#include "casefile/rejection.h"
+
+namespace {
+
+void Fail(const char* broken) {
+  std::fprintf(stderr, "case conversion broke its promise: %s\n", broken);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  // The outputs live across inputs, as the batch run reuses them from one
+  // case file to the next, so that anything left over from an earlier
+  // conversion would show.
+  static std::vector<std::string> pedigreeNames;
+  static std::string affectedList;
+  static std::string statements;
+  static bool isDvi = false;
+
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  quillfern::Rejection rejection;
+  const bool converted = quillfern::ConvertCaseText(
+      bytes, pedigreeNames, affectedList, statements, &isDvi, &rejection);
+
+  if (converted) {
+    if (rejection.reason != quillfern::RejectReason::kNone)
+      Fail("a converted case carries a rejection reason");
+    if (isDvi && !pedigreeNames.empty()) Fail("a DVI case left pedigree names");
+    // R refuses a script that holds a NUL byte anywhere.
+    if (statements.find('\0') != std::string::npos)
+      Fail("statements hold a NUL byte");
+    for (const std::string& name : pedigreeNames) {
+      if (name.find('\0') != std::string::npos)
+        Fail("a pedigree name holds a NUL byte");
+    }
+  } else {
+    if (!statements.empty()) Fail("a rejected case left statements");
+    if (rejection.reason == quillfern::RejectReason::kNone)
+      Fail("a rejected case carries no reason");
+  }
+  if (rejection.line < 0) Fail("a rejection names a negative line");
+  return 0;
+}
