@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,6 +127,19 @@ void CQuillfernDlg::PlaceControls() {
   tick.setWidth(
       std::max(tick.width(), includeSubdirectoriesBox_->sizeHint().width()));
   includeSubdirectoriesBox_->setGeometry(tick);
+}
+
+void CQuillfernDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter clicks the focused button (the dialog's own handling); anywhere
+  // else it ends the dialog like OK, as the dialog keys always have.
+  const bool enter =
+      event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier &&
+      !qobject_cast<QPushButton*>(focusWidget())) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CQuillfernDlg::resizeEvent(QResizeEvent* event) {

@@ -59,6 +59,7 @@ class CQuillfernDlg : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool nativeEvent(const QByteArray& eventType, void* message,
                    qintptr* result) override;
 

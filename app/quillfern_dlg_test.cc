@@ -299,6 +299,8 @@ void QuillfernDlgTest::dialogEnds_data() {
   QTest::newRow("Escape") << "escape" << int{QDialog::Rejected};
   QTest::newRow("Close button") << "close" << kCloseResult;
   QTest::newRow("Enter on Close") << "enter on close" << kCloseResult;
+  QTest::newRow("Enter in the folder box")
+      << "enter in folder box" << int{QDialog::Accepted};
 }
 
 void QuillfernDlgTest::dialogEnds() {
@@ -318,9 +320,13 @@ void QuillfernDlgTest::dialogEnds() {
     QTest::keyClick(&dialog, Qt::Key_Escape);
   } else if (how == "close") {
     QTest::mouseClick(close, Qt::LeftButton);
-  } else {
+  } else if (how == "enter on close") {
     close->setFocus();
     QTest::keyClick(close, Qt::Key_Return);
+  } else {
+    auto* folder = Child<QLineEdit>(&dialog, kFolderPathId);
+    folder->setFocus();
+    QTest::keyClick(folder, Qt::Key_Return);
   }
 
   QVERIFY(!dialog.isVisible());
