@@ -33,9 +33,12 @@ bool RejectLine(const CaseReader& reader, Rejection* rejection) {
 }
 
 bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection) {
+  const int line = reader.line_number();
   if (!reader.ReadLine(name)) return RejectLine(reader, rejection);
-  if (!TakeEnclosedText(name))
-    return Reject(reader, RejectReason::kEmptyNameLine, rejection);
+  if (!TakeEnclosedText(name)) {
+    if (rejection) *rejection = {RejectReason::kEmptyNameLine, line};
+    return false;
+  }
   return true;
 }
 

@@ -367,6 +367,13 @@ TEST(ConvertCaseTextTest, Rejections) {
   }
 }
 
+TEST(ConvertCaseTextTest, AnEmptyNameLineIsReportedAtItsOwnLine) {
+  // Header and notes take lines 1 to 5, the count line 6.
+  Conversion c = Convert(NewerHeader() + "1\n\nx\n1\nw\n#TRUE#\n0\n");
+  EXPECT_EQ(c.rejection.reason, RejectReason::kEmptyNameLine);
+  EXPECT_EQ(c.rejection.line, 7);
+}
+
 TEST(ConvertCaseTextTest, NulBytesAreReadButNeverReachTheScript) {
   using namespace std::string_literals;
   // A NUL where only the reader looks at it is an ordinary byte.
