@@ -48,24 +48,27 @@ void WriteRelation(std::int64_t parent, std::int64_t child, bool label,
   sink.NumberLine(child);
 }
 
-// A parent and a later child, or nothing when there are fewer than two
-// persons.
-bool PickRelation(Random& random, std::int64_t persons, std::int64_t* parent,
-                  std::int64_t* child) {
+// A parent and a later child, the parent at most "window" persons before
+// the child (any earlier person when "window" is 0), or nothing when there
+// are fewer than two persons.
+bool PickRelation(Random& random, std::int64_t persons, std::int64_t window,
+                  std::int64_t* parent, std::int64_t* child) {
   if (persons < 2) return false;
   *child = random.Between(1, persons - 1);
-  *parent = random.Between(0, *child - 1);
+  const std::int64_t first =
+      window > 0 && *child > window ? *child - window : 0;
+  *parent = random.Between(first, *child - 1);
   return true;
 }
 
-void WriteRelations(Random& random, std::int64_t persons, std::int64_t count,
-                    bool label, TextSink& sink) {
-  if (persons < 2) count = 0;
+void WriteRelations(Random& random, const OrdinaryShape& shape,
+                    std::int64_t count, bool label, TextSink& sink) {
+  if (shape.persons < 2) count = 0;
   sink.NumberLine(count);
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t parent = 0;
     std::int64_t child = 0;
-    PickRelation(random, persons, &parent, &child);
+    PickRelation(random, shape.persons, shape.parentWindow, &parent, &child);
     WriteRelation(parent, child, label, sink);
   }
 }
@@ -296,7 +299,7 @@ void WriteOrdinaryCase(const OrdinaryShape& shape, std::uint64_t seed,
   sink.Line("Relations");
   sink.Line("Common to all hypotheses");
   sink.Line("--");
-  WriteRelations(random, shape.persons, shape.commonRelations, false, sink);
+  WriteRelations(random, shape, shape.commonRelations, false, sink);
   sink.NumberLine(shape.pedigrees);
   for (std::int64_t k = 0; k < shape.pedigrees; ++k) {
     sink.Line("Hypothesis");
@@ -307,8 +310,7 @@ void WriteOrdinaryCase(const OrdinaryShape& shape, std::uint64_t seed,
     sink.Line(" is the father\"");
     sink.NumberLine(0);
     sink.NumberLine(0);
-    WriteRelations(random, shape.persons, shape.relationsPerPedigree, true,
-                   sink);
+    WriteRelations(random, shape, shape.relationsPerPedigree, true, sink);
   }
 }
 

@@ -73,6 +73,10 @@ struct OrdinaryShape {
   std::int64_t pedigrees = 3;
   std::int64_t relationsPerPedigree = 3;
   int maxBlocks = 3;  // each person gets 0 to maxBlocks data blocks
+  // A parent is at most this many persons before the child, as in files
+  // that list families together; 0: any earlier person, which spreads the
+  // relations over the whole case (the hardest case for memory caches).
+  std::int64_t parentWindow = 0;
   // Header variant: "3.0.2" (newer layout, case notes), "2.5" (older
   // layout) or "1.97" (older layout with one more ignored line).
   std::string version = "3.0.2";

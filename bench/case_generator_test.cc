@@ -73,10 +73,12 @@ TEST(CaseGeneratorTest, TypicalCasesConvertWithEveryPedigree) {
 
 TEST(CaseGeneratorTest, HugeShapesConvertWithTheirRelations) {
   struct Case {
-    std::int64_t persons, relations, pedigrees;
-  } cases[] = {{1, 0, 1}, {2, 10, 1}, {500, 500, 10}, {3000, 6000, 4}};
+    std::int64_t persons, relations, pedigrees, parentWindow;
+  } cases[] = {{1, 0, 1, 0},       {2, 10, 1, 0},      {500, 500, 10, 0},
+               {3000, 6000, 4, 0}, {3000, 6000, 4, 1}, {3000, 6000, 4, 50}};
   for (const Case& c : cases) {
-    const OrdinaryShape shape = HugeShape(c.persons, c.relations, c.pedigrees);
+    OrdinaryShape shape = HugeShape(c.persons, c.relations, c.pedigrees);
+    shape.parentWindow = c.parentWindow;
     EXPECT_EQ(
         shape.commonRelations + shape.pedigrees * shape.relationsPerPedigree,
         c.relations)

@@ -14,7 +14,8 @@ constexpr char kUsage[] =
     "usage:\n"
     "  quillfern-casegen typical  [--seed S] [--output FILE]\n"
     "  quillfern-casegen ordinary --persons N --relations R --pedigrees P\n"
-    "                             [--blocks B] [--seed S] [--output FILE]\n"
+    "                             [--blocks B] [--parent-window W]\n"
+    "                             [--seed S] [--output FILE]\n"
     "  quillfern-casegen dvi      --families F --family-size K [--groups G]\n"
     "                             [--seed S] [--output FILE]\n"
     "  quillfern-casegen tree     --files N [--per-folder M] [--seed S]\n"
@@ -124,10 +125,12 @@ int main(int argc, char** argv) {
     long long relations = 0;
     long long pedigrees = 0;
     long long blocks = 0;
+    long long window = 0;
     if (!options.Number("persons", -1, 1, &persons) ||
         !options.Number("relations", -1, 0, &relations) ||
         !options.Number("pedigrees", -1, 0, &pedigrees) ||
-        !options.Number("blocks", 2, 0, &blocks)) {
+        !options.Number("blocks", 2, 0, &blocks) ||
+        !options.Number("parent-window", 0, 0, &window)) {
       return Usage(
           "ordinary needs --persons (1 or more), --relations and "
           "--pedigrees");
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
     if (const char* name = options.Unused()) return Usage(name);
     OrdinaryShape shape = HugeShape(persons, relations, pedigrees);
     shape.maxBlocks = static_cast<int>(blocks);
+    shape.parentWindow = window;
     return WriteCase(options, [&](TextSink& sink) {
       WriteOrdinaryCase(shape, seed64, sink);
     });
