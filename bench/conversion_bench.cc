@@ -46,21 +46,23 @@ const std::string& DviText(std::int64_t scale) {
 }
 
 // Converts "text" once per iteration and reports input bytes per second.
-// The outputs are reused across iterations, as the batch run reuses them
-// across case files.
+// Every iteration starts from empty outputs, as a run with one huge case
+// does: growing the statements is part of the cost.
 void ConvertEachIteration(benchmark::State& state, const std::string& text,
                           std::int64_t itemsPerConversion) {
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList;
-  std::string statements;
-  bool isDvi = false;
+  std::size_t statementsSize = 0;
   for (auto _ : state) {
+    std::vector<std::string> pedigreeNames;
+    std::string affectedList;
+    std::string statements;
+    bool isDvi = false;
     const bool ok =
         ConvertCaseText(text, pedigreeNames, affectedList, statements, &isDvi);
     if (!ok) {
       state.SkipWithError("the generated case did not convert");
       return;
     }
+    statementsSize = statements.size();
     benchmark::DoNotOptimize(statements.data());
     benchmark::ClobberMemory();
   }
@@ -68,8 +70,7 @@ void ConvertEachIteration(benchmark::State& state, const std::string& text,
                           static_cast<std::int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * itemsPerConversion);
   state.counters["case_MB"] = static_cast<double>(text.size()) / 1e6;
-  state.counters["statements_MB"] =
-      static_cast<double>(statements.size()) / 1e6;
+  state.counters["statements_MB"] = static_cast<double>(statementsSize) / 1e6;
 }
 
 // A mix of 256 typical cases, one converted per iteration.
