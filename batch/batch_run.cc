@@ -12,6 +12,7 @@
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
 #include "casefile/case_file.h"
+#include "casefile/path_bytes.h"
 
 namespace quillfern {
 
@@ -76,7 +77,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
     std::string caseFilePath =
         includeSubdirectories
             ? entry
-            : (std::filesystem::path(folderPath) / entry).string();
+            : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
     bool isDvi = false;
     Rejection rejection;
     const bool converted =

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "casefile/path_bytes.h"
+
 namespace quillfern {
 
 namespace fs = std::filesystem;
@@ -23,10 +25,10 @@ struct FolderEntries {
   std::vector<std::string> folders;  // only real folders: links are not entered
 };
 
-bool ReadFolder(const fs::path& folder, bool wantFolders,
+bool ReadFolder(const std::string& folder, bool wantFolders,
                 FolderEntries* entries, std::error_code* error) {
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(PathFromBytes(folder), ec);
   const fs::directory_iterator end;
   while (!ec && it != end) {
     const fs::directory_entry& entry = *it;
@@ -34,11 +36,11 @@ bool ReadFolder(const fs::path& folder, bool wantFolders,
     std::error_code statusError;
     const bool isFolder = entry.is_directory(statusError);
     if (!isFolder) {
-      entries->files.push_back(entry.path().filename().string());
+      entries->files.push_back(BytesFromPath(entry.path().filename()));
     } else if (wantFolders) {
       std::error_code linkError;
       if (!entry.is_symlink(linkError) && !linkError)
-        entries->folders.push_back(entry.path().filename().string());
+        entries->folders.push_back(BytesFromPath(entry.path().filename()));
     }
     it.increment(ec);
   }
@@ -73,11 +75,11 @@ std::string Join(const std::string& folder, const std::string& name) {
 // path is a root.
 bool FullFolderPath(const std::string& folderPath, std::string* full,
                     std::error_code* error) {
-  const fs::path absolute = fs::absolute(folderPath, *error);
+  const fs::path absolute = fs::absolute(PathFromBytes(folderPath), *error);
   if (*error) return false;
   const fs::path normal = absolute.lexically_normal();
-  *full = normal.string();
-  const std::size_t rootLength = normal.root_path().string().size();
+  *full = BytesFromPath(normal);
+  const std::size_t rootLength = BytesFromPath(normal.root_path()).size();
   while (full->size() > rootLength && full->back() == kSeparator)
     full->pop_back();
   return true;

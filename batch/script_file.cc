@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "casefile/path_bytes.h"
+
 namespace quillfern {
 
 namespace fs = std::filesystem;
@@ -25,7 +27,7 @@ void ScriptFile::Discard() {
   file_ = nullptr;
   if (!temp_.empty()) {
     std::error_code ignored;
-    fs::remove(temp_, ignored);
+    fs::remove(PathFromBytes(temp_), ignored);
     temp_.clear();
   }
 }
@@ -35,12 +37,12 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
   target_ = path;
   std::error_code ec;
   // Replacing a link would cut it; the script goes where the link points.
-  if (fs::is_symlink(target_, ec)) {
-    const fs::path resolved = fs::canonical(target_, ec);
-    if (!ec) target_ = resolved.string();
+  if (fs::is_symlink(PathFromBytes(target_), ec)) {
+    const fs::path resolved = fs::canonical(PathFromBytes(target_), ec);
+    if (!ec) target_ = BytesFromPath(resolved);
   }
 
-  const fs::file_status status = fs::status(target_, ec);
+  const fs::file_status status = fs::status(PathFromBytes(target_), ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     errno = 0;
     file_ = std::fopen(target_.c_str(), "wb");
@@ -59,18 +61,18 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
     std::fclose(probe);
   }
 
-  const fs::path targetPath(target_);
-  const std::string stem = "." + targetPath.filename().string() + ".tmp";
+  const fs::path targetPath = PathFromBytes(target_);
+  const std::string stem = "." + BytesFromPath(targetPath.filename()) + ".tmp";
   for (int i = 0; i < kTempAttempts; ++i) {
-    const std::string temp =
-        (targetPath.parent_path() / (stem + std::to_string(i))).string();
+    const std::string temp = BytesFromPath(
+        targetPath.parent_path() / PathFromBytes(stem + std::to_string(i)));
     errno = 0;
     // "x": never take over a file that is already there.
     file_ = std::fopen(temp.c_str(), "wbx");
     if (file_) {
       temp_ = temp;
       if (fs::exists(status)) {
-        fs::permissions(temp_, status.permissions(), ec);
+        fs::permissions(PathFromBytes(temp_), status.permissions(), ec);
       }
       return true;
     }
@@ -95,7 +97,7 @@ bool ScriptFile::Commit(std::string* reason) {
   }
   if (temp_.empty()) return true;
   std::error_code ec;
-  fs::rename(temp_, target_, ec);
+  fs::rename(PathFromBytes(temp_), PathFromBytes(target_), ec);
   if (ec) {
     *reason = ec.message();
     Discard();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "casefile/case_reader.h"
+#include "casefile/path_bytes.h"
 #include "casefile/sections.h"
 #include "dvi/dvi_section.h"
 #include "ordinary/pedigree_statements.h"
@@ -114,7 +115,8 @@ bool HoldsNul(const std::string& statements,
 // refused before it is opened, so that a listing entry can never block.
 bool ReadRegularFile(const std::string& path, std::string* bytes) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
+  if (!std::filesystem::is_regular_file(PathFromBytes(path), error))
+    return false;
   // A C stream, unbuffered, read in large blocks: it costs far less to open
   // than a file stream, which counts in folders of many small case files,
   // and huge cases are read at the speed of the disk cache.

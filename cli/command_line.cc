@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "batch/batch_run.h"
+#include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
 #include "cli/cli_platform.h"
 
@@ -30,11 +31,11 @@ struct Arguments {
 std::string AbsoluteFolder(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(folder, ec);
+  const fs::path absolute = fs::absolute(PathFromBytes(folder), ec);
   if (ec) return folder;
   const fs::path normal = absolute.lexically_normal();
-  std::string text = normal.string();
-  const std::size_t rootLength = normal.root_path().string().size();
+  std::string text = BytesFromPath(normal);
+  const std::size_t rootLength = BytesFromPath(normal.root_path()).size();
   while (text.size() > rootLength &&
          text.back() == static_cast<char>(fs::path::preferred_separator)) {
     text.pop_back();

@@ -1,0 +1,14 @@
+#include "casefile/path_bytes.h"
+
+namespace quillfern {
+
+// A POSIX path is a byte string: nothing to convert.
+std::filesystem::path PathFromBytes(std::string_view bytes) {
+  return std::filesystem::path(std::string(bytes));
+}
+
+std::string BytesFromPath(const std::filesystem::path& path) {
+  return path.native();
+}
+
+}  // namespace quillfern
