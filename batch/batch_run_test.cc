@@ -1,9 +1,12 @@
 #include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -166,7 +169,10 @@ std::string DviCase() {
   return text;
 }
 
-std::string Preamble(const std::string& progress, const std::string& folder) {
+// "folder" as R gets it: with every separator written as "/".
+std::string Preamble(const std::string& progress, std::string folder) {
+  std::replace(folder.begin(), folder.end(),
+               static_cast<char>(fs::path::preferred_separator), '/');
   return "\r\n# " + progress +
          " files processed\r\n"
          "mainDir <- \"" +
@@ -326,6 +332,7 @@ TEST(RunBatchTest, RunningTwiceWritesTheScriptAfresh) {
   EXPECT_EQ(Names(output.path()), std::set<std::string>{"out.R"});
 }
 
+#ifndef _WIN32  // links need rights that Windows seldom grants
 TEST(RunBatchTest, LinkedScriptPathKeepsItsLink) {
   TestFolder cases;
   TestFolder output;
@@ -342,6 +349,7 @@ TEST(RunBatchTest, LinkedScriptPathKeepsItsLink) {
                                  PaternitySection("Case A"));
   EXPECT_EQ(platform.opened, std::vector<std::string>{link.string()});
 }
+#endif
 
 TEST(RunBatchTest, RealListingFileIsConvertedOnceAndLeftAsItWas) {
   TestFolder cases;
@@ -397,6 +405,7 @@ TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
             (Reported{"Site B.kvr", true, true, 2, RejectReason::kNone}));
 }
 
+#ifndef _WIN32  // FIFOs exist on POSIX only
 TEST(RunBatchTest, FifoIsRejectedWithoutBeingOpened) {
   TestFolder cases;
   TestFolder output;
@@ -416,6 +425,7 @@ TEST(RunBatchTest, FifoIsRejectedWithoutBeingOpened) {
       ReadBytes(output.path() / "out.R"),
       kHeader + Preamble("3 out of 3", cases.str()) + PaternitySection("y"));
 }
+#endif
 
 TEST(RunBatchTest, ScriptThatCannotBeCreatedIsReportedAndNotOpened) {
   TestFolder cases;
@@ -437,6 +447,7 @@ TEST(RunBatchTest, ScriptThatCannotBeCreatedIsReportedAndNotOpened) {
             (std::set<std::string>{"folder", "folder/inside"}));
 }
 
+#ifndef _WIN32  // POSIX file modes
 TEST(RunBatchTest, ReadOnlyScriptIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
   TestFolder cases;
@@ -453,6 +464,7 @@ TEST(RunBatchTest, ReadOnlyScriptIsNotReplaced) {
   EXPECT_EQ(ReadBytes(script), "old script");
   EXPECT_TRUE(platform.opened.empty());
 }
+#endif
 
 TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";

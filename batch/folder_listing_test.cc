@@ -1,8 +1,10 @@
 #include "batch/folder_listing.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -44,6 +46,7 @@ TEST(ListingOrderTest, LettersComparedAsCapitalsThenRawBytes) {
   EXPECT_FALSE(ListingOrderLess("same", "same"));
 }
 
+#ifndef _WIN32  // links and FIFOs as POSIX has them
 TEST(ListFolderTest, FolderOwnEntriesInOrderWithTheListingFile) {
   TestFolder folder;
   for (const char* name : {"b.kvr", "B.kvr", "a.txt", ".hidden.kvr",
@@ -65,6 +68,7 @@ TEST(ListFolderTest, FolderOwnEntriesInOrderWithTheListingFile) {
                    "zeta.KVR", "_under.kvr"}));
   EXPECT_FALSE(fs::exists(folder.path() / "fileNames.txt"));
 }
+#endif
 
 TEST(ListFolderTest, RealListingFileIsListedOnceAndLeftAlone) {
   TestFolder folder;
@@ -77,6 +81,7 @@ TEST(ListFolderTest, RealListingFileIsListedOnceAndLeftAlone) {
   EXPECT_EQ(ReadBytes(folder.path() / "fileNames.txt"), "kept as it is");
 }
 
+#ifndef _WIN32  // paths joined with "/"; win/ tests the Windows form
 TEST(ListFolderTest, SubfoldersDepthFirstAfterTheFolderOwnFiles) {
   TestFolder folder;
   folder.Write("b.kvr", "x");
@@ -107,7 +112,9 @@ TEST(ListFolderTest, SubfoldersDepthFirstAfterTheFolderOwnFiles) {
     EXPECT_TRUE(listing.skippedFolders.empty());
   }
 }
+#endif
 
+#ifndef _WIN32  // POSIX file modes
 TEST(ListFolderTest, UnreadableSubfolderIsSkippedAndNamed) {
   if (geteuid() == 0) GTEST_SKIP() << "every folder is readable for root";
   TestFolder folder;
@@ -127,6 +134,7 @@ TEST(ListFolderTest, UnreadableSubfolderIsSkippedAndNamed) {
                                   root + "/open/c.kvr"}));
   EXPECT_EQ(listing.skippedFolders, Lines{root + "/locked"});
 }
+#endif
 
 TEST(ListFolderTest, FolderThatCannotBeListedIsNamed) {
   TestFolder folder;

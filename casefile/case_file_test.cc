@@ -1,7 +1,9 @@
 #include "casefile/case_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -440,7 +442,9 @@ TEST_F(ConvertCaseFileTest, ConvertsAFileAndEmptiesStaleOutputs) {
 }
 
 TEST_F(ConvertCaseFileTest, WhatCannotBeOpenedIsRejectedWithoutBlocking) {
+#ifndef _WIN32  // FIFOs exist on POSIX only
   ASSERT_EQ(::mkfifo((dir_ / "pipe.kvr").c_str(), 0600), 0);
+#endif
   std::filesystem::create_directory(dir_ / "folder.kvr");
   Write("not a case.txt", std::string(100000, 'x'));
   struct Case {
@@ -449,7 +453,9 @@ TEST_F(ConvertCaseFileTest, WhatCannotBeOpenedIsRejectedWithoutBlocking) {
   };
   const Case cases[] = {
       {(dir_ / "missing.kvr").string(), RejectReason::kCannotOpen},
+#ifndef _WIN32
       {(dir_ / "pipe.kvr").string(), RejectReason::kCannotOpen},
+#endif
       {(dir_ / "folder.kvr").string(), RejectReason::kCannotOpen},
       {(dir_ / "not a case.txt").string(), RejectReason::kHeaderNotOutput},
   };

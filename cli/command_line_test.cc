@@ -1,7 +1,9 @@
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +76,7 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
   }
 }
 
+#ifndef _WIN32  // paths joined with "/"
 TEST(CommandLineTest, VerboseReportAndSummary) {
   TestFolder cases;
   TestFolder output;
@@ -112,6 +115,7 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
   EXPECT_NE(text.find("mainDir <- \"" + root + "/Archive\"\r\n"),
             std::string::npos);
 }
+#endif
 
 TEST(CommandLineTest, StandardOutputGetsTheSameScript) {
   TestFolder cases;
@@ -153,6 +157,7 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
       << unwritten.report;
 }
 
+#ifndef _WIN32  // a POSIX shell runs the program
 // The built program itself: exit statuses and the bytes on standard output.
 int RunProgram(const std::string& arguments, const fs::path& out,
                const fs::path& err) {
@@ -187,6 +192,7 @@ TEST(CommandLineProgramTest, ExitStatusesAndOutput) {
 
   EXPECT_EQ(RunProgram("--no-such-flag", out, err), 2);
 }
+#endif
 
 }  // namespace
 }  // namespace quillfern
