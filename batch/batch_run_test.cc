@@ -170,13 +170,17 @@ std::string DviCase() {
 }
 
 // "folder" as R gets it: with every separator written as "/".
-std::string Preamble(const std::string& progress, std::string folder) {
+std::string ForR(std::string folder) {
   std::replace(folder.begin(), folder.end(),
                static_cast<char>(fs::path::preferred_separator), '/');
+  return folder;
+}
+
+std::string Preamble(const std::string& progress, const std::string& folder) {
   return "\r\n# " + progress +
          " files processed\r\n"
          "mainDir <- \"" +
-         folder +
+         ForR(folder) +
          "\"\r\n"
          "subDir <- \"Pedigree plots\"\r\n"
          "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
@@ -186,7 +190,7 @@ std::string Preamble(const std::string& progress, std::string folder) {
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.insert(entry.path().lexically_relative(folder).string());
+    names.insert(entry.path().lexically_relative(folder).generic_string());
   return names;
 }
 
@@ -394,7 +398,7 @@ TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
           PaternitySection("Case A") +
           "\r\n# 3 out of 3 files processed\r\n"
           "mainDir <- \"" +
-          cases.str() +
+          ForR(cases.str()) +
           "\"\r\n"
           "subDir <- \"Site B - Pedigrees\"\r\n"
           "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"

@@ -1,0 +1,98 @@
+// The main dialog: the folder, the subfolder tick and the "Create file"
+// command that runs a batch with them; "Browse..." picks the folder and the
+// system menu's About entry shows the about box.
+#ifndef QUILLFERN_WIN_QUILLFERN_DLG_H_
+#define QUILLFERN_WIN_QUILLFERN_DLG_H_
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "batch/batch_run.h"
+#include "batch/platform_operations.h"
+
+namespace quillfern {
+
+// The result the dialog ends with when "Close" is clicked.
+inline constexpr int kCloseResult = 5;
+
+// What "Create file" calls; RunBatch in the program, a recorder in tests.
+using BatchRunner = std::function<BatchResult(
+    const std::string& folderPath, bool includeSubdirectories,
+    PlatformOperations& platform, const BatchOptions& options)>;
+
+class CQuillfernDlg {
+ public:
+  // The batch run reaches the user through "platform"; when it is null the
+  // dialog uses message boxes and the save dialog of the system. A given
+  // "platform" must outlive the dialog.
+  explicit CQuillfernDlg(HINSTANCE instance, BatchRunner runBatch = RunBatch,
+                         PlatformOperations* platform = nullptr);
+  ~CQuillfernDlg();
+
+  CQuillfernDlg(const CQuillfernDlg&) = delete;
+  CQuillfernDlg& operator=(const CQuillfernDlg&) = delete;
+
+  // Shows the dialog modally; returns its result when it has closed.
+  INT_PTR DoModal(HWND owner = nullptr);
+
+  // Makes the dialog without a loop of its own, for tests that drive it
+  // with messages. The dialog window goes with the object, or when it ends;
+  // result() then tells how it ended.
+  HWND Create(HWND owner = nullptr);
+  HWND hwnd() const { return hwnd_; }
+  bool ended() const { return ended_; }
+  INT_PTR result() const { return result_; }
+
+  // The stored values, as last exchanged with the controls. The folder is
+  // kept as the system gives it and converted for the batch run only.
+  const std::wstring& folderPath() const { return folderPath_; }
+  const std::wstring& folderLabel() const { return folderLabel_; }
+  int includeSubdirectories() const { return includeSubdirectories_; }
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                     LPARAM lParam);
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  BOOL OnInitDialog();
+  bool OnSysCommand(WPARAM command);
+  bool OnPaint();
+  void OnCreateFile();
+  void OnBrowse();
+  void OnSize(int clientWidth);
+  void End(INT_PTR result);
+
+  // Copies the controls into the stored values (true) or the stored values
+  // into the controls (false).
+  void UpdateData(bool saveAndValidate);
+
+  HINSTANCE instance_;
+  BatchRunner runBatch_;
+  std::unique_ptr<PlatformOperations> ownPlatform_;
+  PlatformOperations* platform_;
+  HWND hwnd_ = nullptr;
+  bool modal_ = false;
+  bool ended_ = false;
+  INT_PTR result_ = 0;
+
+  std::wstring folderPath_;
+  std::wstring folderLabel_;
+  int includeSubdirectories_ = 0;
+  HICON appIcon_;
+
+  // The layout as the resource made it, in pixels, for stretching the
+  // folder box when the window is resized.
+  bool laidOut_ = false;
+  SIZE minimumSize_{};
+  int clientWidth_ = 0;
+  RECT folderBox_{};
+  RECT folderLabelBox_{};
+  RECT browseBox_{};
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_WIN_QUILLFERN_DLG_H_

@@ -1,0 +1,277 @@
+// The dialog's wiring, driven with messages: resources, initial state,
+// events. What a run does is the batch run's affair and is tested there.
+#include "win/quillfern_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/resource.h"
+
+namespace quillfern {
+namespace {
+
+class FakePlatform : public PlatformOperations {
+ public:
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+  }
+  std::optional<std::string> AskSavePath() override {
+    ++savePrompts;
+    return std::nullopt;
+  }
+  void OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+  }
+
+  std::vector<std::string> messages;
+  int savePrompts = 0;
+  std::vector<std::string> opened;
+};
+
+struct Call {
+  std::string folderPath;
+  bool includeSubdirectories;
+};
+
+std::wstring Text(HWND window) {
+  wchar_t text[256] = L"";
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// The rectangle of a control in dialog units, as the resource gives it.
+RECT DialogUnits(HWND dialog, HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  RECT unit{0, 0, 4, 8};
+  MapDialogRect(dialog, &unit);
+  return {MulDiv(rect.left, 4, unit.right), MulDiv(rect.top, 8, unit.bottom),
+          MulDiv(rect.right - rect.left, 4, unit.right),
+          MulDiv(rect.bottom - rect.top, 8, unit.bottom)};
+}
+
+void Click(HWND dialog, int id) {
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class DialogTest : public testing::Test {
+ protected:
+  DialogTest()
+      : dialog_(
+            GetModuleHandleW(nullptr),
+            [this](const std::string& folderPath, bool include,
+                   PlatformOperations&, const BatchOptions&) {
+              calls_.push_back({folderPath, include});
+              return result_;
+            },
+            &platform_) {}
+
+  void SetUp() override { ASSERT_NE(dialog_.Create(), nullptr); }
+
+  FakePlatform platform_;
+  BatchResult result_;
+  std::vector<Call> calls_;
+  CQuillfernDlg dialog_;
+};
+
+TEST_F(DialogTest, ControlsAsTheResourceGivesThem) {
+  HWND dialog = dialog_.hwnd();
+  EXPECT_EQ(Text(dialog), L"Quillfern");
+  const LONG_PTR style = GetWindowLongPtrW(dialog, GWL_STYLE);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+  struct Control {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    RECT units;  // left, top, width, height
+    LONG_PTR kind;
+  };
+  const Control controls[] = {
+      {IDC_CREATE_FILE,
+       L"Button",
+       L"Create file",
+       {7, 36, 50, 14},
+       BS_PUSHBUTTON},
+      {IDC_CLOSE, L"Button", L"Close", {63, 36, 50, 14}, BS_PUSHBUTTON},
+      {IDC_FOLDER_PATH, L"Edit", L"", {7, 18, 206, 14}, ES_AUTOHSCROLL},
+      {IDC_BROWSE, L"Button", L"Browse...", {218, 17, 50, 14}, BS_PUSHBUTTON},
+      {IDC_STATIC, L"Static", L"Folder path", {7, 7, 185, 8}, SS_LEFT},
+      {IDC_INCLUDE_SUBDIRECTORIES,
+       L"Button",
+       L"Include subdirectories",
+       {123, 38, 86, 10},
+       BS_AUTOCHECKBOX},
+  };
+  for (const Control& c : controls) {
+    HWND control = GetDlgItem(dialog, c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    EXPECT_EQ(ClassOf(control), c.className) << c.id;
+    EXPECT_EQ(Text(control), c.text) << c.id;
+    const RECT units = DialogUnits(dialog, control);
+    EXPECT_EQ(units.left, c.units.left) << c.id;
+    EXPECT_EQ(units.top, c.units.top) << c.id;
+    EXPECT_EQ(units.right, c.units.right) << c.id;
+    EXPECT_EQ(units.bottom, c.units.bottom) << c.id;
+    const LONG_PTR controlStyle = GetWindowLongPtrW(control, GWL_STYLE);
+    if (c.id == IDC_FOLDER_PATH) {
+      EXPECT_TRUE(controlStyle & ES_AUTOHSCROLL);
+    } else {
+      EXPECT_EQ(controlStyle & 0x0F, c.kind) << c.id;
+    }
+  }
+  // The label starts a group. The buttons are plain push buttons: none is
+  // the default button.
+  EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dialog, IDC_STATIC), GWL_STYLE) &
+              WS_GROUP);
+}
+
+TEST_F(DialogTest, InitialStateAndTabOrder) {
+  HWND dialog = dialog_.hwnd();
+  EXPECT_EQ(dialog_.folderLabel(), L"Folder path");
+  EXPECT_EQ(dialog_.folderPath(), L"");
+  EXPECT_EQ(dialog_.includeSubdirectories(), 0);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_INCLUDE_SUBDIRECTORIES),
+            BST_UNCHECKED);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_CREATE_FILE));
+
+  const int order[] = {IDC_CREATE_FILE,
+                       IDC_CLOSE,
+                       IDC_FOLDER_PATH,
+                       IDC_BROWSE,
+                       IDC_INCLUDE_SUBDIRECTORIES,
+                       IDC_CREATE_FILE};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
+    EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]) << "after " << order[i];
+  }
+}
+
+TEST_F(DialogTest, SystemMenuEndsWithTheAboutEntry) {
+  HMENU menu = GetSystemMenu(dialog_.hwnd(), FALSE);
+  const int count = GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  MENUITEMINFOW separator{};
+  separator.cbSize = sizeof separator;
+  separator.fMask = MIIM_FTYPE;
+  GetMenuItemInfoW(menu, count - 2, TRUE, &separator);
+  EXPECT_TRUE(separator.fType & MFT_SEPARATOR);
+  wchar_t text[64] = L"";
+  GetMenuStringW(menu, count - 1, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"&About Quillfern...");
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+}
+
+TEST_F(DialogTest, CreateFileRunsWithTheControlsAsTheyAre) {
+  HWND dialog = dialog_.hwnd();
+  // "C:\Fälle \u20ac" in the ANSI code page of the tests (1252).
+  SetDlgItemTextW(dialog, IDC_FOLDER_PATH, L"C:\\F\u00e4lle \u20ac ");
+  CheckDlgButton(dialog, IDC_INCLUDE_SUBDIRECTORIES, BST_CHECKED);
+  Click(dialog, IDC_CREATE_FILE);
+  ASSERT_EQ(calls_.size(), 1u);
+  if (GetACP() == 1252) {
+    EXPECT_EQ(calls_[0].folderPath, "C:\\F\xe4lle \x80 ");
+  }
+  EXPECT_TRUE(calls_[0].includeSubdirectories);
+  EXPECT_EQ(dialog_.includeSubdirectories(), 1);
+  EXPECT_TRUE(platform_.messages.empty());
+
+  // The run's own errors are shown; the controls keep what they show.
+  result_.status = BatchStatus::kFolderNotListable;
+  result_.error = "The folder \"x\" cannot be listed: gone";
+  CheckDlgButton(dialog, IDC_INCLUDE_SUBDIRECTORIES, BST_UNCHECKED);
+  SetDlgItemTextW(dialog, IDC_FOLDER_PATH, L"x");
+  Click(dialog, IDC_CREATE_FILE);
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].folderPath, "x");
+  EXPECT_FALSE(calls_[1].includeSubdirectories);
+  EXPECT_EQ(platform_.messages, std::vector<std::string>{result_.error});
+  EXPECT_EQ(Text(GetDlgItem(dialog, IDC_FOLDER_PATH)), L"x");
+}
+
+TEST(DialogRunTest, EmptyFolderShowsOneMessageAndNothingElse) {
+  FakePlatform platform;
+  CQuillfernDlg dialog(GetModuleHandleW(nullptr), RunBatch, &platform);
+  ASSERT_NE(dialog.Create(), nullptr);
+  Click(dialog.hwnd(), IDC_CREATE_FILE);
+  EXPECT_EQ(platform.messages,
+            std::vector<std::string>{"Please select a directory"});
+  EXPECT_EQ(platform.savePrompts, 0);
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_FALSE(dialog.ended());
+}
+
+TEST_F(DialogTest, CloseAndEscapeEndTheDialog) {
+  Click(dialog_.hwnd(), IDC_CLOSE);
+  EXPECT_TRUE(dialog_.ended());
+  EXPECT_EQ(dialog_.result(), kCloseResult);
+
+  CQuillfernDlg other(GetModuleHandleW(nullptr), RunBatch, &platform_);
+  ASSERT_NE(other.Create(), nullptr);
+  // What the dialog manager sends for Escape and the window's Close.
+  SendMessageW(other.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(other.ended());
+  EXPECT_EQ(other.result(), IDCANCEL);
+  EXPECT_TRUE(calls_.empty());
+}
+
+// Seen in the about box while it is shown; it is then closed with "OK".
+struct AboutBox {
+  bool shown = false;
+  std::wstring caption;
+  std::vector<std::wstring> texts;
+  RECT units{};
+};
+AboutBox* seen = nullptr;
+
+void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = FindWindowW(L"#32770", L"About Quillfern");
+  if (!box) return;
+  KillTimer(nullptr, timer);
+  seen->shown = true;
+  seen->caption = Text(box);
+  for (HWND child = GetWindow(box, GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    seen->texts.push_back(Text(child));
+  }
+  RECT client{};
+  GetClientRect(box, &client);
+  RECT unit{0, 0, 4, 8};
+  MapDialogRect(box, &unit);
+  seen->units = {0, 0, MulDiv(client.right, 4, unit.right),
+                 MulDiv(client.bottom, 8, unit.bottom)};
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(DialogTest, AboutEntryShowsTheAboutBox) {
+  AboutBox about;
+  seen = &about;
+  SetTimer(nullptr, 0, 50, &CloseAboutBox);
+  // The low four bits of a system command are the system's own.
+  SendMessageW(dialog_.hwnd(), WM_SYSCOMMAND, IDM_ABOUTBOX | 0x3, 0);
+  seen = nullptr;
+  ASSERT_TRUE(about.shown);
+  EXPECT_EQ(about.texts.size(), 4u);
+  EXPECT_EQ(about.texts.at(1), L"Quillfern, Version 1.0");
+  EXPECT_EQ(about.texts.at(3), L"OK");
+  EXPECT_EQ(about.units.right, 170);
+  EXPECT_EQ(about.units.bottom, 62);
+  EXPECT_FALSE(dialog_.ended());
+}
+
+}  // namespace
+}  // namespace quillfern

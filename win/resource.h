@@ -1,0 +1,25 @@
+// Identifiers of the resources in quillfern.rc, shared with the code that
+// loads them. Plain macros: the resource compiler reads this file too.
+#ifndef QUILLFERN_WIN_RESOURCE_H_
+#define QUILLFERN_WIN_RESOURCE_H_
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_QUILLFERN_DIALOG 102
+#define IDR_MAINFRAME 128
+
+#define IDC_CREATE_FILE 1001
+#define IDC_CLOSE 1002
+#define IDC_FOLDER_PATH 1003
+#define IDC_BROWSE 1004
+#define IDC_INCLUDE_SUBDIRECTORIES 1005
+
+// The system-menu command of the About entry. System commands of the
+// window itself start at 0xF000 and their low four bits are the system's.
+#define IDM_ABOUTBOX 0x0010
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+#endif  // QUILLFERN_WIN_RESOURCE_H_

@@ -1,0 +1,100 @@
+#include "win/win32_platform_operations.h"
+
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <filesystem>
+
+#include "casefile/path_bytes.h"
+
+namespace quillfern {
+
+namespace {
+
+// Releases a COM interface when it goes.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() {
+    if (p_) p_->Release();
+  }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+
+  T* operator->() const { return p_; }
+  T** Receive() { return &p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace
+
+std::wstring WideFromAnsi(const std::string& text) {
+  return PathFromBytes(text).native();
+}
+
+std::string AnsiFromWide(const std::wstring& text) {
+  return BytesFromPath(std::filesystem::path(text));
+}
+
+std::wstring ApplicationName() {
+  std::wstring module(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, module.data(),
+                                            static_cast<DWORD>(module.size()));
+    if (length == 0) return L"quillfern";
+    if (length < module.size()) {
+      module.resize(length);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  return std::filesystem::path(module).stem().native();
+}
+
+void Win32PlatformOperations::ShowMessage(const std::string& text) {
+  MessageBoxW(owner_, WideFromAnsi(text).c_str(), ApplicationName().c_str(),
+              MB_OK);
+}
+
+std::optional<std::string> Win32PlatformOperations::AskSavePath() {
+  ComPtr<IFileSaveDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr,
+                              CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(dialog.Receive()))))
+    return std::nullopt;
+  const COMDLG_FILTERSPEC filters[] = {{L"R Files (*.R)", L"*.R"},
+                                       {L"All Files (*.*)", L"*.*"}};
+  dialog->SetFileTypes(2, filters);
+  dialog->SetFileTypeIndex(1);
+  dialog->SetDefaultExtension(L"R");
+  dialog->SetFileName(L"Rcommands.R");
+  // No question before an existing script is replaced, and neither the file
+  // nor its folder need be there beforehand.
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  options &= ~(FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
+  dialog->SetOptions(options | FOS_FORCEFILESYSTEM);
+
+  if (FAILED(dialog->Show(owner_))) return std::nullopt;  // also: cancelled
+  ComPtr<IShellItem> item;
+  if (FAILED(dialog->GetResult(item.Receive()))) return std::nullopt;
+  PWSTR path = nullptr;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+    return std::nullopt;
+  std::string result = AnsiFromWide(path);
+  CoTaskMemFree(path);
+  return result;
+}
+
+void Win32PlatformOperations::OpenDocument(const std::string& path) {
+  // The default action for the file's type, not waited for; its outcome is
+  // the system's affair.
+  ShellExecuteW(nullptr, nullptr, WideFromAnsi(path).c_str(), nullptr, nullptr,
+                SW_SHOWNORMAL);
+}
+
+}  // namespace quillfern

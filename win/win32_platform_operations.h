@@ -1,0 +1,42 @@
+// The platform operations of the batch run with the Windows user interface:
+// message boxes, the common item dialog for the save path and the shell's
+// default action for the finished script.
+#ifndef QUILLFERN_WIN_WIN32_PLATFORM_OPERATIONS_H_
+#define QUILLFERN_WIN_WIN32_PLATFORM_OPERATIONS_H_
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "batch/platform_operations.h"
+
+namespace quillfern {
+
+class Win32PlatformOperations : public PlatformOperations {
+ public:
+  // Message boxes and the save dialog are owned by "owner" (may be null).
+  explicit Win32PlatformOperations(HWND owner = nullptr) : owner_(owner) {}
+
+  void set_owner(HWND owner) { owner_ = owner; }
+
+  void ShowMessage(const std::string& text) override;
+  std::optional<std::string> AskSavePath() override;
+  void OpenDocument(const std::string& path) override;
+
+ private:
+  HWND owner_;
+};
+
+// The application's name, used as the caption of its message boxes: the
+// base name of the executable, as the system reports it.
+std::wstring ApplicationName();
+
+// Texts in the ANSI code page, the encoding of names in the program, and
+// the system's UTF-16 texts.
+std::wstring WideFromAnsi(const std::string& text);
+std::string AnsiFromWide(const std::wstring& text);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_WIN_WIN32_PLATFORM_OPERATIONS_H_
