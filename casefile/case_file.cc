@@ -1,6 +1,7 @@
 #include "casefile/case_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -136,6 +137,16 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
       return true;
     }
     if (got < sizeof block) return std::ferror(file.get()) == 0;
+    if (first) {
+      // A case file larger than a block: its size on disk, a hint only (it
+      // may change while it is read), spares a huge case the copies and
+      // the fresh memory of a text that grows by doubling.
+      std::error_code sizeError;
+      const std::uintmax_t size =
+          std::filesystem::file_size(PathFromBytes(path), sizeError);
+      if (!sizeError && size > bytes->size() && size <= bytes->max_size())
+        bytes->reserve(static_cast<std::size_t>(size));
+    }
   }
 }
 
