@@ -32,11 +32,17 @@ TEST(ScriptWriterTest, EveryLineFeedBecomesCarriageReturnLineFeed) {
   std::string large;
   for (int i = 0; i < 30000; ++i) large += "line\n";
   writer.Write(large);
+  // Lines longer than the buffer keep their place among the short ones.
+  const std::string longLine(200000, 'x');
+  writer.Write("short\n" + longLine + "\nafter" + longLine);
+  writer.Write("\nend");
   ASSERT_TRUE(writer.Flush());
 
   std::string expectedLarge;
   for (int i = 0; i < 30000; ++i) expectedLarge += "line\r\n";
-  EXPECT_EQ(stream.str(), "a\r\nb\r\r\n\r\nno line end" + expectedLarge);
+  EXPECT_EQ(stream.str(), "a\r\nb\r\r\n\r\nno line end" + expectedLarge +
+                              "short\r\n" + longLine + "\r\nafter" +
+                              longLine + "\r\nend");
 }
 
 TEST(ScriptTextTest, HeaderIsEightLines) {

@@ -33,6 +33,8 @@ class ScriptWriter {
 
  private:
   void Drain();
+  // Hands "bytes" to the stream or file unless a write failed before.
+  void Send(std::string_view bytes);
 
   std::string buffer_;
   std::ostream* stream_ = nullptr;
