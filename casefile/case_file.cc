@@ -170,7 +170,7 @@ bool ConvertCaseText(std::string_view bytes,
     }
   } catch (const std::bad_alloc&) {
     // Output too large for memory: the case cannot be converted.
-    if (rejection) *rejection = {RejectReason::kUnexpectedEnd, 0};
+    if (rejection) *rejection = {RejectReason::kTooLarge, 0};
   }
   statements.clear();
   return false;
