@@ -15,6 +15,8 @@
 namespace quillfern {
 namespace {
 
+using testing::Conversion;
+using testing::Convert;
 using testing::NewerHeader;
 using testing::OrdinaryCase;
 using testing::PersonsSection;
@@ -29,22 +31,6 @@ void PrintTo(RejectReason reason, std::ostream* os) {
 }
 
 namespace {
-
-struct Conversion {
-  bool ok = false;
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList;
-  std::string statements;
-  bool isDvi = false;
-  Rejection rejection;
-};
-
-Conversion Convert(const std::string& bytes) {
-  Conversion c;
-  c.ok = ConvertCaseText(bytes, c.pedigreeNames, c.affectedList, c.statements,
-                         &c.isDvi, &c.rejection);
-  return c;
-}
 
 // The three persons of a paternity case: mother, child, alleged father.
 const std::vector<TestPerson> kTrio = {

@@ -7,7 +7,26 @@
 #include <utility>
 #include <vector>
 
+#include "casefile/case_file.h"
+
 namespace quillfern::testing {
+
+// Everything one conversion hands back.
+struct Conversion {
+  bool ok = false;
+  std::vector<std::string> pedigreeNames;
+  std::string affectedList;
+  std::string statements;
+  bool isDvi = false;
+  Rejection rejection;
+};
+
+inline Conversion Convert(const std::string& bytes) {
+  Conversion c;
+  c.ok = ConvertCaseText(bytes, c.pedigreeNames, c.affectedList, c.statements,
+                         &c.isDvi, &c.rejection);
+  return c;
+}
 
 struct TestPerson {
   std::string name;

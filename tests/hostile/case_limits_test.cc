@@ -14,27 +14,13 @@
 namespace quillfern {
 namespace {
 
+using testing::Conversion;
+using testing::Convert;
 using testing::NewerHeader;
 using testing::PersonsSection;
 using testing::RelationsSection;
 using testing::TestPedigree;
 using testing::TestPerson;
-
-struct Conversion {
-  bool ok = false;
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList;
-  std::string statements;
-  bool isDvi = false;
-  Rejection rejection;
-};
-
-Conversion Convert(const std::string& bytes) {
-  Conversion c;
-  c.ok = ConvertCaseText(bytes, c.pedigreeNames, c.affectedList, c.statements,
-                         &c.isDvi, &c.rejection);
-  return c;
-}
 
 // A DVI section with one family of one person, so that a DVI case whose
 // ordinary sections are hostile still has something to convert.
