@@ -14,28 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "batch/platform_operations.h"
+#include "batch/fake_platform_for_tests.h"
 
 namespace quillfern::testing {
-
-class FakePlatform : public PlatformOperations {
- public:
-  void ShowMessage(const std::string& text) override {
-    messages.push_back(text);
-  }
-  std::optional<std::string> AskSavePath() override {
-    ++savePrompts;
-    return savePath;
-  }
-  void OpenDocument(const std::string& path) override {
-    opened.push_back(path);
-  }
-
-  std::optional<std::string> savePath;  // what the save prompt answers
-  std::vector<std::string> messages;
-  int savePrompts = 0;
-  std::vector<std::string> opened;
-};
 
 // Hands every modal window that appears while it lives to "handler", once,
 // in the order they appear. The handler must close the window, or the test

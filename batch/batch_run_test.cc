@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/fake_platform_for_tests.h"
 #include "batch/keep_going.h"
 #include "batch/test_folder.h"
 #include "casefile/case_file.h"
@@ -23,29 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakePlatform : public PlatformOperations {
- public:
-  explicit FakePlatform(std::optional<std::string> savePath)
-      : savePath_(std::move(savePath)) {}
-
-  void ShowMessage(const std::string& text) override {
-    messages.push_back(text);
-  }
-  std::optional<std::string> AskSavePath() override {
-    ++savePrompts;
-    return savePath_;
-  }
-  void OpenDocument(const std::string& path) override {
-    opened.push_back(path);
-  }
-
-  std::vector<std::string> messages;
-  int savePrompts = 0;
-  std::vector<std::string> opened;
-
- private:
-  std::optional<std::string> savePath_;
-};
+using testing::FakePlatform;
 
 const char kInformation[] =
     "This will create an R-script that may be executed to create pedigree "

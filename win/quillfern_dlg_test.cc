@@ -8,28 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "batch/fake_platform_for_tests.h"
 #include "win/resource.h"
 
 namespace quillfern {
 namespace {
 
-class FakePlatform : public PlatformOperations {
- public:
-  void ShowMessage(const std::string& text) override {
-    messages.push_back(text);
-  }
-  std::optional<std::string> AskSavePath() override {
-    ++savePrompts;
-    return std::nullopt;
-  }
-  void OpenDocument(const std::string& path) override {
-    opened.push_back(path);
-  }
-
-  std::vector<std::string> messages;
-  int savePrompts = 0;
-  std::vector<std::string> opened;
-};
+using testing::FakePlatform;
 
 struct Call {
   std::string folderPath;
@@ -65,7 +50,7 @@ void Click(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-class DialogTest : public testing::Test {
+class DialogTest : public ::testing::Test {
  protected:
   DialogTest()
       : dialog_(

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/fake_platform_for_tests.h"
 #include "batch/folder_listing.h"
 #include "batch/test_folder.h"
 #include "casefile/path_bytes.h"
@@ -37,18 +38,7 @@ const char kCase[] =
     "-\r\n\"H1: Father\"\r\n0\r\n0\r\n1\r\n2\r\n1\r\n"
     "-\r\n\"H2: Unrelated\"\r\n0\r\n0\r\n0\r\n";
 
-class FakePlatform : public PlatformOperations {
- public:
-  explicit FakePlatform(std::string savePath)
-      : savePath_(std::move(savePath)) {}
-  void ShowMessage(const std::string&) override {}
-  std::optional<std::string> AskSavePath() override { return savePath_; }
-  void OpenDocument(const std::string& path) override { opened = path; }
-  std::string opened;
-
- private:
-  std::string savePath_;
-};
+using testing::FakePlatform;
 
 std::string Folder(const TestFolder& folder) {
   return BytesFromPath(folder.path());
@@ -103,7 +93,7 @@ TEST(WindowsRunTest, ScriptNamesFoldersWithDriveAndSlashes) {
   ASSERT_EQ(RunBatch(root, false, flat).status, BatchStatus::kDone);
   EXPECT_EQ(MainDirLines(ReadBytes(PathFromBytes(script))),
             Lines{"mainDir <- \"" + forR + "\""});
-  EXPECT_EQ(flat.opened, script);
+  EXPECT_EQ(flat.opened, std::vector<std::string>{script});
 
   // A folder path ending in the separator gets a second one before the
   // name: only the folder for R shows it, as a trailing slash.

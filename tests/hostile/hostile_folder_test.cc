@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/fake_platform_for_tests.h"
 #include "batch/platform_operations.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
@@ -48,20 +49,7 @@ std::string SmallCase(const std::string& mother = "Mother") {
                       {TestPedigree{"Mother and child", {{0, 1}}}});
 }
 
-class FakePlatform : public PlatformOperations {
- public:
-  explicit FakePlatform(std::string savePath)
-      : savePath_(std::move(savePath)) {}
-  void ShowMessage(const std::string&) override {}
-  std::optional<std::string> AskSavePath() override { return savePath_; }
-  void OpenDocument(const std::string& path) override {
-    opened.push_back(path);
-  }
-  std::vector<std::string> opened;
-
- private:
-  std::string savePath_;
-};
+using testing::FakePlatform;
 
 // What a folder holds, links not followed: type, size, time, permissions,
 // link target, and the bytes of small files.

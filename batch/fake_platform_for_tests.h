@@ -1,0 +1,39 @@
+// A PlatformOperations for tests: records every message, save prompt and
+// opened document, and answers the save prompt with "savePath".
+#ifndef QUILLFERN_BATCH_FAKE_PLATFORM_FOR_TESTS_H_
+#define QUILLFERN_BATCH_FAKE_PLATFORM_FOR_TESTS_H_
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/platform_operations.h"
+
+namespace quillfern::testing {
+
+class FakePlatform : public PlatformOperations {
+ public:
+  explicit FakePlatform(std::optional<std::string> answer = std::nullopt)
+      : savePath(std::move(answer)) {}
+
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+  }
+  std::optional<std::string> AskSavePath() override {
+    ++savePrompts;
+    return savePath;
+  }
+  void OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+  }
+
+  std::optional<std::string> savePath;  // what the save prompt answers
+  std::vector<std::string> messages;
+  int savePrompts = 0;
+  std::vector<std::string> opened;
+};
+
+}  // namespace quillfern::testing
+
+#endif  // QUILLFERN_BATCH_FAKE_PLATFORM_FOR_TESTS_H_
