@@ -12,8 +12,8 @@
 #include "app/quillfern_app.h"
 #include "app/quillfern_dlg.h"
 #include "app/test_support.h"
-#include "casefile/case_file.h"
-#include "casefile/case_text_for_tests.h"
+#include "convert/case_file.h"
+#include "convert/case_text_for_tests.h"
 
 namespace quillfern {
 namespace {

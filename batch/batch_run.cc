@@ -11,7 +11,7 @@
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 #include "casefile/path_bytes.h"
 
 namespace quillfern {

@@ -17,7 +17,7 @@
 #include "batch/fake_platform_for_tests.h"
 #include "batch/keep_going.h"
 #include "batch/test_folder.h"
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 namespace {

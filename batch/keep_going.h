@@ -9,6 +9,17 @@ namespace quillfern {
 
 // The lines written right after the script header when the keep-going
 // option is on; line ends are "\n" (the script writer makes them CR LF).
+// They are the R code of keep_going.R, embedded by the build.
+//
+// The lines change nothing that the script writes later: they redefine, in
+// R's global environment, the three functions that its statements call.
+// KestrovaPedigree keeps a refusal as an object instead of stopping, and
+// remembers the persons of every pedigree; plot draws such an object, or a
+// pedigree that the package refuses to draw, as far as it can (unconnected
+// symbols for a pedigree without links, else the reason) after a message
+// that names the picture; png records that name. The picture file is still
+// opened by png and closed by the script's own dev.off(), so no graphics
+// device stays open and title() finds a plot to title.
 std::string_view KeepGoingLines();
 
 }  // namespace quillfern

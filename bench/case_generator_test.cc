@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 
 namespace quillfern::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/case_generator.h"
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 
 namespace quillfern::bench {
 namespace {

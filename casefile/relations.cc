@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "casefile/sections.h"
-#include "ordinary/pedigree_statements.h"
 
 namespace quillfern {
 
@@ -26,10 +25,9 @@ bool ReadRelation(CaseReader& reader, Relation* relation,
 
 }  // namespace
 
-bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
-                               const std::string& affectedList, bool isDvi,
+bool ReadRelationsAndPedigrees(CaseReader& reader,
                                std::vector<std::string>& pedigreeNames,
-                               std::string& statements, Rejection* rejection) {
+                               PedigreeSink* sink, Rejection* rejection) {
   std::string ignored;
   for (int i = 0; i < 3; ++i) {
     if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
@@ -47,16 +45,12 @@ bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
     commonKeys.insert(PairKey(relation));
   }
 
-  // Every pedigree starts from the common relations, so they are brought
-  // down to those that can place a parent once, not once per pedigree.
-  const std::vector<Relation> effectiveCommon =
-      EffectiveCommonRelations(persons.sexes, commonRelations);
+  if (sink) sink->TakeCommonRelations(commonRelations);
 
   std::int32_t pedigreeCount = 0;
   if (!reader.ReadNumberLine(&pedigreeCount))
     return RejectNumber(reader, rejection);
   std::vector<Relation> pedigreeRelations;
-  std::string pedigreeAffected;
   for (std::int32_t k = 1; k <= pedigreeCount; ++k) {
     pedigreeRelations.clear();
 
@@ -71,10 +65,8 @@ bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
         !reader.ReadNumberLine(&secondCount)) {
       return RejectNumber(reader, rejection);
     }
-    if (std::int64_t{firstCount} + secondCount > 0) {
-      statements.clear();
+    if (std::int64_t{firstCount} + secondCount > 0)
       return Reject(reader, RejectReason::kPedigreeCounts, rejection);
-    }
 
     std::int32_t relationCount = 0;
     if (!reader.ReadNumberLine(&relationCount))
@@ -86,19 +78,10 @@ bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
         pedigreeRelations.push_back(relation);
     }
 
-    // A DVI case drops these statements with its DVI section, so they are
-    // not built at all: building them would cost as much as for an ordinary
-    // case, with no limit to end it.
-    if (isDvi) continue;
-    pedigreeAffected = affectedList;
-    bool tooLarge = false;
-    if (!AppendPedigreeDefinition(k, persons.names, persons.sexes,
-                                  persons.quotedNames, persons.quotedSexes,
-                                  effectiveCommon, pedigreeRelations,
-                                  pedigreeAffected, statements, &tooLarge)) {
-      return Reject(
-          reader, tooLarge ? RejectReason::kTooLarge : RejectReason::kBadParent,
-          rejection);
+    if (sink) {
+      const RejectReason reason = sink->TakePedigree(k, pedigreeRelations);
+      if (reason != RejectReason::kNone)
+        return Reject(reader, reason, rejection);
     }
   }
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "casefile/case_reader.h"
+#include "casefile/relation.h"
 #include "casefile/rejection.h"
 
 namespace quillfern {
@@ -38,14 +39,27 @@ bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection);
 bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,
                         std::string& affectedList, Rejection* rejection);
 
-// Reads the common relations and the pedigrees, appending each pedigree's
-// statements as soon as it has been read. A bad parent number or statements
-// beyond kMaxStatementsSize reject an ordinary case only: a DVI case drops
-// these statements later and does not build them.
-bool ReadRelationsAndPedigrees(CaseReader& reader, const Persons& persons,
-                               const std::string& affectedList, bool isDvi,
+// Receives the relations of an ordinary case's pedigrees as they are read,
+// so that statements can be written without this module knowing them.
+class PedigreeSink {
+ public:
+  virtual ~PedigreeSink() = default;
+  // The common relations, once, before the first pedigree.
+  virtual void TakeCommonRelations(
+      const std::vector<Relation>& commonRelations) = 0;
+  // Pedigree "k" (from 1), right after it has been read: its own relations,
+  // without those that repeat a common relation. A reason other than kNone
+  // rejects the case at the line reached.
+  virtual RejectReason TakePedigree(
+      int k, const std::vector<Relation>& pedigreeRelations) = 0;
+};
+
+// Reads the common relations and the pedigrees, handing each pedigree to
+// "sink" as soon as it has been read; pedigree names go to "pedigreeNames".
+// A null "sink" reads and checks the section only, as a DVI case needs.
+bool ReadRelationsAndPedigrees(CaseReader& reader,
                                std::vector<std::string>& pedigreeNames,
-                               std::string& statements, Rejection* rejection);
+                               PedigreeSink* sink, Rejection* rejection);
 
 }  // namespace quillfern
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 #include "casefile/rejection.h"
 
 namespace {

@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "casefile/relation.h"
+
 namespace quillfern {
-
-// A parent-child pair of person indices, as read from the case file; either
-// may lie outside the persons.
-struct Relation {
-  std::int32_t parent = 0;
-  std::int32_t child = 0;
-  friend bool operator==(const Relation&, const Relation&) = default;
-};
-
-enum SexCode : std::int32_t { kMale = 1, kFemale = 2 };
 
 // Appends "ped<k> <- KestrovaPedigree(...)" and "affected<k> <- c(...)" for
 // one pedigree. Parents are placed from "commonRelations" first, then from

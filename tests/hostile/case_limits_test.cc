@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "casefile/case_file.h"
-#include "casefile/case_text_for_tests.h"
+#include "convert/case_file.h"
+#include "convert/case_text_for_tests.h"
 #include "casefile/rejection.h"
 #include "ordinary/pedigree_statements.h"
 

@@ -29,7 +29,7 @@
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
 #include "batch/test_folder.h"
-#include "casefile/case_text_for_tests.h"
+#include "convert/case_text_for_tests.h"
 #include "casefile/rejection.h"
 
 namespace quillfern {

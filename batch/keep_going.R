@@ -1,18 +1,4 @@
-#include "batch/keep_going.h"
-
-namespace quillfern {
-
-// The lines change nothing that the script writes later: they redefine, in
-// R's global environment, the three functions that its statements call.
-// KestrovaPedigree keeps a refusal as an object instead of stopping, and
-// remembers the persons of every pedigree; plot draws such an object, or a
-// pedigree that the package refuses to draw, as far as it can (unconnected
-// symbols for a pedigree without links, else the reason) after a message
-// that names the picture; png records that name. The picture file is still
-// opened by png and closed by the script's own dev.off(), so no graphics
-// device stays open and title() finds a plot to title.
-std::string_view KeepGoingLines() {
-  return R"keepgoing(# -----------------------------------
+# -----------------------------------
 # Keep going: a pedigree that the Kestrova package refuses to build or to
 # draw is reported and drawn as far as possible, and the script goes on.
 .keepGoing <- new.env()
@@ -63,7 +49,3 @@ plot <- function(x, ...) {
   }
   invisible(NULL)
 }
-)keepgoing";
-}
-
-}  // namespace quillfern

@@ -1,13 +1,13 @@
 // Builds case-file text for tests, so that each test states only the parts
 // of a case that matter to it.
-#ifndef QUILLFERN_CASEFILE_CASE_TEXT_FOR_TESTS_H_
-#define QUILLFERN_CASEFILE_CASE_TEXT_FOR_TESTS_H_
+#ifndef QUILLFERN_CONVERT_CASE_TEXT_FOR_TESTS_H_
+#define QUILLFERN_CONVERT_CASE_TEXT_FOR_TESTS_H_
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 
 namespace quillfern::testing {
 
@@ -100,4 +100,4 @@ inline std::string OrdinaryCase(const std::vector<TestPerson>& persons,
 
 }  // namespace quillfern::testing
 
-#endif  // QUILLFERN_CASEFILE_CASE_TEXT_FOR_TESTS_H_
+#endif  // QUILLFERN_CONVERT_CASE_TEXT_FOR_TESTS_H_

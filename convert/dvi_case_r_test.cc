@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "casefile/case_file.h"
-#include "dvi/dvi_test_files.h"
+#include "convert/case_file.h"
+#include "convert/dvi_test_files.h"
 
 namespace quillfern {
 namespace {

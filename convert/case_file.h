@@ -1,6 +1,6 @@
 // Conversion of one case file into R statements.
-#ifndef QUILLFERN_CASEFILE_CASE_FILE_H_
-#define QUILLFERN_CASEFILE_CASE_FILE_H_
+#ifndef QUILLFERN_CONVERT_CASE_FILE_H_
+#define QUILLFERN_CONVERT_CASE_FILE_H_
 
 #include <string>
 #include <string_view>
@@ -31,4 +31,4 @@ bool ConvertCaseText(std::string_view bytes,
 
 }  // namespace quillfern
 
-#endif  // QUILLFERN_CASEFILE_CASE_FILE_H_
+#endif  // QUILLFERN_CONVERT_CASE_FILE_H_

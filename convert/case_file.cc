@@ -1,4 +1,4 @@
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,33 +17,6 @@
 
 namespace quillfern {
 
-bool Reject(const CaseReader& reader, RejectReason reason,
-            Rejection* rejection) {
-  if (rejection) *rejection = {reason, reader.line_number()};
-  return false;
-}
-
-bool RejectNumber(const CaseReader& reader, Rejection* rejection) {
-  return Reject(
-      reader,
-      reader.AtEnd() ? RejectReason::kUnexpectedEnd : RejectReason::kBadNumber,
-      rejection);
-}
-
-bool RejectLine(const CaseReader& reader, Rejection* rejection) {
-  return Reject(reader, RejectReason::kUnexpectedEnd, rejection);
-}
-
-bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection) {
-  const int line = reader.line_number();
-  if (!reader.ReadLine(name)) return RejectLine(reader, rejection);
-  if (!TakeEnclosedText(name)) {
-    if (rejection) *rejection = {RejectReason::kEmptyNameLine, line};
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
 constexpr std::size_t kHeaderMinLength = 9;
@@ -61,6 +34,44 @@ bool SkipCaseNotes(CaseReader& reader, Rejection* rejection) {
   }
   return Reject(reader, RejectReason::kUnclosedNotes, rejection);
 }
+
+// Writes each pedigree's definition as soon as it has been read.
+class OrdinaryStatements final : public PedigreeSink {
+ public:
+  OrdinaryStatements(const Persons& persons, const std::string& affectedList,
+                     std::string& statements)
+      : persons_(persons),
+        affectedList_(affectedList),
+        statements_(statements) {}
+
+  void TakeCommonRelations(
+      const std::vector<Relation>& commonRelations) override {
+    // Every pedigree starts from the common relations, so they are brought
+    // down to those that can place a parent once, not once per pedigree.
+    effectiveCommon_ =
+        EffectiveCommonRelations(persons_.sexes, commonRelations);
+  }
+
+  RejectReason TakePedigree(
+      int k, const std::vector<Relation>& pedigreeRelations) override {
+    pedigreeAffected_ = affectedList_;
+    bool tooLarge = false;
+    if (AppendPedigreeDefinition(k, persons_.names, persons_.sexes,
+                                 persons_.quotedNames, persons_.quotedSexes,
+                                 effectiveCommon_, pedigreeRelations,
+                                 pedigreeAffected_, statements_, &tooLarge)) {
+      return RejectReason::kNone;
+    }
+    return tooLarge ? RejectReason::kTooLarge : RejectReason::kBadParent;
+  }
+
+ private:
+  const Persons& persons_;
+  const std::string& affectedList_;
+  std::string& statements_;
+  std::vector<Relation> effectiveCommon_;
+  std::string pedigreeAffected_;
+};
 
 bool ConvertText(std::string_view bytes,
                  std::vector<std::string>& pedigreeNames,
@@ -93,8 +104,12 @@ bool ConvertText(std::string_view bytes,
   Persons persons;
   if (!ReadPersonsSection(reader, *isDvi, &persons, affectedList, rejection))
     return false;
-  if (!ReadRelationsAndPedigrees(reader, persons, affectedList, *isDvi,
-                                 pedigreeNames, statements, rejection)) {
+  // A DVI case drops the ordinary statements with its DVI section, so they
+  // are not built at all: building them would cost as much as for an
+  // ordinary case, with no limit to end it.
+  OrdinaryStatements ordinary(persons, affectedList, statements);
+  if (!ReadRelationsAndPedigrees(reader, pedigreeNames,
+                                 *isDvi ? nullptr : &ordinary, rejection)) {
     return false;
   }
   if (*isDvi)

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 #include "casefile/case_reader.h"
 #include "casefile/rejection.h"
-#include "dvi/dvi_test_files.h"
+#include "convert/dvi_test_files.h"
 
 namespace quillfern {
 namespace {

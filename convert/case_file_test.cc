@@ -1,4 +1,4 @@
-#include "casefile/case_file.h"
+#include "convert/case_file.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "casefile/case_text_for_tests.h"
+#include "convert/case_text_for_tests.h"
 
 namespace quillfern {
 namespace {

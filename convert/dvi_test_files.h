@@ -1,7 +1,7 @@
 // Case-file text for the DVI tests: a complete DVI case up to its DVI
 // section, and family blocks built from a few values.
-#ifndef QUILLFERN_DVI_DVI_TEST_FILES_H_
-#define QUILLFERN_DVI_DVI_TEST_FILES_H_
+#ifndef QUILLFERN_CONVERT_DVI_TEST_FILES_H_
+#define QUILLFERN_CONVERT_DVI_TEST_FILES_H_
 
 #include <string>
 #include <string_view>
@@ -91,4 +91,4 @@ inline std::string FamiliesSection(const std::vector<std::string>& families) {
 
 }  // namespace quillfern::testing_files
 
-#endif  // QUILLFERN_DVI_DVI_TEST_FILES_H_
+#endif  // QUILLFERN_CONVERT_DVI_TEST_FILES_H_
