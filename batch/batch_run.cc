@@ -168,7 +168,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
       return Fail(result, BatchStatus::kScriptNotWritable,
                   ScriptNotWritable(result.scriptPath, error));
     }
-    platform.OpenDocument(result.scriptPath);
+    if (options.openScript) platform.OpenDocument(result.scriptPath);
   }
   return result;
 }

@@ -26,6 +26,26 @@ struct EntryReport {
   Rejection rejection;  // why it did not convert
 };
 
+// A picture that the script draws.
+struct ExpectedPicture {
+  std::string folder;  // the picture folder, as the script names it to R
+  std::string file;    // the file name the script passes to png()
+  std::string title;   // the title drawn on it
+};
+
+// What became of one entry of the case list, kept for the report.
+struct CaseOutcome {
+  std::string path;  // relative to the chosen folder, "/" between names
+  // The listing's own "fileNames.txt" entry: it keeps its place in the
+  // numbering but names no file of the user's (unless one exists).
+  bool listingFile = false;
+  bool converted = false;
+  bool isDvi = false;
+  std::size_t pedigreeCount = 0;  // pedigrees, or families of a DVI case
+  Rejection rejection;
+  std::vector<ExpectedPicture> pictures;  // in the script's order
+};
+
 struct BatchOptions {
   // Adds R lines after the script header so that a pedigree the R package
   // refuses is reported and the script goes on with the next picture.
@@ -35,6 +55,10 @@ struct BatchOptions {
   // path is asked for and nothing is opened at the end. The stream must
   // stay open for the run.
   std::ostream* scriptStream = nullptr;
+
+  // False: the finished script is not handed to be opened (a drawing run
+  // opens its report instead).
+  bool openScript = true;
 
   // Called once per entry of the case list, in order, after its conversion.
   std::function<void(const EntryReport&)> onEntry;
@@ -58,6 +82,8 @@ struct BatchResult {
   std::string error;
   // Subfolders that could not be read; their case files were left out.
   std::vector<std::string> skippedFolders;
+  // Every entry of the case list, in order.
+  std::vector<CaseOutcome> cases;
 };
 
 // The "Create file" command: checks the folder text, shows the information

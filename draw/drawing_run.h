@@ -1,0 +1,95 @@
+// Running R on a written command script: finding Rscript, checking that the
+// Kestrova package loads, drawing with keep-going behaviour, progress picture
+// by picture, and cancelling.
+#ifndef QUILLFERN_DRAW_DRAWING_RUN_H_
+#define QUILLFERN_DRAW_DRAWING_RUN_H_
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillfern {
+
+struct DrawProgress {
+  int done = 0;         // pictures finished
+  int expected = 0;     // pictures the script will draw
+  std::string current;  // file name of the picture being drawn, e.g.
+                        // "Paternity 2019-004 - H1- Per Aas is the father.png"
+};
+
+using DrawProgressCallback = std::function<void(const DrawProgress&)>;
+
+enum class DrawStatus {
+  kDone,            // R ran the script to its end
+  kRMissing,        // no Rscript found; nothing was run
+  kPackageMissing,  // R runs but the Kestrova package does not load
+  kRFailed,         // R ended with an error or a failure status
+  kCancelled,       // cancelled; R was ended and no process is left
+};
+
+// One png() call of the script, in script order: the n-th entry belongs to
+// the n-th expected picture of the batch run (cases in listing order, each
+// case's pictures in order).
+struct PictureOutcome {
+  std::string file;     // the file name as the script passed it to png()
+  bool drawn = false;   // the PNG file was closed by dev.off()
+  bool refused = false; // the package refused it; drawn by the keep-going way
+  std::string reason;   // R's reason for a refusal
+};
+
+struct DrawResult {
+  DrawStatus status = DrawStatus::kDone;
+  // One line for the user when status is not kDone; for kRMissing and
+  // kPackageMissing it names what to install.
+  std::string message;
+  int exitCode = 0;  // R's exit status, when R ran
+  std::vector<PictureOutcome> pictures;
+  std::string rOutput;  // everything R wrote, for the report
+};
+
+struct DrawOptions {
+  // Rscript to run. Empty: look on the PATH, and on Windows also where R's
+  // installer registers it.
+  std::string rscript;
+};
+
+// Runs "scriptPath" in R with keep-going behaviour, whether or not the
+// script carries the keep-going lines, and never lets it reach
+// install.packages. "onProgress" is called on the calling thread as each
+// picture starts and ends. Setting "cancel" ends R promptly (status
+// kCancelled). No shell is involved: no name in the script or its path can
+// become a command. Never throws.
+DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
+                        const DrawOptions& options,
+                        const DrawProgressCallback& onProgress,
+                        const std::atomic<bool>& cancel);
+
+// The seam the front ends draw through, so that their tests can give a fake.
+class PictureDrawer {
+ public:
+  virtual ~PictureDrawer() = default;
+  virtual DrawResult Draw(const std::string& scriptPath, int expectedPictures,
+                          const DrawProgressCallback& onProgress,
+                          const std::atomic<bool>& cancel) = 0;
+};
+
+// The drawer that runs R through DrawPictures.
+class RPictureDrawer final : public PictureDrawer {
+ public:
+  explicit RPictureDrawer(DrawOptions options = {})
+      : options_(std::move(options)) {}
+  DrawResult Draw(const std::string& scriptPath, int expectedPictures,
+                  const DrawProgressCallback& onProgress,
+                  const std::atomic<bool>& cancel) override {
+    return DrawPictures(scriptPath, expectedPictures, options_, onProgress,
+                        cancel);
+  }
+
+ private:
+  DrawOptions options_;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_DRAW_DRAWING_RUN_H_
