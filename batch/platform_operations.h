@@ -21,6 +21,11 @@ class PlatformOperations {
   // nothing when the user cancels.
   virtual std::optional<std::string> AskSavePath() = 0;
 
+  // Where the following save prompts open: a folder as the user gave it,
+  // or empty for the platform's own choice. A folder that cannot be shown
+  // leaves the choice to the platform.
+  virtual void SetSaveFolder(const std::string& folder) { (void)folder; }
+
   // Asks the system to open the finished script with its default program;
   // does not wait.
   virtual void OpenDocument(const std::string& path) = 0;

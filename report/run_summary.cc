@@ -1,0 +1,77 @@
+#include "report/run_summary.h"
+
+#include <algorithm>
+
+namespace quillfern {
+
+namespace {
+
+std::string FilesPart(const BatchResult& batch) {
+  int files = batch.total;
+  int converted = batch.converted;
+  // The listing names itself; it is no case file the user gave, so it is
+  // neither counted nor reported as rejected.
+  for (const CaseOutcome& entry : batch.cases) {
+    if (entry.listingFile && !entry.converted) --files;
+  }
+  if (files <= 0) return "No case files found.";
+  if (converted > files) converted = files;
+  std::string text = std::to_string(converted) + " of " +
+                     std::to_string(files) + " files converted";
+  if (converted < files)
+    text += "; " + std::to_string(files - converted) + " rejected";
+  return text + ".";
+}
+
+std::string PicturesPart(const DrawResult& draw, int expected) {
+  int drawn = 0;
+  int refused = 0;
+  for (const PictureOutcome& picture : draw.pictures) {
+    if (picture.drawn) ++drawn;
+    if (picture.refused) ++refused;
+  }
+  const std::string counted =
+      std::to_string(drawn) + " of " + std::to_string(expected) + " pictures";
+  switch (draw.status) {
+    case DrawStatus::kDone: {
+      std::string text = counted + " drawn";
+      if (refused > 0)
+        text += ", " + std::to_string(refused) + " refused by the package";
+      return text + ".";
+    }
+    case DrawStatus::kCancelled:
+      return "Drawing cancelled: " + counted + " drawn.";
+    case DrawStatus::kRFailed:
+      return "R failed: " + counted + " drawn.";
+    case DrawStatus::kRMissing:
+    case DrawStatus::kPackageMissing:
+      return "No pictures drawn.";
+  }
+  return "";
+}
+
+}  // namespace
+
+int ExpectedPictureCount(const BatchResult& batch) {
+  std::size_t count = 0;
+  for (const CaseOutcome& entry : batch.cases) count += entry.pictures.size();
+  return static_cast<int>(count);
+}
+
+std::string RunSummary(const BatchResult& batch, const DrawResult* draw) {
+  if (batch.status == BatchStatus::kFolderNotListable ||
+      batch.status == BatchStatus::kScriptNotWritable)
+    return batch.error;
+  std::string text = FilesPart(batch);
+  if (draw != nullptr) {
+    // A script whose pictures were not counted beforehand still reports
+    // those R drew.
+    const int expected = std::max(ExpectedPictureCount(batch),
+                                  static_cast<int>(draw->pictures.size()));
+    text += " " + PicturesPart(*draw, expected);
+  }
+  if (!batch.scriptPath.empty()) text += " Script saved to " + batch.scriptPath;
+  return text;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,24 @@
+// The one line a dialog shows after a run: what was converted and drawn,
+// and where the script went.
+#ifndef QUILLFERN_REPORT_RUN_SUMMARY_H_
+#define QUILLFERN_REPORT_RUN_SUMMARY_H_
+
+#include <string>
+
+#include "batch/batch_run.h"
+#include "draw/drawing_run.h"
+
+namespace quillfern {
+
+// Pictures the run's script draws, summed over its cases.
+int ExpectedPictureCount(const BatchResult& batch);
+
+// E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn. Script
+// saved to /cases/Rcommands.R". "draw" is null when R was not run. The
+// listing's own entry is not counted as a file of the user's. For a run
+// that wrote no script, the run's error.
+std::string RunSummary(const BatchResult& batch, const DrawResult* draw);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_REPORT_RUN_SUMMARY_H_

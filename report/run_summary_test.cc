@@ -1,0 +1,137 @@
+#include "report/run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillfern {
+namespace {
+
+CaseOutcome Case(std::string path, bool converted, int pictures,
+                 bool listingFile = false) {
+  CaseOutcome outcome;
+  outcome.path = std::move(path);
+  outcome.converted = converted;
+  outcome.listingFile = listingFile;
+  for (int i = 0; i < pictures; ++i) {
+    outcome.pictures.push_back({"Pedigree plots",
+                                outcome.path + " " + std::to_string(i) + ".png",
+                                ""});
+  }
+  return outcome;
+}
+
+BatchResult Batch(int total, int converted, std::vector<CaseOutcome> cases,
+                  std::string scriptPath = "/cases/Rcommands.R") {
+  BatchResult batch;
+  batch.total = total;
+  batch.converted = converted;
+  batch.cases = std::move(cases);
+  batch.scriptPath = std::move(scriptPath);
+  return batch;
+}
+
+DrawResult Draw(DrawStatus status, int drawn, int refused, int notDrawn) {
+  DrawResult draw;
+  draw.status = status;
+  for (int i = 0; i < drawn + notDrawn; ++i) {
+    PictureOutcome picture;
+    picture.file = std::to_string(i) + ".png";
+    picture.drawn = i < drawn;
+    picture.refused = i < refused;
+    draw.pictures.push_back(picture);
+  }
+  return draw;
+}
+
+TEST(RunSummaryTest, Table) {
+  const std::vector<CaseOutcome> threeCases = {
+      Case("a.kvr", true, 2), Case("b.kvr", true, 1),
+      Case("fileNames.txt", false, 0, true)};
+  struct Row {
+    const char* name;
+    BatchResult batch;
+    std::optional<DrawResult> draw;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"all converted, counts only", Batch(3, 3, {}), std::nullopt,
+       "3 of 3 files converted. Script saved to /cases/Rcommands.R"},
+      {"some rejected", Batch(6, 4, {}), std::nullopt,
+       "4 of 6 files converted; 2 rejected. Script saved to "
+       "/cases/Rcommands.R"},
+      {"the listing's own entry is no file of the user's",
+       Batch(3, 2, threeCases), std::nullopt,
+       "2 of 2 files converted. Script saved to /cases/Rcommands.R"},
+      {"a rejected case beside the listing",
+       Batch(3, 1,
+             {Case("a.kvr", true, 2), Case("bad.kvr", false, 0),
+              Case("fileNames.txt", false, 0, true)}),
+       std::nullopt,
+       "1 of 2 files converted; 1 rejected. Script saved to "
+       "/cases/Rcommands.R"},
+      {"nothing found", Batch(1, 0, {Case("fileNames.txt", false, 0, true)}),
+       std::nullopt, "No case files found. Script saved to /cases/Rcommands.R"},
+      {"empty case list", Batch(0, 0, {}), std::nullopt,
+       "No case files found. Script saved to /cases/Rcommands.R"},
+      {"drawn", Batch(3, 2, threeCases), Draw(DrawStatus::kDone, 3, 0, 0),
+       "2 of 2 files converted. 3 of 3 pictures drawn. Script saved to "
+       "/cases/Rcommands.R"},
+      {"drawn with refusals", Batch(3, 2, threeCases),
+       Draw(DrawStatus::kDone, 3, 2, 0),
+       "2 of 2 files converted. 3 of 3 pictures drawn, 2 refused by the "
+       "package. Script saved to /cases/Rcommands.R"},
+      {"cancelled", Batch(3, 2, threeCases),
+       Draw(DrawStatus::kCancelled, 1, 0, 1),
+       "2 of 2 files converted. Drawing cancelled: 1 of 3 pictures drawn. "
+       "Script saved to /cases/Rcommands.R"},
+      {"R failed", Batch(3, 2, threeCases), Draw(DrawStatus::kRFailed, 0, 0, 0),
+       "2 of 2 files converted. R failed: 0 of 3 pictures drawn. Script "
+       "saved to /cases/Rcommands.R"},
+      {"R missing", Batch(3, 2, threeCases),
+       Draw(DrawStatus::kRMissing, 0, 0, 0),
+       "2 of 2 files converted. No pictures drawn. Script saved to "
+       "/cases/Rcommands.R"},
+      {"package missing", Batch(3, 2, threeCases),
+       Draw(DrawStatus::kPackageMissing, 0, 0, 0),
+       "2 of 2 files converted. No pictures drawn. Script saved to "
+       "/cases/Rcommands.R"},
+      {"more pictures than counted beforehand", Batch(2, 2, {}),
+       Draw(DrawStatus::kDone, 4, 0, 0),
+       "2 of 2 files converted. 4 of 4 pictures drawn. Script saved to "
+       "/cases/Rcommands.R"},
+      {"script to a stream", Batch(2, 1, {}, ""), std::nullopt,
+       "1 of 2 files converted; 1 rejected."},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(RunSummary(row.batch, row.draw ? &*row.draw : nullptr),
+              row.expected)
+        << row.name;
+  }
+}
+
+TEST(RunSummaryTest, FailedRunsSayWhy) {
+  for (BatchStatus status :
+       {BatchStatus::kFolderNotListable, BatchStatus::kScriptNotWritable}) {
+    BatchResult batch = Batch(0, 0, {}, "");
+    batch.status = status;
+    batch.error = "The folder \"/gone\" cannot be listed: No such file";
+    EXPECT_EQ(RunSummary(batch, nullptr),
+              "The folder \"/gone\" cannot be listed: No such file");
+  }
+}
+
+TEST(RunSummaryTest, ExpectedPicturesAddUpOverCases) {
+  EXPECT_EQ(ExpectedPictureCount(Batch(0, 0, {})), 0);
+  EXPECT_EQ(
+      ExpectedPictureCount(Batch(
+          4, 3,
+          {Case("a.kvr", true, 2), Case("b.kvr", false, 0),
+           Case("c.kvr", true, 5), Case("fileNames.txt", false, 0, true)})),
+      7);
+}
+
+}  // namespace
+}  // namespace quillfern
