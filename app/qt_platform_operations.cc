@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
@@ -39,11 +40,17 @@ std::optional<std::string> QtPlatformOperations::AskSavePath() {
   dialog.selectNameFilter(QStringLiteral("R Files (*.R)"));
   dialog.setDefaultSuffix(QStringLiteral("R"));
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!saveFolder_.isEmpty() && QFileInfo(saveFolder_).isDir())
+    dialog.setDirectory(saveFolder_);
   dialog.selectFile(QStringLiteral("Rcommands.R"));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return FromQString(files.first());
+}
+
+void QtPlatformOperations::SetSaveFolder(const std::string& folder) {
+  saveFolder_ = ToQString(folder);
 }
 
 void QtPlatformOperations::OpenDocument(const std::string& path) {

@@ -32,11 +32,15 @@ class QtPlatformOperations : public PlatformOperations {
   // ".R"; replacing an existing file is not questioned.
   std::optional<std::string> AskSavePath() override;
 
+  // The save dialog then opens in "folder" when it is one.
+  void SetSaveFolder(const std::string& folder) override;
+
   // Hands the file to the desktop's default program for it; returns at once.
   void OpenDocument(const std::string& path) override;
 
  private:
   QPointer<QWidget> owner_;
+  QString saveFolder_;
 };
 
 }  // namespace quillfern

@@ -118,8 +118,9 @@ void QuillfernDlgTest::tabOrderAndFocus() {
 
   QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, kCreateFileId));
   // The label takes no focus; Tab goes round.
-  for (const char* next : {kCloseId, kFolderPathId, kBrowseId,
-                           kIncludeSubdirectoriesId, kCreateFileId}) {
+  for (const char* next :
+       {kDrawPicturesId, kCloseId, kFolderPathId, kBrowseId,
+        kIncludeSubdirectoriesId, kKeepGoingId, kCreateFileId}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, next));
   }
@@ -195,7 +196,8 @@ void QuillfernDlgTest::createFilePassesTheControls() {
   QCOMPARE(QByteArray::fromStdString(calls[0].folderPath), expected);
   QCOMPARE(calls[0].includeSubdirectories, tick);
   QCOMPARE(calls[0].platform, static_cast<PlatformOperations*>(&platform));
-  QVERIFY(!calls[0].keepGoing);
+  // "Keep going" starts ticked.
+  QVERIFY(calls[0].keepGoing);
   QCOMPARE(dialog.folderPath(), typed);
   QCOMPARE(dialog.includeSubdirectories(), tick);
   // The run leaves the controls as they were.

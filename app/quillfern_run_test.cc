@@ -1,5 +1,6 @@
 // One real batch run driven from the dialog, with a stand-in save prompt:
 // the command script on disk is compared whole.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -69,6 +70,8 @@ void QuillfernRunTest::createFileWritesTheScript() {
       &platform);
   dialog.show();
   QTest::keyClicks(dialog.findChild<QLineEdit*>(kFolderPathId), cases.path());
+  // Unticked, "Keep going" adds nothing to the script.
+  dialog.findChild<QCheckBox*>(kKeepGoingId)->setChecked(false);
   QTest::mouseClick(dialog.findChild<QPushButton*>(kCreateFileId),
                     Qt::LeftButton);
 

@@ -1,0 +1,47 @@
+// The window shown while R draws: pictures done of pictures expected, the
+// picture being drawn, and Cancel.
+#ifndef QUILLFERN_APP_DRAW_PROGRESS_DLG_H_
+#define QUILLFERN_APP_DRAW_PROGRESS_DLG_H_
+
+#include <QDialog>
+
+#include "draw/drawing_run.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace quillfern {
+
+inline constexpr char kProgressCountId[] = "1010";
+inline constexpr char kProgressPictureId[] = "1011";
+inline constexpr char kProgressBarId[] = "1012";
+// Cancel carries the identifier of the dialog keys' cancel command.
+inline constexpr char kProgressCancelId[] = "2";
+
+class CDrawProgressDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  CDrawProgressDlg(QWidget* parent, int expectedPictures);
+
+  void ShowProgress(const DrawProgress& progress);
+
+  // Cancel, Escape and the window's close button ask once to stop R; the
+  // window stays until whoever showed it closes it, when R has ended.
+  void reject() override;
+
+ signals:
+  void cancelRequested();
+
+ private:
+  QLabel* count_;
+  QLabel* picture_;
+  QProgressBar* bar_;
+  QPushButton* cancel_;
+  bool cancelling_ = false;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_APP_DRAW_PROGRESS_DLG_H_
