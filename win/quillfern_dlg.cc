@@ -3,9 +3,15 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 
+#include "casefile/path_bytes.h"
+#include "report/html_report.h"
+#include "report/run_summary.h"
 #include "win/about_dlg.h"
+#include "win/draw_progress_dlg.h"
 #include "win/resource.h"
 #include "win/win32_platform_operations.h"
 
@@ -48,14 +54,20 @@ struct Released {
 }  // namespace
 
 CQuillfernDlg::CQuillfernDlg(HINSTANCE instance, BatchRunner runBatch,
-                             PlatformOperations* platform)
+                             PlatformOperations* platform,
+                             PictureDrawer* drawer)
     : instance_(instance),
       runBatch_(std::move(runBatch)),
       platform_(platform),
+      drawer_(drawer),
       appIcon_(LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))) {
   if (!platform_) {
     ownPlatform_ = std::make_unique<Win32PlatformOperations>();
     platform_ = ownPlatform_.get();
+  }
+  if (!drawer_) {
+    ownDrawer_ = std::make_unique<RPictureDrawer>();
+    drawer_ = ownDrawer_.get();
   }
 }
 
@@ -119,6 +131,12 @@ INT_PTR CQuillfernDlg::HandleMessage(UINT message, WPARAM wParam,
         case IDC_CREATE_FILE:
           if (HIWORD(wParam) == BN_CLICKED) OnCreateFile();
           return TRUE;
+        case IDC_DRAW_PICTURES:
+          if (HIWORD(wParam) == BN_CLICKED) OnDrawPictures();
+          return TRUE;
+        case IDC_OPEN_REPORT:
+          if (HIWORD(wParam) == BN_CLICKED) OnOpenReport();
+          return TRUE;
         case IDC_CLOSE:
           if (HIWORD(wParam) == BN_CLICKED) End(kCloseResult);
           return TRUE;
@@ -165,6 +183,9 @@ BOOL CQuillfernDlg::OnInitDialog() {
   folderBox_ = ChildRect(hwnd_, IDC_FOLDER_PATH);
   folderLabelBox_ = ChildRect(hwnd_, IDC_STATIC);
   browseBox_ = ChildRect(hwnd_, IDC_BROWSE);
+  closeBox_ = ChildRect(hwnd_, IDC_CLOSE);
+  statusBox_ = ChildRect(hwnd_, IDC_STATUS_LINE);
+  openReportBox_ = ChildRect(hwnd_, IDC_OPEN_REPORT);
   laidOut_ = true;
 
   folderLabel_ = L"Folder path";
@@ -181,11 +202,14 @@ void CQuillfernDlg::UpdateData(bool saveAndValidate) {
         IsDlgButtonChecked(hwnd_, IDC_INCLUDE_SUBDIRECTORIES) == BST_CHECKED
             ? 1
             : 0;
+    keepGoing_ = IsDlgButtonChecked(hwnd_, IDC_KEEP_GOING) == BST_CHECKED;
   } else {
     SetDlgItemTextW(hwnd_, IDC_FOLDER_PATH, folderPath_.c_str());
     SetDlgItemTextW(hwnd_, IDC_STATIC, folderLabel_.c_str());
     CheckDlgButton(hwnd_, IDC_INCLUDE_SUBDIRECTORIES,
                    includeSubdirectories_ ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd_, IDC_KEEP_GOING,
+                   keepGoing_ ? BST_CHECKED : BST_UNCHECKED);
   }
 }
 
@@ -209,17 +233,140 @@ bool CQuillfernDlg::OnPaint() {
   return true;
 }
 
-void CQuillfernDlg::OnCreateFile() {
+BatchResult CQuillfernDlg::RunBatchFromControls(bool openScript) {
   UpdateData(true);
+  const std::string folderPath = AnsiFromWide(folderPath_);
+  // The save prompt opens where the script of this case folder went last
+  // time; for another case folder, in that folder, so that a script made
+  // for other cases is not overwritten unawares.
+  platform_->SetSaveFolder(folderPath == lastCaseFolder_ ? lastScriptFolder_
+                                                         : folderPath);
+  BatchOptions options;
+  options.keepGoing = keepGoing_ != 0;
+  options.openScript = openScript;
   // The run keeps the dialog busy until it is over; the controls keep what
   // they show.
-  const BatchResult result =
-      runBatch_(AnsiFromWide(folderPath_), includeSubdirectories_ != 0,
-                *platform_, BatchOptions{});
+  BatchResult result =
+      runBatch_(folderPath, includeSubdirectories_ != 0, *platform_, options);
   if (result.status == BatchStatus::kScriptNotWritable ||
       result.status == BatchStatus::kFolderNotListable) {
     platform_->ShowMessage(result.error);
   }
+  if (result.status == BatchStatus::kDone && !result.scriptPath.empty()) {
+    lastCaseFolder_ = folderPath;
+    lastScriptFolder_ =
+        BytesFromPath(PathFromBytes(result.scriptPath).parent_path());
+  }
+  return result;
+}
+
+bool CQuillfernDlg::Report(const BatchResult& batch, const DrawResult* draw) {
+  std::string text = RunSummary(batch, draw);
+  reportPath_.clear();
+  if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
+    const std::string reportPath = ReportPathFor(batch.scriptPath);
+    std::string error;
+    if (WriteReport(reportPath, batch, draw, &error)) {
+      reportPath_ = reportPath;
+    } else {
+      text += "\r\nThe report could not be written: " + error;
+    }
+  }
+  SetDlgItemTextW(hwnd_, IDC_STATUS_LINE, WideFromAnsi(text).c_str());
+  EnableWindow(GetDlgItem(hwnd_, IDC_OPEN_REPORT), !reportPath_.empty());
+  return !reportPath_.empty();
+}
+
+void CQuillfernDlg::OnCreateFile() {
+  if (busy_) return;
+  const BatchResult result = RunBatchFromControls(true);
+  if (result.status == BatchStatus::kNoFolder ||
+      result.status == BatchStatus::kCancelled)
+    return;  // no run took place
+  Report(result, nullptr);
+}
+
+void CQuillfernDlg::OnDrawPictures() {
+  if (busy_) return;
+  const BatchResult batch = RunBatchFromControls(false);
+  if (batch.status == BatchStatus::kNoFolder ||
+      batch.status == BatchStatus::kCancelled)
+    return;
+  // The report is there while R draws, so that a run that never ends
+  // still leaves it beside the script.
+  Report(batch, nullptr);
+  if (batch.status != BatchStatus::kDone || batch.scriptPath.empty()) return;
+  const DrawResult draw =
+      DrawWithProgress(batch.scriptPath, ExpectedPictureCount(batch));
+  const bool reported = Report(batch, &draw);
+  switch (draw.status) {
+    case DrawStatus::kRMissing:
+    case DrawStatus::kPackageMissing:
+      // The script stays saved; what to install is all the user needs.
+      platform_->ShowMessage(draw.message);
+      break;
+    case DrawStatus::kDone:
+    case DrawStatus::kRFailed:
+      if (reported) platform_->OpenDocument(reportPath_);
+      break;
+    case DrawStatus::kCancelled:
+      break;  // the user stopped it; the status line names the report
+  }
+}
+
+DrawResult CQuillfernDlg::DrawWithProgress(const std::string& scriptPath,
+                                           int expectedPictures) {
+  std::atomic<bool> cancel{false};
+  CDrawProgressDlg progress(instance_, expectedPictures, &cancel);
+  HWND window = progress.Create(hwnd_);
+  busy_ = true;
+  // The progress window is modal in effect: the dialog takes no input
+  // until R has ended.
+  EnableWindow(hwnd_, FALSE);
+
+  DrawResult result;
+  std::atomic<bool> finished{false};
+  const DWORD uiThread = GetCurrentThreadId();
+  std::thread worker([&] {
+    result = drawer_->Draw(
+        scriptPath, expectedPictures,
+        [&progress](const DrawProgress& report) { progress.Post(report); },
+        cancel);
+    finished = true;
+    // Wakes the loop below.
+    PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+  });
+
+  bool quit = false;
+  WPARAM quitCode = 0;
+  MSG message;
+  while (!finished) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      // The program is ending: R is stopped rather than waited for, and
+      // the request to end is passed on once the run is over.
+      quit = got == 0;
+      quitCode = message.wParam;
+      cancel = true;
+      break;
+    }
+    if (window && IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  worker.join();
+
+  EnableWindow(hwnd_, TRUE);
+  busy_ = false;
+  if (window) DestroyWindow(window);
+  SetActiveWindow(hwnd_);
+  SetFocus(GetDlgItem(hwnd_, IDC_DRAW_PICTURES));
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  return result;
+}
+
+void CQuillfernDlg::OnOpenReport() {
+  if (!reportPath_.empty()) platform_->OpenDocument(reportPath_);
 }
 
 void CQuillfernDlg::OnBrowse() {
@@ -253,18 +400,23 @@ void CQuillfernDlg::OnBrowse() {
 
 void CQuillfernDlg::OnSize(int clientWidth) {
   if (!laidOut_) return;
-  // The folder box and its label stretch; "Browse..." keeps its distance
-  // from the right edge.
+  // The folder box, its label and the status line stretch; the buttons on
+  // the right keep their distance from the right edge.
   const int grow = std::max(clientWidth - clientWidth_, 0);
-  RECT folder = folderBox_;
-  folder.right += grow;
-  RECT label = folderLabelBox_;
-  label.right += grow;
-  RECT browse = browseBox_;
-  OffsetRect(&browse, grow, 0);
-  MoveChild(hwnd_, IDC_FOLDER_PATH, folder);
-  MoveChild(hwnd_, IDC_STATIC, label);
-  MoveChild(hwnd_, IDC_BROWSE, browse);
+  const auto widen = [this, grow](int id, RECT rect) {
+    rect.right += grow;
+    MoveChild(hwnd_, id, rect);
+  };
+  const auto shift = [this, grow](int id, RECT rect) {
+    OffsetRect(&rect, grow, 0);
+    MoveChild(hwnd_, id, rect);
+  };
+  widen(IDC_FOLDER_PATH, folderBox_);
+  widen(IDC_STATIC, folderLabelBox_);
+  widen(IDC_STATUS_LINE, statusBox_);
+  shift(IDC_BROWSE, browseBox_);
+  shift(IDC_CLOSE, closeBox_);
+  shift(IDC_OPEN_REPORT, openReportBox_);
 }
 
 void CQuillfernDlg::End(INT_PTR result) {

@@ -1,6 +1,8 @@
-// The main dialog: the folder, the subfolder tick and the "Create file"
-// command that runs a batch with them; "Browse..." picks the folder and the
-// system menu's About entry shows the about box.
+// The main dialog: the folder, the subfolder and keep-going ticks, "Create
+// file" that runs a batch with them, "Draw pictures" that also has R draw
+// the script's pictures, and a status line with the report of the last run;
+// "Browse..." picks the folder and the system menu's About entry shows the
+// about box.
 #ifndef QUILLFERN_WIN_QUILLFERN_DLG_H_
 #define QUILLFERN_WIN_QUILLFERN_DLG_H_
 
@@ -12,6 +14,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/platform_operations.h"
+#include "draw/drawing_run.h"
 
 namespace quillfern {
 
@@ -26,10 +29,13 @@ using BatchRunner = std::function<BatchResult(
 class CQuillfernDlg {
  public:
   // The batch run reaches the user through "platform"; when it is null the
-  // dialog uses message boxes and the save dialog of the system. A given
-  // "platform" must outlive the dialog.
+  // dialog uses message boxes and the save dialog of the system. "Draw
+  // pictures" draws through "drawer", R when it is null. A given "platform"
+  // or "drawer" must outlive the dialog; "drawer" is called on a thread of
+  // its own.
   explicit CQuillfernDlg(HINSTANCE instance, BatchRunner runBatch = RunBatch,
-                         PlatformOperations* platform = nullptr);
+                         PlatformOperations* platform = nullptr,
+                         PictureDrawer* drawer = nullptr);
   ~CQuillfernDlg();
 
   CQuillfernDlg(const CQuillfernDlg&) = delete;
@@ -51,6 +57,7 @@ class CQuillfernDlg {
   const std::wstring& folderPath() const { return folderPath_; }
   const std::wstring& folderLabel() const { return folderLabel_; }
   int includeSubdirectories() const { return includeSubdirectories_; }
+  int keepGoing() const { return keepGoing_; }
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam,
@@ -61,6 +68,8 @@ class CQuillfernDlg {
   bool OnSysCommand(WPARAM command);
   bool OnPaint();
   void OnCreateFile();
+  void OnDrawPictures();
+  void OnOpenReport();
   void OnBrowse();
   void OnSize(int clientWidth);
   void End(INT_PTR result);
@@ -69,10 +78,31 @@ class CQuillfernDlg {
   // into the controls (false).
   void UpdateData(bool saveAndValidate);
 
+  // The batch run both commands start with: the stored values from the
+  // controls, the save prompt's folder, the run, its errors shown.
+  BatchResult RunBatchFromControls(bool openScript);
+  // Writes the run's report beside its script and shows the status line.
+  // True when the report was written.
+  bool Report(const BatchResult& batch, const DrawResult* draw);
+  // Runs the drawer on a thread of its own while a progress window shows
+  // how far it is and offers Cancel; the dialog takes no input meanwhile.
+  DrawResult DrawWithProgress(const std::string& scriptPath,
+                              int expectedPictures);
+
   HINSTANCE instance_;
   BatchRunner runBatch_;
   std::unique_ptr<PlatformOperations> ownPlatform_;
   PlatformOperations* platform_;
+  std::unique_ptr<PictureDrawer> ownDrawer_;
+  PictureDrawer* drawer_;
+  bool busy_ = false;
+
+  // The folder of the last saved script and the case folder it was made
+  // from, for where the next save prompt opens; the report that the status
+  // line names. Kept for this dialog only, never stored.
+  std::string lastCaseFolder_;
+  std::string lastScriptFolder_;
+  std::string reportPath_;
   HWND hwnd_ = nullptr;
   bool modal_ = false;
   bool ended_ = false;
@@ -81,6 +111,7 @@ class CQuillfernDlg {
   std::wstring folderPath_;
   std::wstring folderLabel_;
   int includeSubdirectories_ = 0;
+  int keepGoing_ = 1;
   HICON appIcon_;
 
   // The layout as the resource made it, in pixels, for stretching the
@@ -91,6 +122,9 @@ class CQuillfernDlg {
   RECT folderBox_{};
   RECT folderLabelBox_{};
   RECT browseBox_{};
+  RECT closeBox_{};
+  RECT statusBox_{};
+  RECT openReportBox_{};
 };
 
 }  // namespace quillfern

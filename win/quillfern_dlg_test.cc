@@ -90,16 +90,16 @@ TEST_F(DialogTest, ControlsAsTheResourceGivesThem) {
       {IDC_CREATE_FILE,
        L"Button",
        L"Create file",
-       {7, 36, 50, 14},
+       {7, 52, 50, 14},
        BS_PUSHBUTTON},
-      {IDC_CLOSE, L"Button", L"Close", {63, 36, 50, 14}, BS_PUSHBUTTON},
+      {IDC_CLOSE, L"Button", L"Close", {218, 52, 50, 14}, BS_PUSHBUTTON},
       {IDC_FOLDER_PATH, L"Edit", L"", {7, 18, 206, 14}, ES_AUTOHSCROLL},
       {IDC_BROWSE, L"Button", L"Browse...", {218, 17, 50, 14}, BS_PUSHBUTTON},
       {IDC_STATIC, L"Static", L"Folder path", {7, 7, 185, 8}, SS_LEFT},
       {IDC_INCLUDE_SUBDIRECTORIES,
        L"Button",
        L"Include subdirectories",
-       {123, 38, 86, 10},
+       {7, 37, 86, 10},
        BS_AUTOCHECKBOX},
   };
   for (const Control& c : controls) {
@@ -134,12 +134,10 @@ TEST_F(DialogTest, InitialStateAndTabOrder) {
             BST_UNCHECKED);
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_CREATE_FILE));
 
-  const int order[] = {IDC_CREATE_FILE,
-                       IDC_CLOSE,
-                       IDC_FOLDER_PATH,
-                       IDC_BROWSE,
-                       IDC_INCLUDE_SUBDIRECTORIES,
-                       IDC_CREATE_FILE};
+  const int order[] = {IDC_CREATE_FILE, IDC_DRAW_PICTURES,
+                       IDC_CLOSE,       IDC_FOLDER_PATH,
+                       IDC_BROWSE,      IDC_INCLUDE_SUBDIRECTORIES,
+                       IDC_KEEP_GOING,  IDC_CREATE_FILE};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
     EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]) << "after " << order[i];

@@ -6,6 +6,7 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_QUILLFERN_DIALOG 102
+#define IDD_DRAW_PROGRESS 103
 #define IDR_MAINFRAME 128
 
 #define IDC_CREATE_FILE 1001
@@ -13,6 +14,14 @@
 #define IDC_FOLDER_PATH 1003
 #define IDC_BROWSE 1004
 #define IDC_INCLUDE_SUBDIRECTORIES 1005
+#define IDC_KEEP_GOING 1006
+#define IDC_DRAW_PICTURES 1007
+#define IDC_STATUS_LINE 1008
+#define IDC_OPEN_REPORT 1009
+// The progress window's controls; its Cancel button is IDCANCEL.
+#define IDC_PROGRESS_COUNT 1010
+#define IDC_PROGRESS_PICTURE 1011
+#define IDC_PROGRESS_BAR 1012
 
 // The system-menu command of the About entry. System commands of the
 // window itself start at 0xF000 and their low four bits are the system's.

@@ -24,6 +24,7 @@ class ComPtr {
 
   T* operator->() const { return p_; }
   T** Receive() { return &p_; }
+  T* get() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
 
  private:
@@ -78,6 +79,15 @@ std::optional<std::string> Win32PlatformOperations::AskSavePath() {
   dialog->GetOptions(&options);
   options &= ~(FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
   dialog->SetOptions(options | FOS_FORCEFILESYSTEM);
+  if (!saveFolder_.empty()) {
+    const DWORD attributes = GetFileAttributesW(saveFolder_.c_str());
+    ComPtr<IShellItem> folder;
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        SUCCEEDED(SHCreateItemFromParsingName(saveFolder_.c_str(), nullptr,
+                                              IID_PPV_ARGS(folder.Receive()))))
+      dialog->SetFolder(folder.get());
+  }
 
   if (FAILED(dialog->Show(owner_))) return std::nullopt;  // also: cancelled
   ComPtr<IShellItem> item;
@@ -88,6 +98,10 @@ std::optional<std::string> Win32PlatformOperations::AskSavePath() {
   std::string result = AnsiFromWide(path);
   CoTaskMemFree(path);
   return result;
+}
+
+void Win32PlatformOperations::SetSaveFolder(const std::string& folder) {
+  saveFolder_ = WideFromAnsi(folder);
 }
 
 void Win32PlatformOperations::OpenDocument(const std::string& path) {

@@ -22,10 +22,13 @@ class Win32PlatformOperations : public PlatformOperations {
 
   void ShowMessage(const std::string& text) override;
   std::optional<std::string> AskSavePath() override;
+  // The save dialog then opens in "folder" when it is one.
+  void SetSaveFolder(const std::string& folder) override;
   void OpenDocument(const std::string& path) override;
 
  private:
   HWND owner_;
+  std::wstring saveFolder_;
 };
 
 // The application's name, used as the caption of its message boxes: the

@@ -1,0 +1,124 @@
+#include "win/draw_progress_dlg.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "win/resource.h"
+#include "win/win32_platform_operations.h"
+
+namespace quillfern {
+
+namespace {
+
+constexpr UINT kProgressMessage = WM_APP + 1;
+
+std::wstring CountText(int done, int expected) {
+  return std::to_wstring(done) + L" of " + std::to_wstring(expected) +
+         L" pictures drawn";
+}
+
+}  // namespace
+
+CDrawProgressDlg::CDrawProgressDlg(HINSTANCE instance, int expectedPictures,
+                                   std::atomic<bool>* cancel)
+    : instance_(instance),
+      expected_(std::max(expectedPictures, 0)),
+      cancel_(cancel) {}
+
+CDrawProgressDlg::~CDrawProgressDlg() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+HWND CDrawProgressDlg::Create(HWND owner) {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_PROGRESS_CLASS;
+  InitCommonControlsEx(&controls);
+  return CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_DRAW_PROGRESS),
+                            owner, &CDrawProgressDlg::DialogProc,
+                            reinterpret_cast<LPARAM>(this));
+}
+
+void CDrawProgressDlg::Post(const DrawProgress& progress) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  latest_ = progress;
+  if (posted_ || hwnd_ == nullptr) return;
+  posted_ = PostMessageW(hwnd_, kProgressMessage, 0, 0) != FALSE;
+}
+
+INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
+                                              WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<CDrawProgressDlg*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->hwnd_ = dialog;
+    }
+    SetDlgItemTextW(dialog, IDC_PROGRESS_COUNT,
+                    CountText(0, self->expected_).c_str());
+    SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0,
+                        self->expected_);
+    return TRUE;  // focus on Cancel, the only tab stop
+  }
+  auto* self =
+      reinterpret_cast<CDrawProgressDlg*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (!self) return FALSE;
+  switch (message) {
+    case kProgressMessage: {
+      DrawProgress progress;
+      {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        progress = self->latest_;
+        self->posted_ = false;
+      }
+      self->Show(progress);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      // Cancel, Escape and the window's close button.
+      if (LOWORD(wParam) == IDCANCEL) {
+        self->OnCancel();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_NCDESTROY: {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->hwnd_ = nullptr;
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
+void CDrawProgressDlg::Show(const DrawProgress& progress) {
+  if (cancelling_) return;
+  // The count comes from R's output, so it is held inside the bar's range.
+  const int expected = std::max(progress.expected, progress.done);
+  if (expected != expected_) {
+    expected_ = expected;
+    SendDlgItemMessageW(hwnd_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, expected);
+  }
+  SendDlgItemMessageW(hwnd_, IDC_PROGRESS_BAR, PBM_SETPOS,
+                      static_cast<WPARAM>(std::max(progress.done, 0)), 0);
+  SetDlgItemTextW(hwnd_, IDC_PROGRESS_COUNT,
+                  CountText(progress.done, expected).c_str());
+  if (!progress.current.empty()) {
+    SetDlgItemTextW(hwnd_, IDC_PROGRESS_PICTURE,
+                    WideFromAnsi(progress.current).c_str());
+  }
+}
+
+void CDrawProgressDlg::OnCancel() {
+  // Asked once; the window stays until R has ended and whoever made it
+  // destroys it.
+  if (cancelling_) return;
+  cancelling_ = true;
+  SetDlgItemTextW(hwnd_, IDC_PROGRESS_PICTURE, L"Stopping R...");
+  EnableWindow(GetDlgItem(hwnd_, IDCANCEL), FALSE);
+  *cancel_ = true;
+}
+
+}  // namespace quillfern

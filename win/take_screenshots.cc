@@ -1,0 +1,77 @@
+// Shows the dialog for its pictures in the README: it types the examples
+// folder, ticks "Include subdirectories" and presses "Draw pictures" by
+// itself, with a stand-in drawer that takes its time over each picture so
+// that the progress window can be caught. win/take-screenshot photographs
+// the windows; closing the dialog ends the program.
+//   take_screenshots.exe EXAMPLES_FOLDER SCRIPT_PATH
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "batch/fake_platform_for_tests.h"
+#include "win/quillfern_dlg.h"
+#include "win/resource.h"
+#include "win/win32_platform_operations.h"
+
+namespace quillfern {
+namespace {
+
+// Draws nothing: reports the run's pictures one by one, slowly.
+class SlowDrawer : public PictureDrawer {
+ public:
+  DrawResult Draw(const std::string&, int expectedPictures,
+                  const DrawProgressCallback& onProgress,
+                  const std::atomic<bool>& cancel) override {
+    const char* names[] = {"Holt.png", "Moen.png",
+                           "Paternity 2019-004 - H1- Per Aas is the father.png",
+                           "Paternity 2019-004 - H2- Unrelated.png"};
+    DrawResult result;
+    for (int done = 0; done < expectedPictures && !cancel; ++done) {
+      const std::string name = names[done % 4];
+      onProgress({done, expectedPictures, name});
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      PictureOutcome picture;
+      picture.file = name;
+      picture.drawn = true;
+      result.pictures.push_back(picture);
+    }
+    onProgress({expectedPictures, expectedPictures, ""});
+    return result;
+  }
+};
+
+}  // namespace
+}  // namespace quillfern
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  using namespace quillfern;
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc != 3) return 2;
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_WIN95_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  testing::FakePlatform platform(AnsiFromWide(argv[2]));
+  SlowDrawer drawer;
+  CQuillfernDlg dialog(instance, RunBatch, &platform, &drawer);
+  HWND window = dialog.Create();
+  SetDlgItemTextW(window, IDC_FOLDER_PATH, argv[1]);
+  CheckDlgButton(window, IDC_INCLUDE_SUBDIRECTORIES, BST_CHECKED);
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_DRAW_PICTURES, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_DRAW_PICTURES)));
+  MSG message;
+  while (!dialog.ended() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  LocalFree(argv);
+  return 0;
+}
