@@ -293,7 +293,13 @@ void DrawPicturesTest::keepGoingTickDecidesTheScript() {
                                    "# Keep going: a pedigree that the Kestrova "
                                    "package refuses to build or to\r\n"),
         script.constData());
-    QVERIFY(script.endsWith("  invisible(NULL)\r\n}\r\n"));
+    QVERIFY2(script.endsWith("  invisible(NULL)\r\n}\r\n"
+                             "\r\n"
+                             "# Keep going: remove the definitions made "
+                             "above, so that R's own\r\n"
+                             "# functions are found again.\r\n"
+                             "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n"),
+             script.constData());
     QVERIFY(!script.contains("\n\n"));
   }
   QCOMPARE(drawer.calls, button == kDrawPicturesId ? 1 : 0);

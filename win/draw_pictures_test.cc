@@ -475,7 +475,14 @@ TEST(DrawDialogScriptTest, KeepGoingTickDecidesTheScript) {
                       "# Keep going: a pedigree that the Kestrova package "
                       "refuses to build or to\r\n")
             << button;
-        EXPECT_TRUE(script.ends_with("  invisible(NULL)\r\n}\r\n")) << button;
+        EXPECT_TRUE(script.ends_with(
+            "  invisible(NULL)\r\n}\r\n"
+            "\r\n"
+            "# Keep going: remove the definitions made above, so that R's "
+            "own\r\n"
+            "# functions are found again.\r\n"
+            "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n"))
+            << button;
       } else {
         EXPECT_EQ(script, header) << button;
       }
