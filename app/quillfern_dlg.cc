@@ -30,7 +30,7 @@ namespace {
 // The dialog's client area in dialog units; it may grow wider, never
 // smaller.
 constexpr int kDialogWidth = 275;
-constexpr int kDialogHeight = 94;
+constexpr int kDialogHeight = 102;
 
 }  // namespace
 
@@ -176,7 +176,7 @@ void CQuillfernDlg::PlaceControls() {
   createFileButton_->setGeometry(units.ToPixels(7, 52, 50, 14));
   drawPicturesButton_->setGeometry(units.ToPixels(63, 52, 56, 14));
   closeButton_->setGeometry(right(units.ToPixels(218, 52, 50, 14)));
-  statusLine_->setGeometry(widen(units.ToPixels(7, 71, 206, 18)));
+  statusLine_->setGeometry(widen(units.ToPixels(7, 71, 206, 26)));
   openReportButton_->setGeometry(right(units.ToPixels(218, 71, 50, 14)));
 }
 

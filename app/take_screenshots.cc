@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -73,9 +72,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString docs = QString::fromLocal8Bit(argv[2]);
-  QTemporaryDir work;
-  // Shown in the status line: a folder a user might have.
-  const QString cases = work.filePath("Kinship cases");
+  // Shown in the pictures: a folder a user might have.
+  const QString cases = QDir::temp().filePath("Kinship cases");
+  if (QDir(cases).exists()) {
+    std::fputs("the temporary folder already holds \"Kinship cases\"\n",
+               stderr);
+    return 1;
+  }
+  struct Removed {
+    QString folder;
+    ~Removed() { QDir(folder).removeRecursively(); }
+  } removed{cases};
   if (!CopyFolder(QString::fromLocal8Bit(argv[1]), cases)) return 1;
   testing::FakePlatform platform(
       FromQString(QDir(cases).filePath("Rcommands.R")));

@@ -188,7 +188,7 @@ TEST_F(DrawDialogTest, NewControlsTheirPlacesAndStart) {
        L"Keep going when R cannot draw a pedigree",
        {100, 37, 168, 10}},
       {IDC_DRAW_PICTURES, L"Draw pictures", {63, 52, 56, 14}},
-      {IDC_STATUS_LINE, L"", {7, 71, 206, 18}},
+      {IDC_STATUS_LINE, L"", {7, 71, 206, 26}},
       {IDC_OPEN_REPORT, L"Open report", {218, 71, 50, 14}},
   };
   for (const Control& c : controls) {
