@@ -2,9 +2,11 @@
 // prompt's folder, wired through the dialog and driven with messages: a
 // stand-in batch run or the real one, and a stand-in drawer. What the
 // drawing run and the report do is tested in the core.
-#include <commctrl.h>
-#include <gtest/gtest.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -4,9 +4,11 @@
 // that the progress window can be caught. win/take-screenshot photographs
 // the windows; closing the dialog ends the program.
 //   take_screenshots.exe EXAMPLES_FOLDER SCRIPT_PATH
+// clang-format off
+#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <atomic>
 #include <chrono>
