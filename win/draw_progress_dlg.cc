@@ -61,6 +61,17 @@ INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
                     CountText(0, self->expected_).c_str());
     SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0,
                         self->expected_);
+    // Over the middle of the dialog that started it.
+    if (HWND owner = GetWindow(dialog, GW_OWNER)) {
+      RECT outer{}, inner{};
+      GetWindowRect(owner, &outer);
+      GetWindowRect(dialog, &inner);
+      const int width = inner.right - inner.left;
+      const int height = inner.bottom - inner.top;
+      SetWindowPos(dialog, nullptr, (outer.left + outer.right - width) / 2,
+                   std::max(0L, (outer.top + outer.bottom - height) / 2), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return TRUE;  // focus on Cancel, the only tab stop
   }
   auto* self =
