@@ -43,8 +43,10 @@ class RecordingPlatform : public FakePlatform {
 };
 
 // Reports "reports", then, if "waitForCancel", waits for the cancel flag
-// (for at most a minute, so that a broken dialog fails instead of hanging),
-// and answers with "answer".
+// or "giveUp", which a test sets when the dialog has had ample time to show
+// the progress; ten minutes bound the wait for a dialog that never gets
+// there. The bound is not what a test relies on: a machine whose clock
+// jumps must not make a working dialog fail. Answers with "answer".
 class FakeDrawer : public PictureDrawer {
  public:
   DrawResult Draw(const std::string& scriptPath, int expectedPictures,
@@ -60,8 +62,9 @@ class FakeDrawer : public PictureDrawer {
     for (const DrawProgress& report : reports) onProgress(report);
     if (waitForCancel) {
       const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while (!cancel && std::chrono::steady_clock::now() < deadline)
+          std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      while (!cancel && !giveUp &&
+             std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sawCancel = cancel.load();
@@ -70,6 +73,7 @@ class FakeDrawer : public PictureDrawer {
 
   std::vector<DrawProgress> reports;
   bool waitForCancel = false;
+  std::atomic<bool> giveUp{false};
   DrawResult answer;
 
   std::mutex mutex;
@@ -330,9 +334,13 @@ void DrawPicturesTest::drawPicturesShowsProgressAndCancelReachesTheDrawer() {
   int barValue = -1, barMaximum = -1;
   bool ownedByDialog = false, stillShownAfterCancel = false;
   bool pressed = false;
+  int ticks = 0;
   QTimer poll;
   poll.setInterval(10);
   connect(&poll, &QTimer::timeout, [&] {
+    // Some thousand turns of the dialog's event loop without the progress
+    // shown: it never will be.
+    if (!pressed && ++ticks > 3000) drawer.giveUp = true;
     auto* progress =
         qobject_cast<CDrawProgressDlg*>(QApplication::activeModalWidget());
     if (pressed || progress == nullptr) return;

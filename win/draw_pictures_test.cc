@@ -38,8 +38,10 @@ class RecordingPlatform : public FakePlatform {
 };
 
 // Reports "reports", then, if "waitForCancel", waits for the cancel flag
-// (for at most a minute, so that a broken dialog fails instead of hanging),
-// and answers with "answer".
+// or "giveUp", which a test sets when the dialog has had ample time to show
+// the progress; ten minutes bound the wait for a dialog that never gets
+// there. The bound is not what a test relies on: a machine whose clock
+// jumps must not make a working dialog fail. Answers with "answer".
 class FakeDrawer : public PictureDrawer {
  public:
   DrawResult Draw(const std::string& scriptPath, int expectedPictures,
@@ -55,8 +57,9 @@ class FakeDrawer : public PictureDrawer {
     for (const DrawProgress& report : reports) onProgress(report);
     if (waitForCancel) {
       const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::minutes(1);
-      while (!cancel && std::chrono::steady_clock::now() < deadline)
+          std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      while (!cancel && !giveUp &&
+             std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sawCancel = cancel.load();
@@ -65,6 +68,7 @@ class FakeDrawer : public PictureDrawer {
 
   std::vector<DrawProgress> reports;
   bool waitForCancel = false;
+  std::atomic<bool> giveUp{false};
   DrawResult answer;
 
   std::mutex mutex;
@@ -269,6 +273,8 @@ TEST_F(DrawDialogTest, DrawPicturesOpensTheReport) {
 // Seen in the progress window while it is shown: once it shows the second
 // picture, Cancel is pressed.
 struct ProgressSeen {
+  FakeDrawer* drawer = nullptr;
+  int ticks = 0;
   bool pressed = false;
   bool ownerDisabled = false;
   bool stillShownAfterCancel = false;
@@ -279,8 +285,12 @@ struct ProgressSeen {
 ProgressSeen* progressSeen = nullptr;
 
 void CALLBACK CancelOnSecondPicture(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!progressSeen) return;
+  // Some thousand turns of the dialog's message loop without the progress
+  // shown: it never will be.
+  if (++progressSeen->ticks > 3000) progressSeen->drawer->giveUp = true;
   HWND progress = FindWindowW(L"#32770", L"Drawing pictures");
-  if (!progress || !progressSeen) return;
+  if (!progress) return;
   HWND picture = GetDlgItem(progress, IDC_PROGRESS_PICTURE);
   if (Text(picture) != L"Case A - H2-Unrelated.png") return;
   KillTimer(nullptr, timer);
@@ -309,6 +319,7 @@ TEST_F(DrawDialogTest, ProgressIsShownAndCancelReachesTheDrawer) {
   drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
                              Picture("Case A - H2-Unrelated.png", false)};
   ProgressSeen seen;
+  seen.drawer = &drawer_;
   seen.owner = dialog_.hwnd();
   progressSeen = &seen;
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CancelOnSecondPicture);
