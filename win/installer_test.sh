@@ -33,15 +33,14 @@ install_dir="$prefix/drive_c/Program Files/Quillfern"
 shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quillfern.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfern'
 user_key='HKCU\Software\Quillfern'
-status=0
-
 w() {
   "$run_under_wine" "$wine" "$prefix" "$@"
 }
 
+# Failures go to a file: checks at the end of a pipeline run in a subshell.
 fail() {
   echo "FAIL: $*"
-  status=1
+  echo "$*" >>"$work/failures"
 }
 
 # Compares the text on standard input with the expected text $2; $1 names it.
@@ -92,6 +91,11 @@ uninstall() {
   timeout 300 "$wineserver" -w || fail "Wine did not end"
 }
 
+# A fresh prefix, once Wine has let go of the last one.
+if [ -d "$prefix" ]; then
+  "$wineserver" -k 2>/dev/null || true
+  timeout 300 "$wineserver" -w || true
+fi
 rm -rf "$prefix" "$work"
 mkdir -p "$work"
 
@@ -205,5 +209,9 @@ user_path | same "the long PATH left alone" "Path    REG_EXPAND_SZ    $long"
 uninstall
 user_path | same "the long PATH after uninstalling" "Path    REG_EXPAND_SZ    $long"
 
-[ "$status" -eq 0 ] && echo "installed, run, upgraded and removed"
-exit "$status"
+# Nothing of the test's own goes on running.
+timeout 300 "$wineserver" -w || fail "Wine did not end"
+if [ -s "$work/failures" ]; then
+  exit 1
+fi
+echo "installed, run, upgraded and removed"

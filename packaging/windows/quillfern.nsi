@@ -100,7 +100,7 @@ Section "Quillfern" SectionProgram
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section /o "Add the programs' folder to my PATH (for quillfern-cli.exe)" SectionPath
+Section /o "Add quillfern-cli.exe to my PATH" SectionPath
   StrCpy $UserPathFolder "$INSTDIR"
   Call UserPathAdd
   ${If} $UserPathAdded == 1
