@@ -11,7 +11,7 @@
 # 4. a silent uninstallation: nothing of the program is left, and of the
 #    PATH just the program's entry;
 # 5. a PATH that does not exist yet is made and removed again, and one too
-#    long to be read whole is left alone.
+#    long to be read whole, or to take the folder too, is left alone.
 set -eu
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,6 +33,7 @@ install_dir="$prefix/drive_c/Program Files/Quillfern"
 shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quillfern.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfern'
 user_key='HKCU\Software\Quillfern'
+
 w() {
   "$run_under_wine" "$wine" "$prefix" "$@"
 }
@@ -196,18 +197,24 @@ user_path | same "a new PATH" \
 uninstall
 user_path | same "the new PATH removed" "no Path"
 
-echo "== a PATH too long to be read whole"
-long='C:\Tools\0'
-i=1
-while [ "$i" -lt 150 ]; do
-  long="$long;C:\\Tools\\$i"
-  i=$((i + 1))
+# NSIS strings hold 1023 characters: a PATH of about 1000 could be read but
+# not be read back with the folder added, one of 1100 not even be read.
+for length in 1000 1100; do
+  echo "== a PATH of $length characters"
+  long='C:\Tools\0'
+  i=1
+  while [ "${#long}" -lt "$length" ]; do
+    long="$long;C:\\Tools\\$i"
+    i=$((i + 1))
+  done
+  set_user_path "$long"
+  install /PATH
+  user_path | same "a PATH of $length left alone" "Path    REG_EXPAND_SZ    $long"
+  reg_values "$user_key" | same "no PATH entry to remember" "no key"
+  uninstall
+  user_path | same "a PATH of $length after uninstalling" \
+    "Path    REG_EXPAND_SZ    $long"
 done
-set_user_path "$long"
-install /PATH
-user_path | same "the long PATH left alone" "Path    REG_EXPAND_SZ    $long"
-uninstall
-user_path | same "the long PATH after uninstalling" "Path    REG_EXPAND_SZ    $long"
 
 # Nothing of the test's own goes on running.
 timeout 300 "$wineserver" -w || fail "Wine did not end"
