@@ -13,7 +13,7 @@
 # 5. a PATH that does not exist yet is made and removed again, and one too
 #    long to be read whole, or to take the folder too, is left alone.
 set -eu
-export LC_ALL=C
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 wine=$1
 prefix=$2
