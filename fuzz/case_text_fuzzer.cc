@@ -47,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       if (name.find('\0') != std::string::npos)
         Fail("a pedigree name holds a NUL byte");
     }
+    // R reads the script in every locale only while its code is plain
+    // ASCII; comments may carry names as they are.
+    for (std::size_t start = 0; start < statements.size();) {
+      std::size_t end = statements.find('\n', start);
+      if (end == std::string::npos) end = statements.size();
+      if (statements[start] != '#') {
+        for (std::size_t i = start; i < end; ++i) {
+          if (static_cast<unsigned char>(statements[i]) > 0x7F)
+            Fail("a statement line holds a byte above 0x7F");
+        }
+      }
+      start = end + 1;
+    }
   } else {
     if (!statements.empty()) Fail("a rejected case left statements");
     if (rejection.reason == quillfern::RejectReason::kNone)

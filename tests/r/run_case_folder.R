@@ -121,6 +121,14 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
       env = paste0("R_LIBS=", shQuote(library))))
   setwd(owd)
 
+  # R reads the script in every locale only while its code is plain ASCII.
+  text <- readBin(script, "raw", file.size(script))
+  lines <- split(text, cumsum(c(0L, head(text == as.raw(0x0a), -1))))
+  code <- Filter(function(line) line[1] != charToRaw("#"), lines)
+  Check(all(vapply(code, function(line) all(line <= as.raw(0x7f)),
+                   logical(1))),
+        run, ": a line outside the comments holds a byte above 0x7F")
+
   added <- setdiff(FilesBelow(root), c(before, "titles.txt"))
   inFolder <- startsWith(added, "case folder/")
   Check(all(inFolder), run, ": the script wrote outside the case folder: ",
