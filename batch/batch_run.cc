@@ -11,9 +11,9 @@
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "convert/case_file.h"
 #include "casefile/path_bytes.h"
 #include "casefile/text_encoding.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 
@@ -102,13 +102,13 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
     bool isDvi = false;
     Rejection rejection;
-    bool converted = ConvertCaseFile(pedigreeNames, affectedList,
-                                     std::move(caseFilePath), statements,
-                                     &isDvi, &rejection, options.caseEncoding);
+    bool converted =
+        ConvertCaseFile(pedigreeNames, affectedList, std::move(caseFilePath),
+                        statements, &isDvi, &rejection, options.caseEncoding);
     CasePaths paths;
     if (converted) {
-      paths = SplitCasePath(folderPath, entry, includeSubdirectories,
-                            kSeparator);
+      paths =
+          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
       converted = ScriptNames(options.caseEncoding, &paths, &rejection);
     }
     if (converted) {

@@ -39,12 +39,17 @@ std::string MotherAndChild(const std::string& mother, const std::string& child,
          "Case\n"
          "2.5\n"
          "2\n"
-         "\"" + mother + "\"\n-\n0\nBlood\n#FALSE#\n1\n1\n12\n14\n"
-         "\"" + child + "\"\n-\n0\nBuccal\n#TRUE#\n1\n1\n12\n15\n"
+         "\"" +
+         mother +
+         "\"\n-\n0\nBlood\n#FALSE#\n1\n1\n12\n14\n"
+         "\"" +
+         child +
+         "\"\n-\n0\nBuccal\n#TRUE#\n1\n1\n12\n15\n"
          "-\n-\n-\n"
          "1\n0\n1\n"
          "1\n"
-         "-\n\"" + pedigree + "\"\n0\n0\n0\n";
+         "-\n\"" +
+         pedigree + "\"\n0\n0\n0\n";
 }
 
 // What MotherAndChild gives in the script, with the names as written there.
@@ -55,21 +60,25 @@ std::string MotherAndChildSection(const std::string& progress,
                                   const std::string& child,
                                   const std::string& pedigree,
                                   const std::string& pictureName) {
-  return "\r\n# " + progress + " files processed\r\n" +
-         "mainDir <- \"" + folder + "\"\r\n" +
+  return "\r\n# " + progress + " files processed\r\n" + "mainDir <- \"" +
+         folder + "\"\r\n" +
          "subDir <- \"Pedigree plots\"\r\n"
          "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
          "setwd(file.path(mainDir, subDir))\r\n"
-         "ped1 <- KestrovaPedigree(id=c(\"" + mother + "\",\"" + child +
-         "\"), dadid=c(NA,NA), momid=c(NA,\"" + mother +
+         "ped1 <- KestrovaPedigree(id=c(\"" +
+         mother + "\",\"" + child + "\"), dadid=c(NA,NA), momid=c(NA,\"" +
+         mother +
          "\"), sex=c(\"female\",\"male\"))\r\n"
          "affected1 <- c(1,1,0)\r\n"
          "pedigrees <- list(ped1)\r\n"
          "\r\n"
-         "png(\"" + fileBase + " - " + pictureName +
+         "png(\"" +
+         fileBase + " - " + pictureName +
          ".png\", width=500, height=450)\r\n"
          "plot(ped1, affected=affected1,cex=0.6, mar = c(4, 2, 4, 2), "
-         "angle=45, density=25); title(\"" + pedigree + "\");\r\n"
+         "angle=45, density=25); title(\"" +
+         pedigree +
+         "\");\r\n"
          "dev.off()\r\n";
 }
 
@@ -95,17 +104,16 @@ void ExpectAsciiOutsideComments(const std::string& script) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.starts_with("#")) continue;
-    for (char c : line)
-      ASSERT_LT(static_cast<unsigned char>(c), 0x80) << line;
+    for (char c : line) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << line;
   }
 }
 
 TEST(EncodedNamesTest, EveryEncodingEndsAsUnicodeEscapes) {
   TestFolder cases;
   // Windows-1252 text, a file name in UTF-8.
-  WriteNamed(cases, "\xC3\x98stby.kvr",
-             MotherAndChild("\xC5se \xD8stby", "Bj\xF8rn",
-                            "H1: Far er Bj\xF8rn"));
+  WriteNamed(
+      cases, "\xC3\x98stby.kvr",
+      MotherAndChild("\xC5se \xD8stby", "Bj\xF8rn", "H1: Far er Bj\xF8rn"));
   // UTF-8 text with letters that Windows-1252 lacks, and a four-byte one.
   WriteNamed(cases, "\xC5\x81ukasz.kvr",
              MotherAndChild("Ewa \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87",
@@ -121,17 +129,17 @@ TEST(EncodedNamesTest, EveryEncodingEndsAsUnicodeEscapes) {
   ASSERT_EQ(result.status, BatchStatus::kDone);
   EXPECT_EQ(result.converted, 2);
   const std::string folder = ForR(BytesFromPath(cases.path()));
-  EXPECT_EQ(script.str(),
-            kHeader +
-                MotherAndChildSection(
-                    "2 out of 3", folder, "\\u00d8stby",
-                    "\\u00c5se \\u00d8stby", "Bj\\u00f8rn",
-                    "H1- Far er Bj\\u00f8rn", "H1- Far er Bj\\u00f8rn") +
-                MotherAndChildSection(
-                    "3 out of 3", folder, "\\u0141ukasz",
-                    "Ewa \\u017b\\u00f3\\u0142\\u0107",
-                    "\\u0141ukasz \\u017b\\u00f3\\u0142\\u0107",
-                    "Matka \\U{1f600}", "Matka \\U{1f600}"));
+  EXPECT_EQ(
+      script.str(),
+      kHeader +
+          MotherAndChildSection("2 out of 3", folder, "\\u00d8stby",
+                                "\\u00c5se \\u00d8stby", "Bj\\u00f8rn",
+                                "H1- Far er Bj\\u00f8rn",
+                                "H1- Far er Bj\\u00f8rn") +
+          MotherAndChildSection("3 out of 3", folder, "\\u0141ukasz",
+                                "Ewa \\u017b\\u00f3\\u0142\\u0107",
+                                "\\u0141ukasz \\u017b\\u00f3\\u0142\\u0107",
+                                "Matka \\U{1f600}", "Matka \\U{1f600}"));
   ExpectAsciiOutsideComments(script.str());
 }
 
@@ -172,9 +180,9 @@ TEST(EncodedNamesTest, FolderNotInUtf8IsRejectedAndTheRestConverts) {
   options.scriptStream = &script;
   std::vector<std::string> reports;
   options.onEntry = [&reports](const EntryReport& report) {
-    reports.push_back(std::string(report.entry) + ": " +
-                      (report.converted ? "converted"
-                                        : DescribeRejection(report.rejection)));
+    reports.push_back(
+        std::string(report.entry) + ": " +
+        (report.converted ? "converted" : DescribeRejection(report.rejection)));
   };
 
   const BatchResult result = RunBatch(cases.str(), true, platform, options);
@@ -193,8 +201,8 @@ TEST(EncodedNamesTest, FolderNotInUtf8IsRejectedAndTheRestConverts) {
                        "characters (line 2)"}));
   EXPECT_EQ(script.str(),
             kHeader +
-                MotherAndChildSection("2 out of 5", root, "\\u00c5se",
-                                      "Mother", "Child", "H1", "H1") +
+                MotherAndChildSection("2 out of 5", root, "\\u00c5se", "Mother",
+                                      "Child", "H1", "H1") +
                 MotherAndChildSection("3 out of 5", root + "/Saker \\u00d8",
                                       "Case", "Mother", "Child", "H1", "H1"));
   ExpectAsciiOutsideComments(script.str());

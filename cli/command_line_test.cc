@@ -141,9 +141,9 @@ TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
     argv.push_back(folder.c_str());
     std::ostringstream out;
     std::ostringstream report;
-    EXPECT_EQ(RunCommandLine(static_cast<int>(argv.size()), argv.data(), out,
-                             report),
-              kExitDone);
+    EXPECT_EQ(
+        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
+        kExitDone);
     EXPECT_NE(out.str().find("dadid=c(NA," + std::string(c.name) + ",NA)"),
               std::string::npos)
         << c.name << "\n"

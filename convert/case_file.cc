@@ -138,8 +138,8 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
   // A C stream, unbuffered, read in large blocks: it costs far less to open
   // than a file stream, which counts in folders of many small case files,
   // and huge cases are read at the speed of the disk cache.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      OpenFile(path, "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"),
+                                                       &std::fclose);
   if (!file) return false;
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   char block[1 << 16];
@@ -195,8 +195,8 @@ bool ConvertCaseText(std::string_view bytes,
 
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string caseFilePath,
-                     std::string& statements, bool* isDvi,
-                     Rejection* rejection, const CaseEncoding& encoding) {
+                     std::string& statements, bool* isDvi, Rejection* rejection,
+                     const CaseEncoding& encoding) {
   statements.clear();
   affectedList.clear();
   pedigreeNames.clear();

@@ -203,8 +203,8 @@ TEST(WindowsNamesTest, NamesReachTheScriptExactlyWhateverTheCodePage) {
   };
   FakePlatform flat(script);
   ASSERT_EQ(RunBatch(root, false, flat, options).status, BatchStatus::kDone);
-  EXPECT_EQ(converted, (Lines{"\xC3\x84rger.kvr",
-                              "\xE4\xB8\xAD\xE6\x96\x87.kvr"}));
+  EXPECT_EQ(converted,
+            (Lines{"\xC3\x84rger.kvr", "\xE4\xB8\xAD\xE6\x96\x87.kvr"}));
   std::string forR = Folder(cases);
   for (char& c : forR) {
     if (c == '\\') c = '/';
@@ -223,10 +223,9 @@ TEST(WindowsNamesTest, NamesReachTheScriptExactlyWhateverTheCodePage) {
   FakePlatform nested(script);
   const BatchResult result = RunBatch(root, true, nested, options);
   ASSERT_EQ(result.status, BatchStatus::kDone);
-  EXPECT_EQ(converted,
-            (Lines{root + "\\\xC3\x84rger.kvr",
-                   root + "\\\xE4\xB8\xAD\xE6\x96\x87.kvr",
-                   root + "\\\xE4\xB8\xAD\\inner.kvr"}));
+  EXPECT_EQ(converted, (Lines{root + "\\\xC3\x84rger.kvr",
+                              root + "\\\xE4\xB8\xAD\xE6\x96\x87.kvr",
+                              root + "\\\xE4\xB8\xAD\\inner.kvr"}));
   EXPECT_TRUE(result.skippedFolders.empty());
 }
 
