@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "casefile/text_encoding_platform.h"
 
@@ -101,7 +103,16 @@ std::size_t DecodeUtf8Sequence(std::string_view text, char32_t* codePoint) {
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Runs of ASCII, the bulk of every case file, are passed over bytewise.
+    // Runs of ASCII, the bulk of every case file, are passed over eight
+    // bytes at a time.
+    std::uint64_t block;
+    if (text.size() - i >= sizeof block) {
+      std::memcpy(&block, text.data() + i, sizeof block);
+      if ((block & 0x8080808080808080u) == 0) {
+        i += sizeof block;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

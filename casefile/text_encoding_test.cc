@@ -128,6 +128,13 @@ TEST(IsValidUtf8Test, ShortestFormsOfScalarValuesOnly) {
       {"\xF8\x88\x80\x80\x80", false},
       {"\xC3", false},
       {"\xC3 ", false},
+      // Longer texts, with the sequence inside, across or after a run of
+      // eight ASCII bytes.
+      {"0123456789\xC3\xB8" "abcdefgh", true},
+      {"abcdefg\xC3\xB8" "0123456789", true},
+      {"0123456789abcdef\xF0\x9F\x98\x80", true},
+      {"0123456789abcdef\xC3", false},
+      {"abcdefg\xB8" "0123456789", false},
   };
   for (const auto& [text, valid] : cases)
     EXPECT_EQ(IsValidUtf8(text), valid) << text;
