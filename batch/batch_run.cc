@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "batch/case_outcome.h"
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
 #include "batch/keep_going.h"
@@ -28,21 +29,6 @@ constexpr const char* kInformationMessage =
     "pictures for all Kestrova files in the selected directory\n\n"
     "Use the source option in R to run the script or simply copy the "
     "contents to an R window";
-
-// Every family block of a DVI case opens with this line.
-constexpr std::string_view kFamilyStart = "# -----------------------\n";
-
-std::size_t CountFamilies(std::string_view statements) {
-  std::size_t count = 0;
-  std::size_t lineStart = 0;
-  while (lineStart < statements.size()) {
-    if (statements.substr(lineStart).starts_with(kFamilyStart)) ++count;
-    const std::size_t lineFeed = statements.find('\n', lineStart);
-    if (lineFeed == std::string_view::npos) break;
-    lineStart = lineFeed + 1;
-  }
-  return count;
-}
 
 std::string ScriptNotWritable(const std::string& scriptPath,
                               const std::string& reason) {
@@ -111,6 +97,10 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
           SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
       converted = ScriptNames(options.caseEncoding, &paths, &rejection);
     }
+    CaseOutcome outcome = MakeCaseOutcome(folderPath, entry,
+                                          includeSubdirectories, converted,
+                                          isDvi, rejection, paths, statements,
+                                          pedigreeNames);
     if (converted) {
       ++result.converted;
       WriteCaseSection(out, i + 1, total, paths, isDvi, statements,
@@ -122,14 +112,13 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.total = total;
       report.entry = entry;
       report.converted = converted;
-      report.isDvi = converted && isDvi;
-      if (converted) {
-        report.pedigreeCount =
-            isDvi ? CountFamilies(statements) : pedigreeNames.size();
-      }
+      report.isDvi = outcome.isDvi;
+      report.pedigreeCount = outcome.pedigreeCount;
       report.rejection = rejection;
+      report.listingFile = outcome.listingFile;
       options.onEntry(report);
     }
+    result.cases.push_back(std::move(outcome));
   }
 }
 
@@ -151,6 +140,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
     }
     result.scriptPath = std::move(*scriptPath);
   }
+  result.folder = folderPath;
 
   // The folder is listed before the script is touched, so that a folder
   // that cannot be read leaves an existing script as it was.
@@ -166,6 +156,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   }
   listing.lines.clear();
   result.total = static_cast<int>(caseList.size());
+  result.cases.reserve(caseList.size());
 
   ScriptFile scriptFile;
   std::optional<ScriptWriter> writer;
@@ -183,6 +174,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   if (options.keepGoing) writer->Write(KeepGoingLines());
   ConvertCaseList(caseList, folderPath, includeSubdirectories, options, *writer,
                   result);
+  if (options.keepGoing) writer->Write(KeepGoingEndLines());
 
   if (!writer->Flush()) {
     return Fail(

@@ -164,6 +164,57 @@ TEST(EncodedNamesTest, AnEncodingNamedByHandReadsTextThatIsNotUtf8) {
                           "H1- Matka", "H1- Matka"));
 }
 
+std::vector<std::string> Pictures(const BatchResult& result) {
+  std::vector<std::string> pictures;
+  for (const CaseOutcome& outcome : result.cases) {
+    for (const ExpectedPicture& picture : outcome.pictures)
+      pictures.push_back(picture.folder + "|" + picture.file + "|" +
+                         picture.title);
+  }
+  return pictures;
+}
+
+TEST(EncodedNamesTest, RecordedPicturesCarryTheirNamesInUtf8) {
+  TestFolder cases;
+  WriteNamed(cases, "\xC3\x98stby.kvr",
+             MotherAndChild("\xC5se", "Bj\xF8rn", "H1: Far er Bj\xF8rn"));
+  WriteNamed(cases, "Ulykke.kvr",
+             "#Output from the kinship program\n"
+             "Case\n"
+             "3.0 (DVI)\n"
+             "\"Ulykke p\xE5 fjellet\"\n"
+             "0\n"
+             "Relations\n--\n--\n0\n0\n"
+             "[[DVI]]\n"
+             "[[Reference Families]]\n"
+             "Families: 1\n"
+             "Family 1\nName: S\xE6ther \"\xD8st\"\n"
+             "Persons\nCount: 1\n"
+             "Person 1\nName: \xC5shild\nSex: Female\nData\nGroups: 0\n"
+             "Pedigrees\nCount: 2\n"
+             "Pedigree 1\nName: Unrelated\nRelations: 0\n"
+             "Pedigree 2\nName: Missing son\nRelations: 1\n"
+             "Parent: \xC5shild\nChild: Missing person\n");
+  FakePlatform platform;
+  std::ostringstream script;
+  BatchOptions options;
+  options.scriptStream = &script;
+
+  const BatchResult result = RunBatch(cases.str(), false, platform, options);
+
+  ASSERT_EQ(result.converted, 2);
+  const std::string folder = ForR(BytesFromPath(cases.path()));
+  EXPECT_EQ(Pictures(result),
+            (std::vector<std::string>{
+                folder + "/Ulykke - Pedigrees|S\xC3\xA6ther \"\xC3\x98st\".png|"
+                         "S\xC3\xA6ther \"\xC3\x98st\"",
+                folder + "/Pedigree plots|\xC3\x98stby - H1- Far er "
+                         "Bj\xC3\xB8rn.png|H1- Far er Bj\xC3\xB8rn"}));
+  EXPECT_NE(script.str().find("# Family:  S\xC3\xA6ther \"\xC3\x98st\"\r\n"),
+            std::string::npos);
+  ExpectAsciiOutsideComments(script.str());
+}
+
 #ifndef _WIN32  // names that are bytes, not characters
 TEST(EncodedNamesTest, FolderNotInUtf8IsRejectedAndTheRestConverts) {
   TestFolder cases;
@@ -190,6 +241,10 @@ TEST(EncodedNamesTest, FolderNotInUtf8IsRejectedAndTheRestConverts) {
   const std::string root = cases.str();
   EXPECT_EQ(result.total, 5);
   EXPECT_EQ(result.converted, 2);
+  EXPECT_EQ(Pictures(result),
+            (std::vector<std::string>{
+                root + "/Pedigree plots|\xC3\x85se - H1.png|H1",
+                root + "/Saker \xC3\x98/Pedigree plots|Case - H1.png|H1"}));
   EXPECT_EQ(reports,
             (std::vector<std::string>{
                 root + "/fileNames.txt: cannot be opened as a regular file",

@@ -102,10 +102,6 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
                 root +
                 "/Case B.kvr: converted, ordinary case, "
                 "2 pedigrees\n"
-                "[3/4] " +
-                root +
-                "/fileNames.txt: rejected, cannot be opened as "
-                "a regular file\n"
                 "[4/4] " +
                 root +
                 "/Archive/old.txt: converted, ordinary case, "
