@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/case_file.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 
 namespace {
 
@@ -32,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static bool isDvi = false;
 
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Whatever the bytes, reading them gives UTF-8, and valid UTF-8 as it is.
+  std::string decoded;
+  const std::optional<std::string_view> text =
+      quillfern::DecodeCaseText(bytes, quillfern::CaseEncoding(), &decoded);
+  if (!text) Fail("Windows-1252 text could not be decoded");
+  if (!quillfern::IsValidUtf8(*text)) Fail("decoded text is not UTF-8");
+  if (quillfern::IsValidUtf8(bytes) && *text != bytes)
+    Fail("valid UTF-8 was changed");
   quillfern::Rejection rejection;
   const bool converted = quillfern::ConvertCaseText(
       bytes, pedigreeNames, affectedList, statements, &isDvi, &rejection);
