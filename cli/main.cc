@@ -2,8 +2,10 @@
 
 #include "cli/binary_output.h"
 #include "cli/command_line.h"
+#include "cli/terminal.h"
 
 int main(int argc, char** argv) {
   quillfern::MakeStandardOutputBinary();
-  return quillfern::RunCommandLine(argc, argv, std::cout, std::cerr);
+  return quillfern::RunCommandLine(argc, argv, std::cout, std::cerr,
+                                   quillfern::StandardErrorIsTerminal());
 }
