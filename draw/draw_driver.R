@@ -43,6 +43,9 @@ local({
     sink()
     quit(save = "no", status = 3)
   }
+  # Attached before the keep-going definitions, so that they are not
+  # reported as masking the package's function.
+  suppressPackageStartupMessages(library("Kestrova", character.only = TRUE))
   statements <- tryCatch(parse(file = script, keep.source = FALSE),
                          error = function(e) e)
   if (inherits(statements, "error")) {

@@ -218,6 +218,12 @@ class RunWatcher {
   std::string firstError_;
 };
 
+// R's messages can run over lines (a parse error shows the code); the
+// user's one-line message takes the first.
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
 DrawResult Failed(DrawStatus status, std::string message) {
   DrawResult result;
   result.status = status;
@@ -322,7 +328,7 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
         "status " +
         std::to_string(result.exitCode) + ")";
     if (!watcher.firstError().empty())
-      result.message += ": " + watcher.firstError();
+      result.message += ": " + FirstLine(watcher.firstError());
     result.message += '.';
   } else if (watcher.errors() > 0) {
     result.status = DrawStatus::kRFailed;
