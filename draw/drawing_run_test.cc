@@ -230,6 +230,51 @@ TEST_F(DrawingRunTest, DrawsEveryPictureOfTheFolderAndReportsIt) {
   }
 }
 
+// Names that look like markup reach R and the picture files unchanged and
+// show in the report as text only.
+TEST_F(DrawingRunTest, HostileNamesAreDrawnAndShownAsText) {
+  ScopedVariable library("R_LIBS", Library());
+  TestFolder cases;
+  cases.Write(
+      "Case <b>1.kvr",
+      OrdinaryCase({{"<b>Per</b>", true, 1},
+                    {"Kari", false, 1},
+                    {"\"><img src=x>", true, 1}},
+                   {{1, 2}},
+                   {{"H1: <script>alert(1)</script>", {{0, 2}}, 0, 0},
+                    {"H2: \"><img src=x onerror=alert(2)>", {}, 0, 0}}));
+  TestFolder output;
+  const std::string script = (output.path() / "Rcommands.R").string();
+  FakePlatform platform(script);
+  const BatchResult batch = RunBatch(cases.str(), false, platform);
+
+  const Recorded run = Draw(script, 2);
+
+  EXPECT_EQ(run.result.status, DrawStatus::kDone) << run.result.rOutput;
+  EXPECT_EQ(run.result.pictures,
+            (std::vector<PictureOutcome>{
+                Outcome("Case <b>1 - H1- <script>alert(1)<-script>.png", true),
+                Outcome("Case <b>1 - H2- \"><img src=x onerror=alert(2)>.png",
+                        true)}));
+  EXPECT_TRUE(
+      fs::exists(cases.path() / "Pedigree plots" /
+                 "Case <b>1 - H2- \"><img src=x onerror=alert(2)>.png"));
+  const std::string report =
+      ReportHtml(batch, &run.result, (cases.path() / "report.html").string());
+  EXPECT_EQ(report.find("<script"), std::string::npos);
+  EXPECT_EQ(report.find("<img src=x"), std::string::npos);
+  EXPECT_EQ(report.find("<b>"), std::string::npos);
+  for (const char* text :
+       {"<h2>Case &lt;b&gt;1.kvr</h2>",
+        "alt=\"H1- &lt;script&gt;alert(1)&lt;/script&gt;\"",
+        "<p class=\"name\">Case &lt;b&gt;1 - H2- &quot;&gt;&lt;img src=x "
+        "onerror=alert(2)&gt;.png</p>",
+        "<img src=\"Pedigree%20plots/Case%20%3Cb%3E1%20-%20H2-%20%22%3E%3Cimg"
+        "%20src%3Dx%20onerror%3Dalert%282%29%3E.png\""}) {
+    EXPECT_NE(report.find(text), std::string::npos) << text;
+  }
+}
+
 // Without R nothing runs, and the message names what to install.
 TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
   TestFolder empty;
