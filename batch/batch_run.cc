@@ -12,8 +12,9 @@
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "convert/case_file.h"
 #include "casefile/path_bytes.h"
+#include "casefile/text_encoding.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 
@@ -46,6 +47,27 @@ BatchResult& Fail(BatchResult& result, BatchStatus status,
   return result;
 }
 
+// Makes the names of a case's paths fit for the script, which carries text
+// as UTF-8: a file name in another encoding is read like case text, but a
+// folder is where R must go, and R reaches a folder only by a name it can
+// read as UTF-8.
+bool ScriptNames(const CaseEncoding& encoding, CasePaths* paths,
+                 Rejection* rejection) {
+  if (!IsValidUtf8(paths->caseFolder)) {
+    *rejection = {RejectReason::kFolderNotUtf8, 0};
+    return false;
+  }
+  std::string decoded;
+  const std::optional<std::string_view> fileBase =
+      DecodeCaseText(paths->fileBase, encoding, &decoded);
+  if (!fileBase) {
+    *rejection = {RejectReason::kCannotOpen, 0};
+    return false;
+  }
+  paths->fileBase = std::string(*fileBase);
+  return true;
+}
+
 // The loop over the case list. The out-parameters are made once and reused:
 // ConvertCaseFile empties them itself.
 void ConvertCaseList(const std::vector<std::string>& caseList,
@@ -66,16 +88,21 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
     bool isDvi = false;
     Rejection rejection;
-    const bool converted =
+    bool converted =
         ConvertCaseFile(pedigreeNames, affectedList, std::move(caseFilePath),
-                        statements, &isDvi, &rejection);
-    CaseOutcome outcome =
-        MakeCaseOutcome(folderPath, entry, includeSubdirectories, converted,
-                        isDvi, rejection, statements, pedigreeNames);
+                        statements, &isDvi, &rejection, options.caseEncoding);
+    CasePaths paths;
+    if (converted) {
+      paths =
+          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
+      converted = ScriptNames(options.caseEncoding, &paths, &rejection);
+    }
+    CaseOutcome outcome = MakeCaseOutcome(folderPath, entry,
+                                          includeSubdirectories, converted,
+                                          isDvi, rejection, paths, statements,
+                                          pedigreeNames);
     if (converted) {
       ++result.converted;
-      const CasePaths paths =
-          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
       WriteCaseSection(out, i + 1, total, paths, isDvi, statements,
                        pedigreeNames);
     }

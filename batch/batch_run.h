@@ -11,6 +11,7 @@
 
 #include "batch/platform_operations.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 
 namespace quillfern {
 
@@ -61,6 +62,10 @@ struct BatchOptions {
   // False: the finished script is not handed to be opened (a drawing run
   // opens its report instead).
   bool openScript = true;
+
+  // The encoding of case files (and, where the system gives names as bytes,
+  // of case file names) that are not valid UTF-8.
+  CaseEncoding caseEncoding;
 
   // Called once per entry of the case list, in order, after its conversion.
   std::function<void(const EntryReport&)> onEntry;

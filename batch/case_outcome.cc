@@ -1,12 +1,14 @@
 #include "batch/case_outcome.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
 #include "batch/script_text.h"
 #include "casefile/path_bytes.h"
+#include "casefile/text_encoding.h"
 
 namespace quillfern {
 
@@ -25,13 +27,54 @@ constexpr std::string_view kPngEnd = "\", width=500, height=450)";
 constexpr std::string_view kTitleStart = "title(\"";
 constexpr std::string_view kTitleEnd = "\");";
 
-// The text of an R string body as R reads it: a backslash keeps the next
-// byte as it is.
+// The hexadecimal number of at most "maxDigits" digits at "text[*i]", or
+// nothing; "*i" is moved past the digits.
+std::optional<char32_t> ReadHex(std::string_view text, std::size_t* i,
+                                std::size_t maxDigits) {
+  char32_t value = 0;
+  std::size_t digits = 0;
+  for (; digits < maxDigits && *i < text.size(); ++digits, ++*i) {
+    const char c = text[*i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      break;
+    }
+    value = value * 16 + static_cast<char32_t>(digit);
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+// The text of an R string body as R reads it, in UTF-8: "\uXXXX" and
+// "\U{XXXXX}" are the characters they name, and any other backslash keeps
+// the next byte as it is.
 std::string UnescapeR(std::string_view text) {
   std::string plain;
   plain.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] == 'u' || text[i] == 'U') {
+        const bool wide = text[i] == 'U';
+        std::size_t next = i + 1;
+        const bool braced = next < text.size() && text[next] == '{';
+        if (braced) ++next;
+        const std::optional<char32_t> codePoint =
+            ReadHex(text, &next, wide ? 8 : 4);
+        if (codePoint &&
+            (!braced || (next < text.size() && text[next] == '}'))) {
+          AppendUtf8(*codePoint, plain);
+          i = braced ? next : next - 1;
+          continue;
+        }
+      }
+    }
     plain += text[i];
   }
   return plain;
@@ -102,7 +145,7 @@ CaseOutcome MakeCaseOutcome(const std::string& folderPath,
                             const std::string& entry,
                             bool includeSubdirectories, bool converted,
                             bool isDvi, const Rejection& rejection,
-                            std::string_view statements,
+                            const CasePaths& paths, std::string_view statements,
                             const std::vector<std::string>& pedigreeNames) {
   CaseOutcome outcome;
   outcome.path = RelativePath(folderPath, entry, includeSubdirectories);
@@ -120,8 +163,6 @@ CaseOutcome MakeCaseOutcome(const std::string& folderPath,
     return outcome;
   }
   outcome.isDvi = isDvi;
-  const CasePaths paths =
-      SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
   const std::string folder = PictureFolder(paths, isDvi);
   if (isDvi) {
     ReadDviPictures(statements, folder, outcome);

@@ -13,6 +13,7 @@
 #include "batch/batch_run.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
 #include "draw/drawing_run.h"
 #include "report/html_report.h"
@@ -33,6 +34,7 @@ struct Arguments {
   bool verbose = false;
   bool keepGoing = false;
   bool draw = false;
+  std::string caseEncoding;
 };
 
 // Set by InterruptDrawing(), perhaps from a signal handler.
@@ -243,6 +245,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   // The script that R draws with is the one left for the user: it goes on
   // past a refused pedigree just the same.
   options.keepGoing = arguments.keepGoing || arguments.draw;
+  if (!arguments.caseEncoding.empty())
+    options.caseEncoding = *CaseEncoding::Named(arguments.caseEncoding);
   if (scriptPath.empty()) options.scriptStream = &out;
   if (arguments.verbose) {
     options.onEntry = [&report](const EntryReport& entry) {
@@ -327,6 +331,18 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "The Rscript program to draw with (by default the one on "
                  "the PATH, or on Windows where R's installer put it)")
       ->option_text("PATH");
+  app.add_option("--case-encoding", arguments.caseEncoding,
+                 "Read case files that are not valid UTF-8 in encoding NAME "
+                 "(for example CP1250 or ISO-8859-2) instead of "
+                 "Windows-1252")
+      ->option_text("NAME")
+      ->check(
+          [](const std::string& name) {
+            return CaseEncoding::Named(name)
+                       ? std::string()
+                       : "unknown encoding \"" + name + "\"";
+          },
+          "");
   app.add_option("FOLDER", arguments.folder, "The folder of case files")
       ->required();
   app.footer(

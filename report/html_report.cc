@@ -46,18 +46,6 @@ constexpr std::string_view kStyle =
     "pre{white-space:pre-wrap;overflow-wrap:anywhere;background:#f6f6f6;"
     "padding:.5em;font-size:.85em}";
 
-// The report is UTF-8. Names arrive in the platform's file-name bytes; on
-// Windows that is the ANSI code page, which the path conversion turns into
-// UTF-8.
-std::string Utf8FromNative(std::string_view bytes) {
-  try {
-    const std::u8string text = PathFromBytes(bytes).u8string();
-    return std::string(text.begin(), text.end());
-  } catch (const std::exception&) {
-    return std::string(bytes);
-  }
-}
-
 // The length of the UTF-8 sequence at "text[i]", or 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) {
@@ -106,11 +94,12 @@ std::string ValidUtf8(std::string_view text) {
   return valid;
 }
 
-// Appends "text" (native bytes) as HTML text or attribute value. Control
-// characters other than tab and line feed are shown as U+FFFD, since HTML
-// does not allow them.
+// Appends "text" as HTML text or attribute value. Names are UTF-8, like the
+// report, on every platform; a byte that is not is shown as U+FFFD, and so
+// are control characters other than tab and line feed, which HTML does not
+// allow.
 void AppendHtml(std::string_view text, std::string& out) {
-  for (const char c : ValidUtf8(Utf8FromNative(text))) {
+  for (const char c : ValidUtf8(text)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -158,7 +147,7 @@ void AppendUrlSegment(std::string_view utf8, std::string& url) {
 }
 
 std::string NameUtf8(const fs::path& name) {
-  return ValidUtf8(Utf8FromNative(BytesFromPath(name)));
+  return ValidUtf8(BytesFromPath(name));
 }
 
 // The URL of a picture as the report links it: relative to the report's

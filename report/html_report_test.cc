@@ -54,17 +54,9 @@ std::string Body(const std::string& html) {
 // A folder as the tests name it; the report sits in "/lab/run".
 const std::string kCases = "/lab/cases";
 
-#ifdef _WIN32
-const std::string kFolderAeroe = "/lab/\xc6r\xf8";  // Windows-1252
-// Any byte is a letter of the code page: only the control character is
-// replaced.
-const std::string kRejectedHeading =
-    "<h2>a\xef\xbf\xbd\xc3\xbf&amp;amp;.kvr</h2>";
-#else
-const std::string kFolderAeroe = "/lab/\xc3\x86r\xc3\xb8";  // UTF-8
+const std::string kFolderAeroe = "/lab/\xc3\x86r\xc3\xb8";
 const std::string kRejectedHeading =
     "<h2>a\xef\xbf\xbd\xef\xbf\xbd&amp;amp;.kvr</h2>";
-#endif
 
 BatchResult SampleBatch() {
   BatchResult batch;
@@ -229,8 +221,6 @@ TEST(HtmlReportTest, LinksArePercentEncodedAndRelativeToTheReport) {
       {"/lab/cases/Pedigree plots", "Case 100% #1 ?.png",
        "/lab/cases/report.html",
        "Pedigree%20plots/Case%20100%25%20%231%20%3F.png"},
-      // "\u00c6r\u00f8" in the bytes of file names: the ANSI code page on
-      // Windows, UTF-8 elsewhere; links are UTF-8.
       {kFolderAeroe + "/Pedigree plots", "H1.png", "/lab/r.html",
        "%C3%86r%C3%B8/Pedigree%20plots/H1.png"},
       {"/lab/a+b/Pedigree plots", "a+b&c;d.png", "/lab/a+b/r.html",
