@@ -339,8 +339,8 @@ void DrawPicturesTest::drawPicturesShowsProgressAndCancelReachesTheDrawer() {
   poll.setInterval(10);
   connect(&poll, &QTimer::timeout, [&] {
     // Some thousand turns of the dialog's event loop without the progress
-    // shown: it never will be.
-    if (!pressed && ++ticks > 3000) drawer.giveUp = true;
+    // shown, or without R stopped after Cancel: it never will be.
+    if (++ticks > 3000) drawer.giveUp = true;
     auto* progress =
         qobject_cast<CDrawProgressDlg*>(QApplication::activeModalWidget());
     if (pressed || progress == nullptr) return;

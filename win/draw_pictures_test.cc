@@ -284,16 +284,15 @@ struct ProgressSeen {
 };
 ProgressSeen* progressSeen = nullptr;
 
-void CALLBACK CancelOnSecondPicture(HWND, UINT, UINT_PTR timer, DWORD) {
+void CALLBACK CancelOnSecondPicture(HWND, UINT, UINT_PTR, DWORD) {
   if (!progressSeen) return;
   // Some thousand turns of the dialog's message loop without the progress
-  // shown: it never will be.
+  // shown, or without R stopped after Cancel: it never will be.
   if (++progressSeen->ticks > 3000) progressSeen->drawer->giveUp = true;
   HWND progress = FindWindowW(L"#32770", L"Drawing pictures");
-  if (!progress) return;
+  if (!progress || progressSeen->pressed) return;
   HWND picture = GetDlgItem(progress, IDC_PROGRESS_PICTURE);
   if (Text(picture) != L"Case A - H2-Unrelated.png") return;
-  KillTimer(nullptr, timer);
   ProgressSeen& seen = *progressSeen;
   seen.pressed = true;
   seen.ownerDisabled = !IsWindowEnabled(seen.owner) &&
