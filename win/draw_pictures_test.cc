@@ -58,8 +58,7 @@ class FakeDrawer : public PictureDrawer {
     if (waitForCancel) {
       const auto deadline =
           std::chrono::steady_clock::now() + std::chrono::minutes(10);
-      while (!cancel && !giveUp &&
-             std::chrono::steady_clock::now() < deadline)
+      while (!cancel && !giveUp && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sawCancel = cancel.load();
