@@ -28,21 +28,6 @@ constexpr const char* kInformationMessage =
     "Use the source option in R to run the script or simply copy the "
     "contents to an R window";
 
-// Every family block of a DVI case opens with this line.
-constexpr std::string_view kFamilyStart = "# -----------------------\n";
-
-std::size_t CountFamilies(std::string_view statements) {
-  std::size_t count = 0;
-  std::size_t lineStart = 0;
-  while (lineStart < statements.size()) {
-    if (statements.substr(lineStart).starts_with(kFamilyStart)) ++count;
-    const std::size_t lineFeed = statements.find('\n', lineStart);
-    if (lineFeed == std::string_view::npos) break;
-    lineStart = lineFeed + 1;
-  }
-  return count;
-}
-
 std::string ScriptNotWritable(const std::string& scriptPath,
                               const std::string& reason) {
   if (scriptPath.empty())
@@ -60,35 +45,31 @@ BatchResult& Fail(BatchResult& result, BatchStatus status,
   return result;
 }
 
-// The loop over the case list. The out-parameters are made once and reused:
-// ConvertCaseFile empties them itself.
+// The loop over the case list. Each case is read and checked in full
+// before anything of it is written, so a rejected case writes nothing.
 void ConvertCaseList(const std::vector<std::string>& caseList,
                      const std::string& folderPath, bool includeSubdirectories,
                      const BatchOptions& options, ScriptWriter& out,
                      BatchResult& result) {
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList;
-  std::string statements;
+  std::string bytes;  // reused from file to file
   const std::size_t total = caseList.size();
   for (std::size_t i = 0; i < total; ++i) {
     const std::string& entry = caseList[i];
     // Bare names are opened in the chosen folder without changing the
     // process's working directory, which belongs to the host program.
-    std::string caseFilePath =
+    const std::string caseFilePath =
         includeSubdirectories
             ? entry
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
-    bool isDvi = false;
+    CaseContent content;
     Rejection rejection;
-    const bool converted =
-        ConvertCaseFile(pedigreeNames, affectedList, std::move(caseFilePath),
-                        statements, &isDvi, &rejection);
+    const bool converted = ReadCaseFile(caseFilePath, options.maxCaseOutput,
+                                        bytes, &content, &rejection);
     if (converted) {
       ++result.converted;
       const CasePaths paths =
           SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
-      WriteCaseSection(out, i + 1, total, paths, isDvi, statements,
-                       pedigreeNames);
+      WriteCaseSection(out, i + 1, total, paths, content);
     }
     if (options.onEntry) {
       EntryReport report;
@@ -96,11 +77,8 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.total = total;
       report.entry = entry;
       report.converted = converted;
-      report.isDvi = converted && isDvi;
-      if (converted) {
-        report.pedigreeCount =
-            isDvi ? CountFamilies(statements) : pedigreeNames.size();
-      }
+      report.isDvi = converted && content.isDvi();
+      if (converted) report.pedigreeCount = content.pedigreeCount();
       report.rejection = rejection;
       options.onEntry(report);
     }

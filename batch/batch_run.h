@@ -11,6 +11,7 @@
 
 #include "batch/platform_operations.h"
 #include "casefile/rejection.h"
+#include "ordinary/pedigree_statements.h"
 
 namespace quillfern {
 
@@ -59,6 +60,10 @@ struct BatchOptions {
   // False: the finished script is not handed to be opened (a drawing run
   // opens its report instead).
   bool openScript = true;
+
+  // The most bytes of statements one case may have; a case that would have
+  // more is rejected as too large before any of it is written.
+  std::size_t maxCaseOutput = kMaxStatementsSize;
 
   // Called once per entry of the case list, in order, after its conversion.
   std::function<void(const EntryReport&)> onEntry;

@@ -533,5 +533,66 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderOnly) {
                               PaternitySection("Case A"));
 }
 
+// A case is read and checked in full before any of it is written: one that
+// passes the limit on a case's statements, or that is rejected at its very
+// end, leaves no trace in the script, and the cases around it are whole.
+TEST(RunBatchTest, RejectedCaseWritesNothing) {
+  // PaternityCase()'s statements, with "\n" line ends.
+  const std::size_t statementsSize =
+      std::string(
+          "ped1 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+          "dadid=c(NA,\"AF\",NA), momid=c(NA,\"Mother\",NA), "
+          "sex=c(\"female\",\"male\",\"male\"))\n"
+          "affected1 <- c(1,1,1)\n"
+          "ped2 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+          "dadid=c(NA,NA,NA), momid=c(NA,\"Mother\",NA), "
+          "sex=c(\"female\",\"male\",\"male\"))\n"
+          "affected2 <- c(1,1,1,0)\n"
+          "pedigrees <- list(ped1,ped2)\n")
+          .size();
+  // The last pedigree's one relation names a parent who is not a person.
+  std::string badLast = PaternityCase();
+  badLast.replace(badLast.rfind("0\n"), 2, "1\n7\n2\n");
+  struct Case {
+    const char* label;
+    std::string middle;
+    std::size_t maxCaseOutput;
+    RejectReason reason;  // of the middle case
+    std::string writtenCases;
+  };
+  const Case cases[] = {
+      {"statements exactly at the limit", PaternityCase(), statementsSize,
+       RejectReason::kNone, "abc"},
+      {"statements one byte over the limit", PaternityCase(),
+       statementsSize - 1, RejectReason::kTooLarge, ""},
+      {"bad parent in the last pedigree", badLast, kMaxStatementsSize,
+       RejectReason::kBadParent, "ac"},
+  };
+  for (const Case& c : cases) {
+    TestFolder folder;
+    folder.Write("a.kvr", PaternityCase());
+    folder.Write("b.kvr", c.middle);
+    folder.Write("c.kvr", PaternityCase());
+    std::ostringstream stream;
+    std::vector<Reported> reports;
+    BatchOptions options = Recording(&reports);
+    options.scriptStream = &stream;
+    options.maxCaseOutput = c.maxCaseOutput;
+    FakePlatform platform(std::nullopt);
+
+    RunBatch(folder.str(), false, platform, options);
+
+    std::string expected = kHeader;
+    for (char name : c.writtenCases) {
+      const std::string number = name == 'a' ? "1" : name == 'b' ? "2" : "3";
+      expected += Preamble(number + " out of 4", folder.str()) +
+                  PaternitySection(std::string(1, name));
+    }
+    EXPECT_EQ(stream.str(), expected) << c.label;
+    ASSERT_EQ(reports.size(), 4u) << c.label;
+    EXPECT_EQ(reports[1].reason, c.reason) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace quillfern

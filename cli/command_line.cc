@@ -1,7 +1,9 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -16,6 +18,9 @@ namespace {
 
 constexpr const char* kProgram = "quillfern-cli";
 constexpr const char* kVersion = "quillfern-cli 1.0";
+// The largest limit that can still be counted in bytes.
+constexpr std::size_t kMaxCaseOutputMib =
+    std::numeric_limits<std::size_t>::max() >> 20;
 
 struct Arguments {
   std::string folder;
@@ -23,6 +28,7 @@ struct Arguments {
   bool recursive = false;
   bool verbose = false;
   bool keepGoing = false;
+  std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
 };
 
 // The script names each case's folder for R, which changes its working
@@ -65,6 +71,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report) {
   CliPlatform platform(arguments.output);
   BatchOptions options;
   options.keepGoing = arguments.keepGoing;
+  options.maxCaseOutput = arguments.maxCaseOutputMib << 20;
   if (arguments.output.empty()) options.scriptStream = &out;
   if (arguments.verbose) {
     options.onEntry = [&report](const EntryReport& entry) {
@@ -117,6 +124,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.add_flag("--keep-going", arguments.keepGoing,
                "Add R lines so that a pedigree the R package refuses is "
                "reported and the script goes on");
+  app.add_option("--max-case-output", arguments.maxCaseOutputMib,
+                 "Reject a case file whose statements would exceed MIB "
+                 "mebibytes (default 256)")
+      ->option_text("MIB")
+      ->check(CLI::Range(std::size_t{1}, kMaxCaseOutputMib));
   app.add_option("FOLDER", arguments.folder, "The folder of case files")
       ->required();
   app.footer(

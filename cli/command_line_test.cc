@@ -60,7 +60,7 @@ TEST(CommandLineTest, VersionAndHelp) {
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.code, kExitDone);
   for (const char* part : {"FOLDER", "--recursive", "--output", "--verbose",
-                           "--keep-going", "--version"}) {
+                           "--keep-going", "--max-case-output", "--version"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
 }
@@ -69,7 +69,10 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
   TestFolder folder;
   for (const Outcome& outcome :
        {RunCli({}), RunCli({""}), RunCli({"--frobnicate", folder.str()}),
-        RunCli({folder.str(), folder.str()}), RunCli({"--output"})}) {
+        RunCli({folder.str(), folder.str()}), RunCli({"--output"}),
+        RunCli({"--max-case-output", "0", folder.str()}),
+        RunCli({"--max-case-output", "-1", folder.str()}),
+        RunCli({"--max-case-output", "many", folder.str()})}) {
     EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
     EXPECT_FALSE(outcome.report.empty());
     EXPECT_TRUE(outcome.out.empty());
@@ -116,6 +119,41 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
             std::string::npos);
 }
 #endif
+
+// 1,000 persons in 60 pedigrees: about 1.1 MiB of statements.
+std::string LargeCase() {
+  std::string text = "#Output from the kinship program\nCase C\n2.5\n1000\n";
+  for (int i = 0; i < 1000; ++i) text += "\"P\"\n-\n0\nBlood\n#TRUE#\n0\n";
+  text += "-\n-\n-\n0\n60\n";
+  for (int k = 0; k < 60; ++k) text += "-\n\"H\"\n0\n0\n0\n";
+  return text;
+}
+
+TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
+  TestFolder cases;
+  cases.Write("large.kvr", LargeCase());
+
+  const Outcome limited =
+      RunCli({"--verbose", "--max-case-output", "1", cases.str()});
+  EXPECT_EQ(limited.code, kExitDone);
+  // The 55th pedigree, ending on line 6284, passes 1 MiB.
+  EXPECT_EQ(limited.report,
+            "[1/2] fileNames.txt: rejected, cannot be opened as a regular "
+            "file\n"
+            "[2/2] large.kvr: rejected, its statements would exceed the size "
+            "allowed for one case (line 6285)\n"
+            "0 of 2 files converted, command script written to standard "
+            "output\n");
+  EXPECT_EQ(limited.out.find("1 out of 2"), std::string::npos);
+
+  const Outcome roomy =
+      RunCli({"--verbose", "--max-case-output", "2", cases.str()});
+  EXPECT_NE(roomy.report.find(
+                "[2/2] large.kvr: converted, ordinary case, 60 pedigrees\n"),
+            std::string::npos)
+      << roomy.report;
+  EXPECT_NE(roomy.out.find("affected60 <- c("), std::string::npos);
+}
 
 TEST(CommandLineTest, StandardOutputGetsTheSameScript) {
   TestFolder cases;

@@ -2,22 +2,81 @@
 #ifndef QUILLFERN_CONVERT_CASE_FILE_H_
 #define QUILLFERN_CONVERT_CASE_FILE_H_
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "casefile/rejection.h"
+#include "casefile/sections.h"
+#include "casefile/text_out.h"
+#include "dvi/dvi_section.h"
+#include "ordinary/pedigree_statements.h"
 
 namespace quillfern {
 
-// Converts the case file at "caseFilePath" (relative paths resolve against
-// the working directory). Empties the three text outputs first. Returns true
-// when the case converted: "statements" then holds its R statements,
-// "pedigreeNames" one display name per pedigree of an ordinary case (empty
-// for a DVI case) and "*isDvi" whether it is a DVI case. Returns false when
-// the file was rejected; the outputs are then to be ignored ("statements" is
-// empty), and "*rejection", when given, says why. Only regular files are
-// opened, so a FIFO or device never blocks the call. Never throws.
+// A case file read and checked in full, in a compact form (persons,
+// relations, pedigrees or families), ready to have its statements written.
+// Its size is linear in the case file's, whatever the statements' size.
+// Filled by ReadCaseText or ReadCaseFile; neither copied nor moved, since
+// its parts refer to each other.
+class CaseContent {
+ public:
+  CaseContent() = default;
+  CaseContent(const CaseContent&) = delete;
+  CaseContent& operator=(const CaseContent&) = delete;
+
+  bool isDvi() const { return isDvi_; }
+  // One display name per pedigree of an ordinary case; empty for DVI.
+  const std::vector<std::string>& pedigreeNames() const {
+    return pedigreeNames_;
+  }
+  // "1" or "0" per person (whether it has data blocks), joined by ",".
+  const std::string& affectedList() const { return affectedList_; }
+  // Pedigrees of an ordinary case, reference families of a DVI case.
+  std::size_t pedigreeCount() const;
+
+  // The bytes WriteStatements() gives, counting each line end as one.
+  std::size_t statementsSize() const;
+  // Writes the statements; they end with a line end.
+  void WriteStatements(TextOut& out) const;
+
+ private:
+  friend bool ReadCaseText(std::string_view, std::size_t, CaseContent*,
+                           Rejection*);
+
+  bool isDvi_ = false;
+  Persons persons_;
+  std::string affectedList_;
+  std::vector<std::string> pedigreeNames_;
+  std::optional<PedigreeDefinitions> ordinary_;
+  DviFamilies dvi_;
+};
+
+// Reads and checks the bytes of a case file into "*content", which must be
+// freshly made. Returns true when the case converts; false when it is
+// rejected, and then "*rejection", when given, says why and "*content" is
+// to be discarded. A case whose statements would exceed
+// "maxStatementsSize" bytes is rejected as kTooLarge. Never throws.
+bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
+                  CaseContent* content, Rejection* rejection = nullptr);
+
+// The same for the case file at "caseFilePath" (relative paths resolve
+// against the working directory), read whole into "bytes", which is only
+// scratch space and may be reused from call to call. Only regular files are
+// opened, so a FIFO or device never blocks the call.
+bool ReadCaseFile(const std::string& caseFilePath,
+                  std::size_t maxStatementsSize, std::string& bytes,
+                  CaseContent* content, Rejection* rejection = nullptr);
+
+// Converts the case file at "caseFilePath" into its statements as text.
+// Empties the three text outputs first. Returns true when the case
+// converted: "statements" then holds its R statements, "pedigreeNames" one
+// display name per pedigree of an ordinary case (empty for a DVI case) and
+// "*isDvi" whether it is a DVI case. Returns false when the file was
+// rejected; the outputs are then to be ignored ("statements" is empty), and
+// "*rejection", when given, says why. Never throws.
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string caseFilePath,
                      std::string& statements, bool* isDvi,

@@ -188,11 +188,8 @@ std::string_view TitleText(const ReferenceFamily& family) {
 
 }  // namespace
 
-bool ConvertDviSection(CaseReader& reader, std::string& statements,
-                       std::vector<std::string>& pedigreeNames,
-                       Rejection* rejection) {
-  statements.clear();
-  pedigreeNames.clear();
+bool ReadDviSection(CaseReader& reader, std::size_t maxSize,
+                    DviFamilies* families, Rejection* rejection) {
   std::int32_t familyCount = 0;
   if (!FindFamilies(reader, rejection) ||
       !ReadLabelledNumber(reader, &familyCount, rejection)) {
@@ -202,11 +199,10 @@ bool ConvertDviSection(CaseReader& reader, std::string& statements,
     return Reject(reader, RejectReason::kNoFamilies, rejection);
   ReferenceFamily family;
   for (std::int32_t i = 0; i < familyCount; ++i) {
-    if (!ReadReferenceFamily(reader, &family, rejection)) {
-      statements.clear();
-      return false;
-    }
-    AppendFamilyStatements(family, statements);
+    if (!ReadReferenceFamily(reader, &family, rejection)) return false;
+    families->Add(family);
+    if (families->size() > maxSize)
+      return Reject(reader, RejectReason::kTooLarge, rejection);
   }
   return true;
 }
@@ -238,77 +234,142 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
   return ReadFamilyPedigrees(reader, family, rejection);
 }
 
-void AppendFamilyStatements(const ReferenceFamily& family,
-                            std::string& statements) {
-  const std::vector<FamilyPerson>& persons = family.persons;
-  // The last entry is the missing person; the entries before it are the
-  // persons read from the file.
-  const std::size_t fileCount = persons.empty() ? 0 : persons.size() - 1;
-
-  std::string personEntries;
-  std::string genderEntries;
-  std::string affectedEntries;
-  std::string colourEntries;
-  std::string fatherEntries;
-  std::string motherEntries;
-  std::string onePersonAffected;
-  std::string onePersonColour;
-  for (std::size_t i = 0; i < persons.size(); ++i) {
-    const FamilyPerson& person = persons[i];
-    const bool missing = i == fileCount;
-    // A family without file persons holds only the missing person, whose
-    // entries then open their vectors without a separator.
-    if (i > 0) {
-      personEntries += missing ? "," : ", ";
-      genderEntries += ',';
-      affectedEntries += ',';
-      colourEntries += ',';
-      fatherEntries += ',';
-      motherEntries += ',';
-    }
-    AppendQuotedForR(person.name, personEntries);
-    genderEntries +=
-        !missing && person.sexWord == "Male" ? "\"male\"" : "\"female\"";
-    affectedEntries += !missing && person.dataCount > 0 ? '1' : '0';
-    colourEntries += missing ? '2' : '1';
-    if (person.father < 0) {
-      fatherEntries += "NA";
-    } else {
-      AppendQuotedForR(persons[person.father].name, fatherEntries);
-    }
-    if (person.mother < 0) {
-      motherEntries += "NA";
-    } else {
-      AppendQuotedForR(persons[person.mother].name, motherEntries);
-    }
-    if ((person.father < 0) != (person.mother < 0)) {
-      onePersonAffected += ",0";
-      onePersonColour += ",1";
-    }
-  }
-
-  const std::string_view title = TitleText(family);
-  statements += "# -----------------------\n";
-  statements += "# Family: ";
+void DviFamilies::Add(const ReferenceFamily& family) {
+  const std::size_t textStart = text_.size();
+  const std::size_t personStart = persons_.size();
+  Family added;
   // R's source() ends a line at a lone carriage return too, so such a byte
   // in the name would turn the rest of the name into R code.
-  for (char c : family.name) statements += c == '\r' || c == '\n' ? ' ' : c;
-  statements += "\n";
-  statements += "# Define the persons involved in the case\n";
-  statements += "persons <- c(" + personEntries + ")\n";
-  statements += "genders <- c(" + genderEntries + ")\n";
-  statements += "ped1 <- KestrovaPedigree(id=persons, dadid=c(" +
-                fatherEntries + "), momid=c(" + motherEntries +
-                "), sex=genders)\n";
-  statements += "png(\"";
-  AppendEscapedForR(PictureFileName(title), statements);
-  statements += ".png\", width=500, height=450)\n";
-  statements += "plot(ped1, affected=c(" + affectedEntries + onePersonAffected +
-                "),cex=0.8, mar = c(4, 2, 4, 2),col=c(" + colourEntries +
-                onePersonColour + "), angle=45, density=25); title(\"";
-  AppendEscapedForR(title, statements);
-  statements += "\");\n";
-  statements += "dev.off()\n";
+  for (char c : family.name) text_ += c == '\r' || c == '\n' ? ' ' : c;
+  added.commentEnd = text_.size();
+  const std::string_view title = TitleText(family);
+  AppendEscapedForR(PictureFileName(title), text_);
+  added.pictureEnd = text_.size();
+  AppendEscapedForR(title, text_);
+  added.titleEnd = text_.size();
+  if (family.name.find('\0') != std::string::npos) holdsNul_ = true;
+
+  // The last entry is the missing person; the entries before it are the
+  // persons read from the file.
+  const std::size_t fileCount =
+      family.persons.empty() ? 0 : family.persons.size() - 1;
+  for (std::size_t i = 0; i < family.persons.size(); ++i) {
+    const FamilyPerson& person = family.persons[i];
+    const bool missing = i == fileCount;
+    AppendQuotedForR(person.name, text_);
+    if (person.name.find('\0') != std::string::npos) holdsNul_ = true;
+    Person compact;
+    compact.nameEnd = text_.size();
+    compact.father = person.father;
+    compact.mother = person.mother;
+    compact.male = !missing && person.sexWord == "Male";
+    compact.hasData = !missing && person.dataCount > 0;
+    persons_.push_back(compact);
+  }
+  added.personEnd = persons_.size();
+  families_.push_back(added);
+
+  CountingTextOut counter;
+  WriteFamily(added, textStart, personStart, counter);
+  size_ += counter.count();
+}
+
+void DviFamilies::Write(TextOut& out) const {
+  std::size_t textStart = 0;
+  std::size_t personStart = 0;
+  for (const Family& family : families_) {
+    WriteFamily(family, textStart, personStart, out);
+    textStart = family.personEnd > personStart
+                    ? persons_[family.personEnd - 1].nameEnd
+                    : family.titleEnd;
+    personStart = family.personEnd;
+  }
+}
+
+void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
+                              std::size_t personStart, TextOut& out) const {
+  const std::size_t count = family.personEnd - personStart;
+  const Person* persons = persons_.data() + personStart;
+  // Person "i"'s quoted name.
+  auto name = [&](std::size_t i) {
+    const std::size_t start = i == 0 ? family.titleEnd : persons[i - 1].nameEnd;
+    return Text(start, persons[i].nameEnd);
+  };
+  // A family without file persons holds only the missing person, whose
+  // entries then open their vectors without a separator.
+  const std::size_t missing = count == 0 ? 0 : count - 1;
+
+  out.Append("# -----------------------");
+  out.EndLine();
+  out.Append("# Family: ");
+  out.Append(Text(textStart, family.commentEnd));
+  out.EndLine();
+  out.Append("# Define the persons involved in the case");
+  out.EndLine();
+  out.Append("persons <- c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(i == missing ? "," : ", ");
+    out.Append(name(i));
+  }
+  out.Append(')');
+  out.EndLine();
+  out.Append("genders <- c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    out.Append(persons[i].male ? "\"male\"" : "\"female\"");
+  }
+  out.Append(')');
+  out.EndLine();
+  std::size_t oneParent = 0;
+  out.Append("ped1 <- KestrovaPedigree(id=persons, dadid=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    const Person& person = persons[i];
+    out.Append(person.father < 0
+                   ? std::string_view("NA")
+                   : name(static_cast<std::size_t>(person.father)));
+    if ((person.father < 0) != (person.mother < 0)) ++oneParent;
+  }
+  out.Append("), momid=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    const Person& person = persons[i];
+    out.Append(person.mother < 0
+                   ? std::string_view("NA")
+                   : name(static_cast<std::size_t>(person.mother)));
+  }
+  out.Append("), sex=genders)");
+  out.EndLine();
+  out.Append("png(\"");
+  out.Append(Text(family.commentEnd, family.pictureEnd));
+  out.Append(".png\", width=500, height=450)");
+  out.EndLine();
+  out.Append("plot(ped1, affected=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    out.Append(persons[i].hasData ? '1' : '0');
+  }
+  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",0");
+  out.Append("),cex=0.8, mar = c(4, 2, 4, 2),col=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    out.Append(i == missing ? '2' : '1');
+  }
+  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",1");
+  out.Append("), angle=45, density=25); title(\"");
+  out.Append(Text(family.pictureEnd, family.titleEnd));
+  out.Append("\");");
+  out.EndLine();
+  out.Append("dev.off()");
+  out.EndLine();
+}
+
+void AppendFamilyStatements(const ReferenceFamily& family,
+                            std::string& statements) {
+  DviFamilies one;
+  one.Add(family);
+  StringTextOut out(statements, one.size());
+  one.Write(out);
 }
 
 }  // namespace quillfern
