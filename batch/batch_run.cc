@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "batch/case_list_reader.h"
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
 #include "batch/keep_going.h"
@@ -46,14 +48,16 @@ BatchResult& Fail(BatchResult& result, BatchStatus status,
 }
 
 // The loop over the case list. Each case is read and checked in full
-// before anything of it is written, so a rejected case writes nothing.
+// (on worker threads, ahead of this loop) before anything of it is written,
+// so a rejected case writes nothing; everything else happens here, on the
+// calling thread, in listing order.
 void ConvertCaseList(const std::vector<std::string>& caseList,
                      const std::string& folderPath, bool includeSubdirectories,
                      const BatchOptions& options, ScriptWriter& out,
                      BatchResult& result) {
-  std::string bytes;  // reused from file to file
   const std::size_t total = caseList.size();
-  for (std::size_t i = 0; i < total; ++i) {
+  const auto read = [&](std::size_t i, std::string& bytes,
+                        CaseReadResult* read) {
     const std::string& entry = caseList[i];
     // Bare names are opened in the chosen folder without changing the
     // process's working directory, which belongs to the host program.
@@ -61,15 +65,23 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
         includeSubdirectories
             ? entry
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
-    CaseContent content;
-    Rejection rejection;
-    const bool converted = ReadCaseFile(caseFilePath, options.maxCaseOutput,
-                                        bytes, &content, &rejection);
+    read->content = std::make_unique<CaseContent>();
+    read->converted = ReadCaseFile(caseFilePath, options.maxCaseOutput, bytes,
+                                   read->content.get(), &read->rejection);
+    if (!read->converted) read->content.reset();
+  };
+  CaseListReader reader(
+      total, options.jobs == 0 ? CaseListReader::DefaultJobs() : options.jobs,
+      read);
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::string& entry = caseList[i];
+    const CaseReadResult read = reader.TakeNext();
+    const bool converted = read.converted;
     if (converted) {
       ++result.converted;
       const CasePaths paths =
           SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
-      WriteCaseSection(out, i + 1, total, paths, content);
+      WriteCaseSection(out, i + 1, total, paths, *read.content);
     }
     if (options.onEntry) {
       EntryReport report;
@@ -77,9 +89,9 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.total = total;
       report.entry = entry;
       report.converted = converted;
-      report.isDvi = converted && content.isDvi();
-      if (converted) report.pedigreeCount = content.pedigreeCount();
-      report.rejection = rejection;
+      report.isDvi = converted && read.content->isDvi();
+      if (converted) report.pedigreeCount = read.content->pedigreeCount();
+      report.rejection = read.rejection;
       options.onEntry(report);
     }
   }

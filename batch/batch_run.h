@@ -65,7 +65,13 @@ struct BatchOptions {
   // more is rejected as too large before any of it is written.
   std::size_t maxCaseOutput = kMaxStatementsSize;
 
-  // Called once per entry of the case list, in order, after its conversion.
+  // Worker threads that read and check the case files ahead of the script
+  // writing; 0 is one per processor core, 1 reads them on the calling
+  // thread. The script is the same whatever the number.
+  unsigned jobs = 0;
+
+  // Called once per entry of the case list, in order, after its conversion,
+  // on the thread that called RunBatch.
   std::function<void(const EntryReport&)> onEntry;
 };
 

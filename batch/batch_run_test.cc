@@ -594,5 +594,43 @@ TEST(RunBatchTest, RejectedCaseWritesNothing) {
   }
 }
 
+// The cases are read on worker threads, but written in listing order: the
+// script and the reports are those of a run on one thread.
+TEST(RunBatchTest, ScriptIsTheSameWhateverTheJobs) {
+  TestFolder generated;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    std::string bytes = i % 5 == 0   ? DviCase()
+                        : i % 7 == 3 ? "#Output\nbroken\n"
+                                     : PaternityCase("H" + n, "G" + n);
+    generated.Write("site " + std::to_string(i % 3) + "/case " + n + ".kvr",
+                    bytes);
+  }
+  for (const std::string& folder :
+       {generated.str(), std::string(QUILLFERN_EXAMPLES_DIR)}) {
+    std::string single;
+    std::vector<Reported> singleReports;
+    for (unsigned jobs : {1u, 2u, 4u, 8u}) {
+      std::ostringstream stream;
+      std::vector<Reported> reports;
+      BatchOptions options = Recording(&reports);
+      options.scriptStream = &stream;
+      options.jobs = jobs;
+      FakePlatform platform(std::nullopt);
+
+      const BatchResult result = RunBatch(folder, true, platform, options);
+
+      EXPECT_GT(result.converted, 2) << folder;
+      if (jobs == 1) {
+        single = stream.str();
+        singleReports = reports;
+        continue;
+      }
+      EXPECT_EQ(stream.str(), single) << folder << ", jobs " << jobs;
+      EXPECT_EQ(reports, singleReports) << folder << ", jobs " << jobs;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillfern

@@ -29,6 +29,7 @@ struct Arguments {
   bool verbose = false;
   bool keepGoing = false;
   std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
+  unsigned jobs = 0;
 };
 
 // The script names each case's folder for R, which changes its working
@@ -72,6 +73,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report) {
   BatchOptions options;
   options.keepGoing = arguments.keepGoing;
   options.maxCaseOutput = arguments.maxCaseOutputMib << 20;
+  options.jobs = arguments.jobs;
   if (arguments.output.empty()) options.scriptStream = &out;
   if (arguments.verbose) {
     options.onEntry = [&report](const EntryReport& entry) {
@@ -129,6 +131,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "mebibytes (default 256)")
       ->option_text("MIB")
       ->check(CLI::Range(std::size_t{1}, kMaxCaseOutputMib));
+  app.add_option("-j,--jobs", arguments.jobs,
+                 "Read case files on N threads (default: one per processor "
+                 "core); the script is the same whatever N")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 1024u));
   app.add_option("FOLDER", arguments.folder, "The folder of case files")
       ->required();
   app.footer(

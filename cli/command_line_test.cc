@@ -59,8 +59,9 @@ TEST(CommandLineTest, VersionAndHelp) {
 
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.code, kExitDone);
-  for (const char* part : {"FOLDER", "--recursive", "--output", "--verbose",
-                           "--keep-going", "--max-case-output", "--version"}) {
+  for (const char* part :
+       {"FOLDER", "--recursive", "--output", "--verbose", "--keep-going",
+        "--max-case-output", "--jobs", "--version"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
 }
@@ -72,7 +73,9 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
         RunCli({folder.str(), folder.str()}), RunCli({"--output"}),
         RunCli({"--max-case-output", "0", folder.str()}),
         RunCli({"--max-case-output", "-1", folder.str()}),
-        RunCli({"--max-case-output", "many", folder.str()})}) {
+        RunCli({"--max-case-output", "many", folder.str()}),
+        RunCli({"--jobs", "0", folder.str()}),
+        RunCli({"--jobs", "two", folder.str()})}) {
     EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
     EXPECT_FALSE(outcome.report.empty());
     EXPECT_TRUE(outcome.out.empty());
@@ -162,7 +165,7 @@ TEST(CommandLineTest, StandardOutputGetsTheSameScript) {
   const std::string script = (output.path() / "out.R").string();
 
   const Outcome toFile = RunCli({"--keep-going", "-o", script, cases.str()});
-  const Outcome toStdout = RunCli({"--keep-going", cases.str()});
+  const Outcome toStdout = RunCli({"--keep-going", "--jobs", "3", cases.str()});
 
   EXPECT_EQ(toStdout.code, kExitDone);
   EXPECT_EQ(toStdout.out, ReadBytes(script));
