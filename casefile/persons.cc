@@ -12,17 +12,17 @@ namespace {
 // into the end of the file.
 bool ReadPerson(CaseReader& reader, bool first, Persons* persons,
                 std::string& affectedList, Rejection* rejection) {
-  std::string name;
+  std::string_view name;
   if (!ReadNameLine(reader, &name, rejection)) return false;
   if (!first) affectedList += ',';
 
-  std::string ignored;
+  std::string_view ignored;
   std::int32_t number = 0;
   if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
   if (!reader.ReadNumberLine(&number)) return RejectNumber(reader, rejection);
   if (!reader.ReadWordLine(&ignored)) return RejectLine(reader, rejection);
 
-  std::string sexLine;
+  std::string_view sexLine;
   if (!reader.ReadLine(&sexLine)) return RejectLine(reader, rejection);
   persons->Add(name, sexLine == "#TRUE#" ? kMale : kFemale);
 

@@ -22,6 +22,14 @@ bool RejectLine(const CaseReader& reader, Rejection* rejection) {
 }
 
 bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection) {
+  std::string_view view;
+  if (!ReadNameLine(reader, &view, rejection)) return false;
+  name->assign(view);
+  return true;
+}
+
+bool ReadNameLine(CaseReader& reader, std::string_view* name,
+                  Rejection* rejection) {
   const int line = reader.line_number();
   if (!reader.ReadLine(name)) return RejectLine(reader, rejection);
   if (!TakeEnclosedText(name)) {

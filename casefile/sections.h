@@ -51,6 +51,9 @@ bool RejectLine(const CaseReader& reader, Rejection* rejection);
 
 // Reads a name line and takes its enclosed text. An empty line rejects.
 bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection);
+// The same as a view of the reader's bytes.
+bool ReadNameLine(CaseReader& reader, std::string_view* name,
+                  Rejection* rejection);
 
 // Reads the persons section; "affectedList" gets "1" or "0" per person.
 bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,

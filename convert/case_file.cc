@@ -25,7 +25,7 @@ constexpr std::size_t kHeaderMinLength = 9;
 // second character of a line on, or anywhere once a line has been that long.
 bool SkipCaseNotes(CaseReader& reader, Rejection* rejection) {
   bool inside = false;
-  std::string line;
+  std::string_view line;
   while (reader.ReadLine(&line)) {
     for (std::size_t j = 0; j < line.size(); ++j) {
       if (j == 1) inside = true;
@@ -128,14 +128,14 @@ bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
     CaseReader reader(bytes);
     bool& isDvi = content->isDvi_;
 
-    std::string header;
+    std::string_view header;
     if (!reader.ReadLine(&header) || header.size() < kHeaderMinLength)
       return Reject(reader, RejectReason::kHeaderTooShort, rejection);
     if (header.compare(1, 6, "Output") != 0)
       return Reject(reader, RejectReason::kHeaderNotOutput, rejection);
 
-    std::string ignored;
-    std::string version;
+    std::string_view ignored;
+    std::string_view version;
     if (!reader.ReadLine(&ignored) || !reader.ReadLine(&version))
       return RejectLine(reader, rejection);
 

@@ -18,20 +18,20 @@ constexpr std::string_view kMissingPersonName = "Missing person";
 // Every read of this section is passed up the same way: a failed line or
 // word can only mean the end of the file, a failed number may also be a bad
 // value.
-bool ReadLineOrReject(CaseReader& reader, std::string* line,
-                      Rejection* rejection) {
+template <class Text>
+bool ReadLineOrReject(CaseReader& reader, Text* line, Rejection* rejection) {
   return reader.ReadLine(line) || RejectLine(reader, rejection);
 }
 
-bool ReadWordOrReject(CaseReader& reader, std::string* word,
-                      Rejection* rejection) {
+template <class Text>
+bool ReadWordOrReject(CaseReader& reader, Text* word, Rejection* rejection) {
   return reader.ReadWord(word) || RejectLine(reader, rejection);
 }
 
 // A label word and a number, the rest of the line dropped.
 bool ReadLabelledNumber(CaseReader& reader, std::int32_t* value,
                         Rejection* rejection) {
-  std::string label;
+  std::string_view label;
   if (!ReadWordOrReject(reader, &label, rejection)) return false;
   if (!reader.ReadNumber(value)) return RejectNumber(reader, rejection);
   reader.SkipRestOfLine();
@@ -48,9 +48,11 @@ bool RejectAtLine(RejectReason reason, int line, Rejection* rejection) {
 // A label word and the rest of its line, which begins with the white space
 // that ended the word; "*line" gets the number of that line. A line with
 // nothing at all after the word has no name in it.
-bool ReadLabelledText(CaseReader& reader, std::string* text, int* line,
+template <class Text>
+bool ReadLabelledText(CaseReader& reader, Text* text, int* line,
                       Rejection* rejection) {
-  if (!ReadWordOrReject(reader, text, rejection)) return false;
+  std::string_view label;
+  if (!ReadWordOrReject(reader, &label, rejection)) return false;
   *line = reader.line_number();
   if (!ReadLineOrReject(reader, text, rejection)) return false;
   if (text->empty())
@@ -59,10 +61,12 @@ bool ReadLabelledText(CaseReader& reader, std::string* text, int* line,
 }
 
 // Like ReadLabelledText, less the blank that followed the word.
-bool ReadLabelledName(CaseReader& reader, std::string* name, int* line,
+template <class Text>
+bool ReadLabelledName(CaseReader& reader, Text* name, int* line,
                       Rejection* rejection) {
-  if (!ReadLabelledText(reader, name, line, rejection)) return false;
-  name->erase(0, 1);
+  std::string_view text;
+  if (!ReadLabelledText(reader, &text, line, rejection)) return false;
+  *name = text.substr(1);
   return true;
 }
 
@@ -71,12 +75,12 @@ bool ReadLabelledName(CaseReader& reader, std::string* name, int* line,
 // second line of the section on, and its last note line is itself tested
 // against the marker.
 bool FindFamilies(CaseReader& reader, Rejection* rejection) {
-  std::string line;
+  std::string_view line;
   if (!ReadLineOrReject(reader, &line, rejection)) return false;
   while (line != kFamiliesMarker) {
     if (!ReadLineOrReject(reader, &line, rejection)) return false;
     if (line != kNotesMarker) continue;
-    std::string label;
+    std::string_view label;
     std::int32_t noteCount = 0;
     if (!ReadWordOrReject(reader, &label, rejection)) return false;
     if (!reader.ReadNumber(&noteCount)) return RejectNumber(reader, rejection);
@@ -90,7 +94,7 @@ bool FindFamilies(CaseReader& reader, Rejection* rejection) {
 
 bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
                       Rejection* rejection) {
-  std::string ignored;
+  std::string_view ignored;
   int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
   if (!ReadLabelledName(reader, &person->name, &nameLine, rejection))
@@ -125,8 +129,8 @@ NameIndex MakeNameIndex(const std::vector<FamilyPerson>& persons) {
 // mother, anybody else the father. A parent who is not in the family makes
 // the relation meaningless and rejects the file; a child who is not is
 // simply not drawn with that parent.
-bool ApplyRelation(const NameIndex& index, const std::string& parentName,
-                   int parentLine, const std::string& childName,
+bool ApplyRelation(const NameIndex& index, std::string_view parentName,
+                   int parentLine, std::string_view childName,
                    std::vector<FamilyPerson>& persons, Rejection* rejection) {
   const auto parent = index.find(parentName);
   if (parent == index.end())
@@ -145,7 +149,7 @@ bool ApplyRelation(const NameIndex& index, const std::string& parentName,
 
 bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection) {
-  std::string ignored;
+  std::string_view ignored;
   std::int32_t pedigreeCount = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection) ||
       !ReadLabelledNumber(reader, &pedigreeCount, rejection)) {
@@ -155,8 +159,8 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
   NameIndex index;
   if (pedigreeCount >= 2) index = MakeNameIndex(family->persons);
 
-  std::string parentName;
-  std::string childName;
+  std::string_view parentName;
+  std::string_view childName;
   int parentLine = 0;
   int childLine = 0;
   for (std::int32_t p = 0; p < pedigreeCount; ++p) {
@@ -211,7 +215,7 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection) {
   family->name.clear();
   family->persons.clear();
-  std::string ignored;
+  std::string_view ignored;
   int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection) ||
       !ReadLabelledText(reader, &family->name, &nameLine, rejection) ||
