@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "batch/case_list_reader.h"
+#include "batch/case_outcome.h"
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
 #include "batch/keep_going.h"
@@ -77,6 +78,9 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
     const std::string& entry = caseList[i];
     const CaseReadResult read = reader.TakeNext();
     const bool converted = read.converted;
+    CaseOutcome outcome =
+        MakeCaseOutcome(folderPath, entry, includeSubdirectories,
+                        read.rejection, read.content.get());
     if (converted) {
       ++result.converted;
       const CasePaths paths =
@@ -89,11 +93,13 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.total = total;
       report.entry = entry;
       report.converted = converted;
-      report.isDvi = converted && read.content->isDvi();
-      if (converted) report.pedigreeCount = read.content->pedigreeCount();
+      report.isDvi = outcome.isDvi;
+      report.pedigreeCount = outcome.pedigreeCount;
       report.rejection = read.rejection;
+      report.listingFile = outcome.listingFile;
       options.onEntry(report);
     }
+    result.cases.push_back(std::move(outcome));
   }
 }
 
@@ -115,6 +121,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
     }
     result.scriptPath = std::move(*scriptPath);
   }
+  result.folder = folderPath;
 
   // The folder is listed before the script is touched, so that a folder
   // that cannot be read leaves an existing script as it was.
@@ -130,6 +137,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   }
   listing.lines.clear();
   result.total = static_cast<int>(caseList.size());
+  result.cases.reserve(caseList.size());
 
   ScriptFile scriptFile;
   std::optional<ScriptWriter> writer;
@@ -147,6 +155,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   if (options.keepGoing) writer->Write(KeepGoingLines());
   ConvertCaseList(caseList, folderPath, includeSubdirectories, options, *writer,
                   result);
+  if (options.keepGoing) writer->Write(KeepGoingEndLines());
 
   if (!writer->Flush()) {
     return Fail(

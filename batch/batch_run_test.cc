@@ -512,7 +512,9 @@ TEST(RunBatchTest, StreamGetsTheSameBytesWithoutPromptOrOpening) {
   EXPECT_TRUE(platform.opened.empty());
 }
 
-TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderOnly) {
+// The keep-going lines come right after the header; the lines that remove
+// their definitions end the script; nothing else changes.
+TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderAndAtTheEndOnly) {
   TestFolder cases;
   cases.Write("Case A.kvr", PaternityCase());
   std::ostringstream stream;
@@ -528,9 +530,14 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderOnly) {
     if (c == '\n') keepGoing += '\r';
     keepGoing += c;
   }
-  EXPECT_EQ(stream.str(), kHeader + keepGoing +
-                              Preamble("1 out of 2", cases.str()) +
-                              PaternitySection("Case A"));
+  EXPECT_EQ(stream.str(),
+            kHeader + keepGoing + Preamble("1 out of 2", cases.str()) +
+                PaternitySection("Case A") +
+                "\r\n"
+                "# Keep going: remove the definitions made above, so that "
+                "R's own\r\n"
+                "# functions are found again.\r\n"
+                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n");
 }
 
 // A case is read and checked in full before any of it is written: one that

@@ -55,6 +55,9 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 }
 
 void ReportEntry(const EntryReport& entry, std::ostream& report) {
+  // The listing file's entry only holds a place in the script's numbering;
+  // there is no such file to report on.
+  if (entry.listingFile) return;
   report << '[' << entry.number << '/' << entry.total << "] " << entry.entry
          << ": ";
   if (!entry.converted) {

@@ -106,10 +106,6 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
                 root +
                 "/Case B.kvr: converted, ordinary case, "
                 "2 pedigrees\n"
-                "[3/4] " +
-                root +
-                "/fileNames.txt: rejected, cannot be opened as "
-                "a regular file\n"
                 "[4/4] " +
                 root +
                 "/Archive/old.txt: converted, ordinary case, "
@@ -141,8 +137,6 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
   EXPECT_EQ(limited.code, kExitDone);
   // The 55th pedigree, ending on line 6284, passes 1 MiB.
   EXPECT_EQ(limited.report,
-            "[1/2] fileNames.txt: rejected, cannot be opened as a regular "
-            "file\n"
             "[2/2] large.kvr: rejected, its statements would exceed the size "
             "allowed for one case (line 6285)\n"
             "0 of 2 files converted, command script written to standard "

@@ -36,6 +36,11 @@ class CaseContent {
   const std::string& affectedList() const { return affectedList_; }
   // Pedigrees of an ordinary case, reference families of a DVI case.
   std::size_t pedigreeCount() const;
+  // The title of each family's picture, in order; empty for an ordinary
+  // case.
+  std::vector<std::string> familyTitles() const {
+    return isDvi_ ? dvi_.Titles() : std::vector<std::string>();
+  }
 
   // The bytes WriteStatements() gives, counting each line end as one.
   std::size_t statementsSize() const;

@@ -251,6 +251,8 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   added.pictureEnd = text_.size();
   AppendEscapedForR(title, text_);
   added.titleEnd = text_.size();
+  text_ += title;
+  added.rawTitleEnd = text_.size();
   if (family.name.find('\0') != std::string::npos) holdsNul_ = true;
 
   // The last entry is the missing person; the entries before it are the
@@ -285,9 +287,17 @@ void DviFamilies::Write(TextOut& out) const {
     WriteFamily(family, textStart, personStart, out);
     textStart = family.personEnd > personStart
                     ? persons_[family.personEnd - 1].nameEnd
-                    : family.titleEnd;
+                    : family.rawTitleEnd;
     personStart = family.personEnd;
   }
+}
+
+std::vector<std::string> DviFamilies::Titles() const {
+  std::vector<std::string> titles;
+  titles.reserve(families_.size());
+  for (const Family& family : families_)
+    titles.emplace_back(Text(family.titleEnd, family.rawTitleEnd));
+  return titles;
 }
 
 void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
@@ -296,7 +306,8 @@ void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
   const Person* persons = persons_.data() + personStart;
   // Person "i"'s quoted name.
   auto name = [&](std::size_t i) {
-    const std::size_t start = i == 0 ? family.titleEnd : persons[i - 1].nameEnd;
+    const std::size_t start =
+        i == 0 ? family.rawTitleEnd : persons[i - 1].nameEnd;
     return Text(start, persons[i].nameEnd);
   };
   // A family without file persons holds only the missing person, whose

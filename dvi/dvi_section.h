@@ -49,6 +49,9 @@ class DviFamilies {
   std::size_t size() const { return size_; }
   // Whether a name that the statements hold has a NUL byte.
   bool holdsNul() const { return holdsNul_; }
+  // Each family's title, as its picture shows it: its name less the blank
+  // that followed the label word.
+  std::vector<std::string> Titles() const;
   // Writes the R block of every family (comments, vectors, pedigree,
   // picture), in the order they were added.
   void Write(TextOut& out) const;
@@ -63,10 +66,12 @@ class DviFamilies {
   };
   struct Family {
     // In text_: the name for the comment line, then the picture file name
-    // and the title, both escaped for R, then the persons' quoted names.
+    // and the title, both escaped for R, the title as it is, then the
+    // persons' quoted names.
     std::size_t commentEnd = 0;
     std::size_t pictureEnd = 0;
     std::size_t titleEnd = 0;
+    std::size_t rawTitleEnd = 0;
     std::size_t personEnd = 0;  // in persons_
   };
 

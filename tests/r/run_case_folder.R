@@ -101,9 +101,20 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
   }
   before <- c(before, "Rcommands.R")
 
-  sourceScript <- paste("source(commandArgs(TRUE)[1]);",
-                        "if (!is.null(grDevices::dev.list()))",
-                        "stop(\"a graphics device is still open\")")
+  # After the script, the session must be as R left it: no device open and
+  # none of the functions masked that the keep-going lines redefine.
+  sourceScript <- paste(
+      "source(commandArgs(TRUE)[1]);",
+      "if (!is.null(grDevices::dev.list()))",
+      "stop(\"a graphics device is still open\");",
+      "masked <- intersect(c(\"png\", \"plot\", \"KestrovaPedigree\",",
+      "\".keepGoing\"), ls(globalenv(), all.names = TRUE));",
+      "if (length(masked) > 0) stop(\"left defined: \",",
+      "paste(masked, collapse = \", \"));",
+      "if (!identical(png, grDevices::png) ||",
+      "!identical(plot, base::plot) ||",
+      "!identical(KestrovaPedigree, Kestrova::KestrovaPedigree))",
+      "stop(\"png, plot or KestrovaPedigree is not R's own\")")
   owd <- setwd(root)
   rOutput <- suppressWarnings(system2(
       file.path(R.home("bin"), "Rscript"),
@@ -249,18 +260,24 @@ if (length(refused) == 0) {
   }
   ShowOutput(keepGoing, "keep going")
 
-  # The option adds lines right after the eight header lines and changes
-  # nothing else (the two runs differ only in the folder they convert).
+  # The option adds lines right after the eight header lines and lines that
+  # remove their definitions at the end, and changes nothing else (the two
+  # runs differ only in the folder they convert).
   header <- regmatches(plain$script,
                        regexpr("^([^\r\n]*\r\n){8}", plain$script))
   rest <- substring(plain$script, nchar(header) + 1)
+  end <- paste0("\r\n",
+                "# Keep going: remove the definitions made above, so that ",
+                "R's own\r\n",
+                "# functions are found again.\r\n",
+                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n")
   script <- gsub(keepGoing$cases, plain$cases, keepGoing$script, fixed = TRUE)
   Check(length(header) == 1 &&
           startsWith(script, header) &&
-          endsWith(script, rest) &&
-          nchar(script) > nchar(plain$script),
+          endsWith(script, paste0(rest, end)) &&
+          nchar(script) > nchar(plain$script) + nchar(end),
         "keep going: the script differs from the plain one by more than ",
-        "lines after the header")
+        "lines after the header and at the end")
 }
 
 if (length(failures) > 0) {

@@ -1,0 +1,93 @@
+#include "batch/case_outcome.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "batch/case_paths.h"
+#include "batch/folder_listing.h"
+#include "batch/script_text.h"
+#include "casefile/path_bytes.h"
+#include "casefile/r_text.h"
+
+namespace quillfern {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
+// "entry" relative to "folderPath", with "/" between names; "entry" itself
+// when it does not lie below the folder.
+std::string RelativePath(const std::string& folderPath,
+                         const std::string& entry, bool includeSubdirectories) {
+  if (!includeSubdirectories) return entry;
+  std::error_code ec;
+  std::string folder = folderPath;
+  while (folder.size() > 1 && folder.back() == kSeparator) folder.pop_back();
+  const fs::path base = fs::absolute(PathFromBytes(folder), ec);
+  if (ec) return entry;
+  const fs::path relative =
+      PathFromBytes(entry).lexically_relative(base.lexically_normal());
+  if (relative.empty() || *relative.begin() == "..") return entry;
+  std::string path;
+  for (const fs::path& name : relative) {
+    if (!path.empty()) path += '/';
+    path += BytesFromPath(name);
+  }
+  return path;
+}
+
+}  // namespace
+
+CaseOutcome MakeCaseOutcome(const std::string& folderPath,
+                            const std::string& entry,
+                            bool includeSubdirectories,
+                            const Rejection& rejection,
+                            const CaseContent* content) {
+  const bool converted = content != nullptr;
+  CaseOutcome outcome;
+  outcome.path = RelativePath(folderPath, entry, includeSubdirectories);
+  outcome.converted = converted;
+  outcome.rejection = rejection;
+  if (!converted) {
+    if (outcome.path == kListingFileName) {
+      const fs::path file = includeSubdirectories ? PathFromBytes(entry)
+                                                  : PathFromBytes(folderPath) /
+                                                        PathFromBytes(entry);
+      std::error_code ec;
+      outcome.listingFile =
+          fs::symlink_status(file, ec).type() == fs::file_type::not_found;
+    }
+    return outcome;
+  }
+  const bool isDvi = content->isDvi();
+  outcome.isDvi = isDvi;
+  outcome.pedigreeCount = content->pedigreeCount();
+  const CasePaths paths =
+      SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
+  const std::string folder = PictureFolder(paths, isDvi);
+  if (isDvi) {
+    // Each family's picture is named after the family alone.
+    for (std::string& title : content->familyTitles()) {
+      ExpectedPicture picture;
+      picture.folder = folder;
+      picture.file = PictureFileName(title) + ".png";
+      picture.title = std::move(title);
+      outcome.pictures.push_back(std::move(picture));
+    }
+    return outcome;
+  }
+  const std::vector<std::string>& pedigreeNames = content->pedigreeNames();
+  outcome.pictures.reserve(pedigreeNames.size());
+  for (const std::string& name : pedigreeNames) {
+    ExpectedPicture picture;
+    picture.folder = folder;
+    picture.title = PedigreePictureTitle(name);
+    picture.file = PedigreePictureFile(paths.fileBase, picture.title);
+    outcome.pictures.push_back(std::move(picture));
+  }
+  return outcome;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,27 @@
+// The outcome of one case-list entry as the report shows it: where the file
+// is, whether it converted, and the pictures its statements draw.
+#ifndef QUILLFERN_BATCH_CASE_OUTCOME_H_
+#define QUILLFERN_BATCH_CASE_OUTCOME_H_
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "convert/case_file.h"
+
+namespace quillfern {
+
+// "entry" is the case-list line (a bare name, or a full path below
+// "folderPath" when "includeSubdirectories" is set); "content" is the case
+// as ReadCaseFile read it, or null when the entry did not convert, and
+// "rejection" then says why. Looks at the file system only to tell whether
+// an unconverted listing-file entry names a real file.
+CaseOutcome MakeCaseOutcome(const std::string& folderPath,
+                            const std::string& entry,
+                            bool includeSubdirectories,
+                            const Rejection& rejection,
+                            const CaseContent* content);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_BATCH_CASE_OUTCOME_H_
