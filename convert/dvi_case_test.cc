@@ -648,6 +648,28 @@ TEST(DviCase, LargeFamilyLinksEveryChild) {
   EXPECT_EQ(family.persons.back().mother, 1);
 }
 
+// A name given to two persons stands for the later one, in a small family
+// (searched) as in a large one (indexed).
+TEST(ReadReferenceFamily, RepeatedNameIsTheLaterPerson) {
+  for (int extra : {0, 40}) {
+    std::vector<PersonText> persons = {
+        {"Anna", "Male", 0}, {"Anna", "Female", 0}, {"Barn", "Male", 0}};
+    for (int i = 0; i < extra; ++i)
+      persons.push_back({"X" + std::to_string(i), "Male", 0});
+    const std::string text =
+        FamilyText("F", persons, {{}, {{"Anna", "Barn"}, {"Barn", "Anna"}}});
+    CaseReader reader(text);
+    ReferenceFamily family;
+    Rejection rejection;
+    ASSERT_TRUE(ReadReferenceFamily(reader, &family, &rejection))
+        << DescribeRejection(rejection);
+    EXPECT_EQ(family.persons[2].mother, 1) << extra;
+    EXPECT_EQ(family.persons[2].father, -1) << extra;
+    EXPECT_EQ(family.persons[1].father, 2) << extra;
+    EXPECT_EQ(family.persons[0].father, -1) << extra;
+  }
+}
+
 // R's source() ends a line at a lone carriage return, so the comment that
 // names the family must hold none; the R strings keep the name as it is.
 TEST(AppendFamilyStatements, FamilyNameCannotEndItsComment) {

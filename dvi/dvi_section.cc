@@ -1,6 +1,7 @@
 #include "dvi/dvi_section.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -113,17 +114,36 @@ bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
   return true;
 }
 
-// Name to the highest person index of that name, built once per family so
-// that resolving a relation does not scan the family. The keys view the
-// names in "persons", which must not change while the map is in use.
-using NameIndex = std::unordered_map<std::string_view, std::int32_t>;
+// Name to the highest person index of that name. A small family is searched
+// from its end, which costs less than hashing; a larger one gets a hash map
+// built once, so that resolving a relation never scans a large family. Views
+// the names in "persons", which must not change while the index is in use.
+class NameIndex {
+ public:
+  explicit NameIndex(const std::vector<FamilyPerson>& persons)
+      : persons_(persons) {
+    if (persons.size() <= kScanLimit) return;
+    for (std::size_t i = 0; i < persons.size(); ++i)
+      map_[persons[i].name] = static_cast<std::int32_t>(i);
+  }
 
-NameIndex MakeNameIndex(const std::vector<FamilyPerson>& persons) {
-  NameIndex index;
-  for (std::size_t i = 0; i < persons.size(); ++i)
-    index[persons[i].name] = static_cast<std::int32_t>(i);
-  return index;
-}
+  // -1 when nobody has the name.
+  std::int32_t Find(std::string_view name) const {
+    if (persons_.size() <= kScanLimit) {
+      for (std::size_t i = persons_.size(); i-- > 0;) {
+        if (persons_[i].name == name) return static_cast<std::int32_t>(i);
+      }
+      return -1;
+    }
+    const auto found = map_.find(name);
+    return found == map_.end() ? -1 : found->second;
+  }
+
+ private:
+  static constexpr std::size_t kScanLimit = 16;
+  const std::vector<FamilyPerson>& persons_;
+  std::unordered_map<std::string_view, std::int32_t> map_;
+};
 
 // Links the child to the parent: a parent whose sex word is "Female" is the
 // mother, anybody else the father. A parent who is not in the family makes
@@ -132,17 +152,17 @@ NameIndex MakeNameIndex(const std::vector<FamilyPerson>& persons) {
 bool ApplyRelation(const NameIndex& index, std::string_view parentName,
                    int parentLine, std::string_view childName,
                    std::vector<FamilyPerson>& persons, Rejection* rejection) {
-  const auto parent = index.find(parentName);
-  if (parent == index.end())
+  const std::int32_t parent = index.Find(parentName);
+  if (parent < 0)
     return RejectAtLine(RejectReason::kUnknownParentName, parentLine,
                         rejection);
-  const auto child = index.find(childName);
-  if (child == index.end()) return true;
-  FamilyPerson& childPerson = persons[child->second];
-  if (persons[parent->second].sexWord == "Female") {
-    childPerson.mother = parent->second;
+  const std::int32_t child = index.Find(childName);
+  if (child < 0) return true;
+  FamilyPerson& childPerson = persons[static_cast<std::size_t>(child)];
+  if (persons[static_cast<std::size_t>(parent)].sexWord == "Female") {
+    childPerson.mother = parent;
   } else {
-    childPerson.father = parent->second;
+    childPerson.father = parent;
   }
   return true;
 }
@@ -156,8 +176,8 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
     return false;
   }
   // Only the second pedigree links persons.
-  NameIndex index;
-  if (pedigreeCount >= 2) index = MakeNameIndex(family->persons);
+  std::optional<NameIndex> index;
+  if (pedigreeCount >= 2) index.emplace(family->persons);
 
   std::string_view parentName;
   std::string_view childName;
@@ -176,7 +196,7 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
           !ReadLabelledName(reader, &childName, &childLine, rejection)) {
         return false;
       }
-      if (p == 1 && !ApplyRelation(index, parentName, parentLine, childName,
+      if (p == 1 && !ApplyRelation(*index, parentName, parentLine, childName,
                                    family->persons, rejection)) {
         return false;
       }
