@@ -670,6 +670,33 @@ TEST(ReadReferenceFamily, RepeatedNameIsTheLaterPerson) {
   }
 }
 
+// The limit on a case's statements is checked against the measured size,
+// which must be the written one, family by family.
+TEST(DviFamilies, SizeIsTheWrittenSize) {
+  ReferenceFamily full;
+  full.name = " Berg: \"a\\b\"\r";
+  full.persons.push_back({"Ola", "Male", 2, -1, -1});
+  full.persons.push_back({"Kari \"K\"", "Female", 0, -1, -1});
+  full.persons.push_back({"Missing person", "Female", 0, 0, 1});
+  ReferenceFamily missingOnly;
+  missingOnly.name = " M";
+  missingOnly.persons.push_back({"Missing person", "Female", 0, -1, -1});
+  ReferenceFamily empty;
+  DviFamilies families;
+  std::size_t written = 0;
+  for (const ReferenceFamily* family : {&full, &missingOnly, &empty}) {
+    families.Add(*family);
+    std::string text;
+    StringTextOut out(text);
+    families.Write(out);
+    out.Finish();
+    EXPECT_EQ(families.size(), text.size()) << family->name;
+    EXPECT_GT(text.size(), written) << family->name;
+    written = text.size();
+  }
+  EXPECT_EQ(families.count(), 3u);
+}
+
 // R's source() ends a line at a lone carriage return, so the comment that
 // names the family must hold none; the R strings keep the name as it is.
 TEST(AppendFamilyStatements, FamilyNameCannotEndItsComment) {
