@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/case_file.h"
@@ -695,6 +696,31 @@ TEST(DviFamilies, SizeIsTheWrittenSize) {
     written = text.size();
   }
   EXPECT_EQ(families.count(), 3u);
+}
+
+// The limit on a case's statements holds for a DVI case too: it is
+// rejected at the first family whose statements pass it, before anything
+// is written.
+TEST(DviCase, StatementsBeyondTheLimitRejectAtTheFamily) {
+  const std::string first = FamilyText("Berg", {{"Ola", "Male", 1}}, {});
+  const std::string second = FamilyText("Dahl", {{"Kari", "Female", 0}}, {});
+  const std::string text = DviCase(FamiliesSection({first, second}));
+  const int secondLine = static_cast<int>(std::count(
+                             text.begin(), text.begin() + text.find(second),
+                             '\n')) +
+                         1;
+  const std::pair<std::size_t, int> cases[] = {{1, secondLine},
+                                               {kMaxStatementsSize, 0}};
+  for (auto [maxSize, line] : cases) {
+    CaseContent content;
+    Rejection rejection;
+    const bool read = ReadCaseText(text, maxSize, &content, &rejection);
+    EXPECT_EQ(read, line == 0) << maxSize;
+    EXPECT_EQ(rejection.reason,
+              line == 0 ? RejectReason::kNone : RejectReason::kTooLarge)
+        << maxSize;
+    EXPECT_EQ(rejection.line, line) << maxSize;
+  }
 }
 
 // R's source() ends a line at a lone carriage return, so the comment that
