@@ -162,6 +162,7 @@ bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
         return false;
       }
       content->pedigreeNames_.clear();
+      content->persons_ = Persons();  // only the families are written
       if (!ReadDviSection(reader, maxStatementsSize, &content->dvi_,
                           rejection)) {
         return false;
