@@ -14,8 +14,9 @@
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "convert/case_file.h"
 #include "casefile/path_bytes.h"
+#include "casefile/text_encoding.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 
@@ -48,6 +49,27 @@ BatchResult& Fail(BatchResult& result, BatchStatus status,
   return result;
 }
 
+// Makes the names of a case's paths fit for the script, which carries text
+// as UTF-8: a file name in another encoding is read like case text, but a
+// folder is where R must go, and R reaches a folder only by a name it can
+// read as UTF-8.
+bool ScriptNames(const CaseEncoding& encoding, CasePaths* paths,
+                 Rejection* rejection) {
+  if (!IsValidUtf8(paths->caseFolder)) {
+    *rejection = {RejectReason::kFolderNotUtf8, 0};
+    return false;
+  }
+  std::string decoded;
+  const std::optional<std::string_view> fileBase =
+      DecodeCaseText(paths->fileBase, encoding, &decoded);
+  if (!fileBase) {
+    *rejection = {RejectReason::kCannotOpen, 0};
+    return false;
+  }
+  paths->fileBase = std::string(*fileBase);
+  return true;
+}
+
 // The loop over the case list. Each case is read and checked in full
 // (on worker threads, ahead of this loop) before anything of it is written,
 // so a rejected case writes nothing; everything else happens here, on the
@@ -57,7 +79,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
                      const BatchOptions& options, ScriptWriter& out,
                      BatchResult& result) {
   const std::size_t total = caseList.size();
-  const auto read = [&](std::size_t i, std::string& bytes,
+  const auto read = [&](std::size_t i, CaseScratch& scratch,
                         CaseReadResult* read) {
     const std::string& entry = caseList[i];
     // Bare names are opened in the chosen folder without changing the
@@ -67,8 +89,9 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
             ? entry
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
     read->content = std::make_unique<CaseContent>();
-    read->converted = ReadCaseFile(caseFilePath, options.maxCaseOutput, bytes,
-                                   read->content.get(), &read->rejection);
+    read->converted =
+        ReadCaseFile(caseFilePath, options.maxCaseOutput, options.caseEncoding,
+                     scratch, read->content.get(), &read->rejection);
     if (!read->converted) read->content.reset();
   };
   CaseListReader reader(
@@ -77,14 +100,19 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
   for (std::size_t i = 0; i < total; ++i) {
     const std::string& entry = caseList[i];
     const CaseReadResult read = reader.TakeNext();
-    const bool converted = read.converted;
+    bool converted = read.converted;
+    Rejection rejection = read.rejection;
+    CasePaths paths;
+    if (converted) {
+      paths =
+          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
+      converted = ScriptNames(options.caseEncoding, &paths, &rejection);
+    }
     CaseOutcome outcome =
-        MakeCaseOutcome(folderPath, entry, includeSubdirectories,
-                        read.rejection, read.content.get());
+        MakeCaseOutcome(folderPath, entry, includeSubdirectories, rejection,
+                        paths, converted ? read.content.get() : nullptr);
     if (converted) {
       ++result.converted;
-      const CasePaths paths =
-          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
       WriteCaseSection(out, i + 1, total, paths, *read.content);
     }
     if (options.onEntry) {
@@ -95,7 +123,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.converted = converted;
       report.isDvi = outcome.isDvi;
       report.pedigreeCount = outcome.pedigreeCount;
-      report.rejection = read.rejection;
+      report.rejection = rejection;
       report.listingFile = outcome.listingFile;
       options.onEntry(report);
     }

@@ -11,6 +11,7 @@
 
 #include "batch/platform_operations.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 #include "ordinary/pedigree_statements.h"
 
 namespace quillfern {
@@ -62,6 +63,10 @@ struct BatchOptions {
   // False: the finished script is not handed to be opened (a drawing run
   // opens its report instead).
   bool openScript = true;
+
+  // The encoding of case files (and, where the system gives names as bytes,
+  // of case file names) that are not valid UTF-8.
+  CaseEncoding caseEncoding;
 
   // The most bytes of statements one case may have; a case that would have
   // more is rejected as too large before any of it is written.

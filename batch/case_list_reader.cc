@@ -48,7 +48,7 @@ void CaseListReader::Stop() {
 }
 
 void CaseListReader::Work() {
-  std::string bytes;
+  CaseScratch scratch;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     roomChanged_.wait(lock, [this] {
@@ -61,7 +61,7 @@ void CaseListReader::Work() {
     CaseReadResult result;
     std::exception_ptr error;
     try {
-      read_(index, bytes, &result);
+      read_(index, scratch, &result);
     } catch (...) {
       error = std::current_exception();
     }
@@ -77,7 +77,7 @@ void CaseListReader::Work() {
 CaseReadResult CaseListReader::TakeNext() {
   if (workers_.empty()) {
     CaseReadResult result;
-    read_(nextToTake_++, callerBytes_, &result);
+    read_(nextToTake_++, callerScratch_, &result);
     return result;
   }
   std::unique_lock<std::mutex> lock(mutex_);

@@ -27,11 +27,11 @@ struct CaseReadResult {
 
 class CaseListReader {
  public:
-  // Reads entry "index" into "*result"; "bytes" is scratch space kept by
+  // Reads entry "index" into "*result"; "scratch" is space kept by
   // the calling thread from entry to entry. Called on the worker threads,
   // for different entries at once.
-  using ReadFunction = std::function<void(std::size_t index, std::string& bytes,
-                                          CaseReadResult* result)>;
+  using ReadFunction = std::function<void(
+      std::size_t index, CaseScratch& scratch, CaseReadResult* result)>;
 
   // Reads "count" entries with "jobs" worker threads; with 0 or 1 (or when
   // no thread can be started) each entry is read on the calling thread when
@@ -66,7 +66,7 @@ class CaseListReader {
 
   const std::size_t count_;
   const ReadFunction read_;
-  std::string callerBytes_;  // scratch when reading on the calling thread
+  CaseScratch callerScratch_;  // when reading on the calling thread
 
   std::mutex mutex_;
   std::condition_variable readyChanged_;  // a slot was filled

@@ -24,7 +24,7 @@ TEST(CaseListReaderTest, ResultsComeInListingOrderWhateverTheJobs) {
   for (unsigned jobs : {0u, 1u, 2u, 4u, 8u}) {
     CaseListReader reader(
         100, jobs,
-        [](std::size_t i, std::string&, CaseReadResult* r) { Mark(i, r); });
+        [](std::size_t i, CaseScratch&, CaseReadResult* r) { Mark(i, r); });
     if (jobs > 1) {
       EXPECT_EQ(reader.workerCount(), jobs);
     }
@@ -43,7 +43,7 @@ TEST(CaseListReaderTest, LaterEntryFinishingFirstWaitsForItsTurn) {
   bool thirdRead = false;
   bool timedOut = false;
   CaseListReader reader(
-      6, 2, [&](std::size_t i, std::string&, CaseReadResult* r) {
+      6, 2, [&](std::size_t i, CaseScratch&, CaseReadResult* r) {
         std::unique_lock<std::mutex> lock(mutex);
         if (i == 0) {
           timedOut = !changed.wait_for(lock, std::chrono::seconds(60),
@@ -66,7 +66,7 @@ TEST(CaseListReaderTest, ReadsOnlyAFewEntriesAhead) {
   std::atomic<std::size_t> taken{0};
   std::atomic<std::size_t> mostAhead{0};
   CaseListReader reader(
-      2000, 2, [&](std::size_t i, std::string&, CaseReadResult* r) {
+      2000, 2, [&](std::size_t i, CaseScratch&, CaseReadResult* r) {
         const std::size_t ahead = i - std::min(i, taken.load());
         std::size_t most = mostAhead.load();
         while (ahead > most && !mostAhead.compare_exchange_weak(most, ahead)) {
@@ -83,7 +83,7 @@ TEST(CaseListReaderTest, ReadsOnlyAFewEntriesAhead) {
 TEST(CaseListReaderTest, ExceptionOfAnEntryReachesTheCallerAtThatEntry) {
   for (unsigned jobs : {1u, 3u}) {
     CaseListReader reader(50, jobs,
-                          [](std::size_t i, std::string&, CaseReadResult* r) {
+                          [](std::size_t i, CaseScratch&, CaseReadResult* r) {
                             if (i == 2) throw std::runtime_error("entry 2");
                             Mark(i, r);
                           });

@@ -1,6 +1,7 @@
 #include "batch/case_outcome.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "batch/case_paths.h"
@@ -43,7 +44,7 @@ std::string RelativePath(const std::string& folderPath,
 CaseOutcome MakeCaseOutcome(const std::string& folderPath,
                             const std::string& entry,
                             bool includeSubdirectories,
-                            const Rejection& rejection,
+                            const Rejection& rejection, const CasePaths& paths,
                             const CaseContent* content) {
   const bool converted = content != nullptr;
   CaseOutcome outcome;
@@ -64,8 +65,6 @@ CaseOutcome MakeCaseOutcome(const std::string& folderPath,
   const bool isDvi = content->isDvi();
   outcome.isDvi = isDvi;
   outcome.pedigreeCount = content->pedigreeCount();
-  const CasePaths paths =
-      SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
   const std::string folder = PictureFolder(paths, isDvi);
   if (isDvi) {
     // Each family's picture is named after the family alone.

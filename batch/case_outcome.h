@@ -7,19 +7,21 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/case_paths.h"
 #include "convert/case_file.h"
 
 namespace quillfern {
 
 // "entry" is the case-list line (a bare name, or a full path below
 // "folderPath" when "includeSubdirectories" is set); "content" is the case
-// as ReadCaseFile read it, or null when the entry did not convert, and
-// "rejection" then says why. Looks at the file system only to tell whether
-// an unconverted listing-file entry names a real file.
+// as ReadCaseFile read it and "paths" the names the script gives it, or null
+// (and "paths" unused) when the entry did not convert, and "rejection" then
+// says why. Looks at the file system only to tell whether an unconverted
+// listing-file entry names a real file.
 CaseOutcome MakeCaseOutcome(const std::string& folderPath,
                             const std::string& entry,
                             bool includeSubdirectories,
-                            const Rejection& rejection,
+                            const Rejection& rejection, const CasePaths& paths,
                             const CaseContent* content);
 
 }  // namespace quillfern

@@ -45,7 +45,7 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
   const fs::file_status status = fs::status(PathFromBytes(target_), ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     errno = 0;
-    file_ = std::fopen(target_.c_str(), "wb");
+    file_ = OpenFile(target_, "wb");
     if (!file_) *reason = ErrnoText(errno);
     return file_ != nullptr;
   }
@@ -53,7 +53,7 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
     // A script the user may not write must stay as it is, even where the
     // folder would allow replacing it.
     errno = 0;
-    std::FILE* probe = std::fopen(target_.c_str(), "r+b");
+    std::FILE* probe = OpenFile(target_, "r+b");
     if (!probe) {
       *reason = ErrnoText(errno);
       return false;
@@ -68,7 +68,7 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
         targetPath.parent_path() / PathFromBytes(stem + std::to_string(i)));
     errno = 0;
     // "x": never take over a file that is already there.
-    file_ = std::fopen(temp.c_str(), "wbx");
+    file_ = OpenFile(temp, "wbx");
     if (file_) {
       temp_ = temp;
       if (fs::exists(status)) {

@@ -10,6 +10,7 @@
 #include "batch/batch_run.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
 
 namespace quillfern {
@@ -30,6 +31,7 @@ struct Arguments {
   bool keepGoing = false;
   std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
   unsigned jobs = 0;
+  std::string caseEncoding;
 };
 
 // The script names each case's folder for R, which changes its working
@@ -77,6 +79,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report) {
   options.keepGoing = arguments.keepGoing;
   options.maxCaseOutput = arguments.maxCaseOutputMib << 20;
   options.jobs = arguments.jobs;
+  if (!arguments.caseEncoding.empty())
+    options.caseEncoding = *CaseEncoding::Named(arguments.caseEncoding);
   if (arguments.output.empty()) options.scriptStream = &out;
   if (arguments.verbose) {
     options.onEntry = [&report](const EntryReport& entry) {
@@ -139,6 +143,18 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "core); the script is the same whatever N")
       ->option_text("N")
       ->check(CLI::Range(1u, 1024u));
+  app.add_option("--case-encoding", arguments.caseEncoding,
+                 "Read case files that are not valid UTF-8 in encoding NAME "
+                 "(for example CP1250 or ISO-8859-2) instead of "
+                 "Windows-1252")
+      ->option_text("NAME")
+      ->check(
+          [](const std::string& name) {
+            return CaseEncoding::Named(name)
+                       ? std::string()
+                       : "unknown encoding \"" + name + "\"";
+          },
+          "");
   app.add_option("FOLDER", arguments.folder, "The folder of case files")
       ->required();
   app.footer(

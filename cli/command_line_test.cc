@@ -61,7 +61,7 @@ TEST(CommandLineTest, VersionAndHelp) {
   EXPECT_EQ(help.code, kExitDone);
   for (const char* part :
        {"FOLDER", "--recursive", "--output", "--verbose", "--keep-going",
-        "--max-case-output", "--jobs", "--version"}) {
+        "--case-encoding", "--max-case-output", "--jobs", "--version"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
 }
@@ -75,7 +75,9 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
         RunCli({"--max-case-output", "-1", folder.str()}),
         RunCli({"--max-case-output", "many", folder.str()}),
         RunCli({"--jobs", "0", folder.str()}),
-        RunCli({"--jobs", "two", folder.str()})}) {
+        RunCli({"--jobs", "two", folder.str()}),
+        RunCli({"--case-encoding", "no-such-encoding", folder.str()}),
+        RunCli({"--case-encoding", "", folder.str()})}) {
     EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
     EXPECT_FALSE(outcome.report.empty());
     EXPECT_TRUE(outcome.out.empty());
@@ -150,6 +152,38 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
             std::string::npos)
       << roomy.report;
   EXPECT_NE(roomy.out.find("affected60 <- c("), std::string::npos);
+}
+
+TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
+  TestFolder cases;
+  std::string text = kPaternityCase;
+  for (std::size_t at; (at = text.find("Alleged father")) != std::string::npos;)
+    text.replace(at, 14, "\xA3ukasz");
+  cases.Write("Case B.kvr", text);
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+  };
+  const Case table[] = {
+      {{}, "\"\\u00a3ukasz\""},
+      {{"--case-encoding", "ISO-8859-2"}, "\"\\u0141ukasz\""},
+      {{"--case-encoding=cp1250"}, "\"\\u0141ukasz\""},
+  };
+  for (const Case& c : table) {
+    std::vector<const char*> argv = {"quillfern-cli"};
+    for (const std::string& option : c.options) argv.push_back(option.c_str());
+    const std::string folder = cases.str();
+    argv.push_back(folder.c_str());
+    std::ostringstream out;
+    std::ostringstream report;
+    EXPECT_EQ(
+        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
+        kExitDone);
+    EXPECT_NE(out.str().find("dadid=c(NA," + std::string(c.name) + ",NA)"),
+              std::string::npos)
+        << c.name << "\n"
+        << out.str();
+  }
 }
 
 TEST(CommandLineTest, StandardOutputGetsTheSameScript) {

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "casefile/case_reader.h"
 #include "casefile/path_bytes.h"
 #include "casefile/sections.h"
+#include "casefile/text_encoding.h"
 #include "dvi/dvi_section.h"
 #include "ordinary/pedigree_statements.h"
 
@@ -73,8 +75,8 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
   // A C stream, unbuffered, read in large blocks: it costs far less to open
   // than a file stream, which counts in folders of many small case files,
   // and huge cases are read at the speed of the disk cache.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"),
+                                                       &std::fclose);
   if (!file) return false;
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   char block[1 << 16];
@@ -198,19 +200,24 @@ bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
 }
 
 bool ReadCaseFile(const std::string& caseFilePath,
-                  std::size_t maxStatementsSize, std::string& bytes,
-                  CaseContent* content, Rejection* rejection) {
+                  std::size_t maxStatementsSize, const CaseEncoding& encoding,
+                  CaseScratch& scratch, CaseContent* content,
+                  Rejection* rejection) {
+  // Reading and decoding stay a step of their own before the conversion,
+  // which takes UTF-8 text.
+  std::optional<std::string_view> text;
   try {
-    if (!ReadRegularFile(caseFilePath, &bytes)) {
-      if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
-      return false;
-    }
+    if (ReadRegularFile(caseFilePath, &scratch.bytes))
+      text = DecodeCaseText(scratch.bytes, encoding, &scratch.decoded);
   } catch (const std::exception&) {
     // Only an allocation failure for a huge file can land here.
+    text.reset();
+  }
+  if (!text) {
     if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
     return false;
   }
-  return ReadCaseText(bytes, maxStatementsSize, content, rejection);
+  return ReadCaseText(*text, maxStatementsSize, content, rejection);
 }
 
 namespace {
@@ -256,17 +263,20 @@ bool ConvertCaseText(std::string_view bytes,
 
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string caseFilePath,
-                     std::string& statements, bool* isDvi,
-                     Rejection* rejection) {
+                     std::string& statements, bool* isDvi, Rejection* rejection,
+                     const CaseEncoding& encoding) {
   statements.clear();
   affectedList.clear();
   pedigreeNames.clear();
   *isDvi = false;
-  std::string bytes;
   CaseContent content;
-  const bool converted = ReadCaseFile(caseFilePath, kMaxStatementsSize, bytes,
-                                      &content, rejection);
-  bytes = std::string();  // the statements may be large: free the file first
+  bool converted = false;
+  {
+    // The statements may be large: the file is freed before they are made.
+    CaseScratch scratch;
+    converted = ReadCaseFile(caseFilePath, kMaxStatementsSize, encoding,
+                             scratch, &content, rejection);
+  }
   return StatementsOf(converted, content, pedigreeNames, affectedList,
                       statements, isDvi, rejection);
 }

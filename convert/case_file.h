@@ -10,6 +10,7 @@
 
 #include "casefile/rejection.h"
 #include "casefile/sections.h"
+#include "casefile/text_encoding.h"
 #include "casefile/text_out.h"
 #include "dvi/dvi_section.h"
 #include "ordinary/pedigree_statements.h"
@@ -67,13 +68,21 @@ class CaseContent {
 bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
                   CaseContent* content, Rejection* rejection = nullptr);
 
+// Space for reading case files, kept from file to file so that a folder of
+// them does not allocate it anew for each.
+struct CaseScratch {
+  std::string bytes;    // the file as read
+  std::string decoded;  // its text in UTF-8, when it is not UTF-8 already
+};
+
 // The same for the case file at "caseFilePath" (relative paths resolve
-// against the working directory), read whole into "bytes", which is only
-// scratch space and may be reused from call to call. Only regular files are
-// opened, so a FIFO or device never blocks the call.
+// against the working directory), read whole into "scratch". A file that is
+// not valid UTF-8 is read in "encoding". Only regular files are opened, so
+// a FIFO or device never blocks the call.
 bool ReadCaseFile(const std::string& caseFilePath,
-                  std::size_t maxStatementsSize, std::string& bytes,
-                  CaseContent* content, Rejection* rejection = nullptr);
+                  std::size_t maxStatementsSize, const CaseEncoding& encoding,
+                  CaseScratch& scratch, CaseContent* content,
+                  Rejection* rejection = nullptr);
 
 // Converts the case file at "caseFilePath" into its statements as text.
 // Empties the three text outputs first. Returns true when the case
@@ -81,13 +90,16 @@ bool ReadCaseFile(const std::string& caseFilePath,
 // display name per pedigree of an ordinary case (empty for a DVI case) and
 // "*isDvi" whether it is a DVI case. Returns false when the file was
 // rejected; the outputs are then to be ignored ("statements" is empty), and
-// "*rejection", when given, says why. Never throws.
+// "*rejection", when given, says why. A file that is not valid UTF-8 is
+// read in "encoding"; the outputs are UTF-8. Never throws.
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string caseFilePath,
                      std::string& statements, bool* isDvi,
-                     Rejection* rejection = nullptr);
+                     Rejection* rejection = nullptr,
+                     const CaseEncoding& encoding = {});
 
-// The same conversion over the bytes of a case file held in memory.
+// The same conversion over the text of a case file held in memory, taken
+// as it is (ConvertCaseFile decodes it first).
 bool ConvertCaseText(std::string_view bytes,
                      std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string& statements,

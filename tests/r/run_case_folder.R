@@ -3,13 +3,16 @@
 #
 #   Rscript run_case_folder.R --cli PATH --package DIR --folder DIR --work DIR
 #       [--recursive] (--pictures FILE | --pictures-from-script)
+#       [--titles FILE]
 #
 # --pictures names a file listing every picture the script must draw, one per
 # line relative to the folder ("#" lines are comments). A line "! PICTURE" is
 # a pedigree that the package refuses: the plain script must stop there, and
 # with --keep-going the script must report it and draw every picture.
 # --pictures-from-script takes the pictures from the script's own png() lines
-# (for folders whose cases this test does not own).
+# (for folders whose cases this test does not own). --titles names a file
+# listing, in script order, the title drawn on every picture. Both files are
+# UTF-8.
 #
 # Everything happens below --work, which is emptied first: the library the
 # package is installed into, and a copy of the folder for each run, since the
@@ -31,7 +34,7 @@ ParseArgs <- function(argv) {
     } else if (option == "--pictures-from-script") {
       args$fromScript <- TRUE
     } else if (option %in% c("--cli", "--package", "--folder", "--work",
-                             "--pictures")) {
+                             "--pictures", "--titles")) {
       if (i == length(argv)) Usage(paste(option, "needs a value"))
       i <- i + 1
       args[[sub("^--", "", option)]] <- argv[i]
@@ -101,9 +104,15 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
   }
   before <- c(before, "Rcommands.R")
 
-  # After the script, the session must be as R left it: no device open and
-  # none of the functions masked that the keep-going lines redefine.
+  # Every title drawn is recorded, in UTF-8, beside the script. After the
+  # script, the session must be as R left it: no device open and none of
+  # the functions masked that the keep-going lines redefine.
+  titles <- file.path(root, "titles.txt")
   sourceScript <- paste(
+      "title <- function(main, ...) {",
+      "cat(enc2utf8(main), \"\\n\", sep = \"\",",
+      "file = commandArgs(TRUE)[2], append = TRUE);",
+      "graphics::title(main, ...) };",
       "source(commandArgs(TRUE)[1]);",
       "if (!is.null(grDevices::dev.list()))",
       "stop(\"a graphics device is still open\");",
@@ -118,12 +127,20 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
   owd <- setwd(root)
   rOutput <- suppressWarnings(system2(
       file.path(R.home("bin"), "Rscript"),
-      c("-e", shQuote(sourceScript), shQuote(script)),
+      c("-e", shQuote(sourceScript), shQuote(script), shQuote(titles)),
       stdout = TRUE, stderr = TRUE,
       env = paste0("R_LIBS=", shQuote(library))))
   setwd(owd)
 
-  added <- setdiff(FilesBelow(root), before)
+  # R reads the script in every locale only while its code is plain ASCII.
+  text <- readBin(script, "raw", file.size(script))
+  lines <- split(text, cumsum(c(0L, head(text == as.raw(0x0a), -1))))
+  code <- Filter(function(line) line[1] != charToRaw("#"), lines)
+  Check(all(vapply(code, function(line) all(line <= as.raw(0x7f)),
+                   logical(1))),
+        run, ": a line outside the comments holds a byte above 0x7F")
+
+  added <- setdiff(FilesBelow(root), c(before, "titles.txt"))
   inFolder <- startsWith(added, "case folder/")
   Check(all(inFolder), run, ": the script wrote outside the case folder: ",
         paste(added[!inFolder], collapse = ", "))
@@ -132,6 +149,8 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
        rStatus = if (is.null(attr(rOutput, "status"))) 0
                  else attr(rOutput, "status"),
        drawn = sub("^case folder/", "", added[inFolder]),
+       titles = if (file.exists(titles)) readLines(titles, encoding = "UTF-8")
+                else character(),
        cases = cases)
 }
 
@@ -223,7 +242,7 @@ if (args$fromScript) {
   expected <- PicturesOfScript(plain$script, plain$cases)
   refused <- character()
 } else {
-  lines <- readLines(args$pictures, encoding = "bytes")
+  lines <- readLines(args$pictures, encoding = "UTF-8")
   lines <- lines[nzchar(lines) & !startsWith(lines, "#")]
   refused <- sub("^! ", "", lines[startsWith(lines, "! ")])
   expected <- sub("^! ", "", lines)
@@ -232,6 +251,12 @@ if (args$fromScript) {
 if (length(refused) == 0) {
   Check(plain$rStatus == 0, "R stopped with an error")
   CheckPictures(plain, expected, "plain script")
+  if (!is.null(args$titles)) {
+    titles <- readLines(args$titles, encoding = "UTF-8")
+    Check(identical(plain$titles, titles), "the titles drawn are ",
+          paste0("\"", plain$titles, "\"", collapse = ", "), ", not ",
+          paste0("\"", titles, "\"", collapse = ", "))
+  }
   ShowOutput(plain, "plain script")
 } else {
   # The plain script stops at the first refused pedigree in script order:
