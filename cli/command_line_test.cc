@@ -61,7 +61,10 @@ TEST(CommandLineTest, VersionAndHelp) {
   EXPECT_EQ(help.code, kExitDone);
   for (const char* part :
        {"FOLDER", "--recursive", "--output", "--verbose", "--keep-going",
-        "--case-encoding", "--max-case-output", "--jobs", "--version"}) {
+        "--case-encoding", "--version", "--draw", "--report", "--rscript",
+        "--max-case-output", "--jobs",
+        "3 when R or the Kestrova R package is not installed",
+        "4 when R failed"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
 }
