@@ -43,7 +43,8 @@ void AppendPlotBlock(const std::string& fileBase, std::string_view name,
   const std::string title = PedigreePictureTitle(name);
   const std::string number = std::to_string(n);
   text += "png(\"";
-  AppendEscapedForR(PedigreePictureFile(fileBase, title), text);
+  AppendEscapedForR(PngFileArgument(PedigreePictureFile(fileBase, title)),
+                    text);
   text += "\", width=500, height=450)\n";
   text += "plot(ped";
   text += number;

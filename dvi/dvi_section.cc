@@ -267,7 +267,7 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   for (char c : family.name) text_ += c == '\r' || c == '\n' ? ' ' : c;
   added.commentEnd = text_.size();
   const std::string_view title = TitleText(family);
-  AppendEscapedForR(PictureFileName(title), text_);
+  AppendEscapedForR(PngFileArgument(PictureFileName(title)), text_);
   added.pictureEnd = text_.size();
   AppendEscapedForR(title, text_);
   added.titleEnd = text_.size();
