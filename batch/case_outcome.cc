@@ -1,5 +1,6 @@
 #include "batch/case_outcome.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -23,9 +24,21 @@ constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
 std::string RelativePath(const std::string& folderPath,
                          const std::string& entry, bool includeSubdirectories) {
   if (!includeSubdirectories) return entry;
-  std::error_code ec;
   std::string folder = folderPath;
   while (folder.size() > 1 && folder.back() == kSeparator) folder.pop_back();
+  // The listing names every file by the folder's path and the names below
+  // it, so the common case needs no look at the file system: working out
+  // an absolute path for each of many thousand entries costs as much as
+  // converting them.
+  if (entry.size() > folder.size() + 1 && entry.starts_with(folder) &&
+      entry[folder.size()] == kSeparator) {
+    std::string path = entry.substr(folder.size() + 1);
+    if (kSeparator != '/')
+      std::replace(path.begin(), path.end(), kSeparator, '/');
+    if (!path.starts_with("../") && path.find("/../") == std::string::npos)
+      return path;
+  }
+  std::error_code ec;
   const fs::path base = fs::absolute(PathFromBytes(folder), ec);
   if (ec) return entry;
   const fs::path relative =
