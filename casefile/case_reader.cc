@@ -27,6 +27,7 @@ void CaseReader::SkipWhiteSpace() {
 }
 
 bool CaseReader::ReadLine(std::string* line) {
+  readLine_ = line_;
   if (AtEnd()) return false;
   std::size_t end = bytes_.find('\n', pos_);
   std::size_t next;
@@ -45,6 +46,7 @@ bool CaseReader::ReadLine(std::string* line) {
 
 bool CaseReader::ReadNumber(std::int32_t* value) {
   SkipWhiteSpace();
+  readLine_ = line_;
   std::size_t p = pos_;
   bool negative = false;
   if (p < bytes_.size() && (bytes_[p] == '+' || bytes_[p] == '-')) {
@@ -70,6 +72,7 @@ bool CaseReader::ReadNumber(std::int32_t* value) {
 
 bool CaseReader::ReadWord(std::string* word) {
   SkipWhiteSpace();
+  readLine_ = line_;
   if (AtEnd()) return false;
   std::size_t p = pos_;
   while (p < bytes_.size() && !IsWhiteSpace(bytes_[p])) ++p;
