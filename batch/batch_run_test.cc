@@ -61,6 +61,33 @@ std::string DviCase() {
   return text;
 }
 
+// What DviCase() gives in the script: its statements as they are, each
+// family's picture named after the family.
+std::string DviStatements() {
+  std::string statements;
+  for (const char* family : {"Holt", "Moen"}) {
+    statements += std::string(
+                      "# -----------------------\r\n"
+                      "# Family:  ") +
+                  family +
+                  "\r\n"
+                  "# Define the persons involved in the case\r\n"
+                  "persons <- c(\"Parent\",\"Missing person\")\r\n"
+                  "genders <- c(\"female\",\"female\")\r\n"
+                  "ped1 <- KestrovaPedigree(id=persons, dadid=c(NA,NA), "
+                  "momid=c(NA,\"Parent\"), sex=genders)\r\n"
+                  "png(\"" +
+                  family +
+                  ".png\", width=500, height=450)\r\n"
+                  "plot(ped1, affected=c(0,0,0),cex=0.8, mar = c(4, 2, 4, 2),"
+                  "col=c(1,2,1), angle=45, density=25); title(\"" +
+                  family +
+                  "\");\r\n"
+                  "dev.off()\r\n";
+  }
+  return statements;
+}
+
 // "folder" as R gets it: with every separator written as "/".
 std::string ForR(std::string folder) {
   std::replace(folder.begin(), folder.end(),
@@ -272,30 +299,6 @@ TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
 
   RunBatch(cases.str(), false, platform, Recording(&reports));
 
-  // The DVI statements stand in the script as they are, each family's
-  // pictures named after the family, in a picture folder of the case's own.
-  std::string dviStatements;
-  for (const char* family : {"Holt", "Moen"}) {
-    dviStatements +=
-        std::string(
-            "# -----------------------\r\n"
-            "# Family:  ") +
-        family +
-        "\r\n"
-        "# Define the persons involved in the case\r\n"
-        "persons <- c(\"Parent\",\"Missing person\")\r\n"
-        "genders <- c(\"female\",\"female\")\r\n"
-        "ped1 <- KestrovaPedigree(id=persons, dadid=c(NA,NA), "
-        "momid=c(NA,\"Parent\"), sex=genders)\r\n"
-        "png(\"" +
-        family +
-        ".png\", width=500, height=450)\r\n"
-        "plot(ped1, affected=c(0,0,0),cex=0.8, mar = c(4, 2, 4, 2),"
-        "col=c(1,2,1), angle=45, density=25); title(\"" +
-        family +
-        "\");\r\n"
-        "dev.off()\r\n";
-  }
   EXPECT_EQ(
       ReadBytes(output.path() / "out.R"),
       kHeader + Preamble("1 out of 3", cases.str()) +
@@ -307,11 +310,34 @@ TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
           "subDir <- \"Site B - Pedigrees\"\r\n"
           "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
           "setwd(file.path(mainDir, subDir))\r\n" +
-          dviStatements + "\r\n");
+          DviStatements() + "\r\n");
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[2],
             (Reported{"Site B.kvr", true, true, 2, RejectReason::kNone}));
 }
+
+#ifndef _WIN32  // Windows file names cannot hold '"' or '\\'
+TEST(RunBatchTest, DviPictureFolderNameIsQuotedForR) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Site \"B\" \\ 2.kvr", DviCase());
+  FakePlatform platform((output.path() / "out.R").string());
+
+  RunBatch(cases.str(), false, platform);
+
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"),
+            kHeader +
+                "\r\n# 2 out of 2 files processed\r\n"
+                "mainDir <- \"" +
+                cases.str() +
+                "\"\r\n"
+                "subDir <- \"Site \\\"B\\\" \\\\ 2 - Pedigrees\"\r\n"
+                "dir.create(file.path(mainDir, subDir), showWarnings = "
+                "FALSE)\r\n"
+                "setwd(file.path(mainDir, subDir))\r\n" +
+                DviStatements() + "\r\n");
+}
+#endif
 
 #ifndef _WIN32  // FIFOs exist on POSIX only
 TEST(RunBatchTest, FifoIsRejectedWithoutBeingOpened) {
