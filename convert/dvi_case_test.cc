@@ -11,6 +11,7 @@
 #include "convert/case_file.h"
 #include "casefile/case_reader.h"
 #include "casefile/rejection.h"
+#include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 
 namespace quillfern {
@@ -138,13 +139,7 @@ TEST(DviCase, HansenConvertsToItsBlockAndDropsTheOrdinaryOutput) {
 }
 
 TEST(DviCase, HansenWithCarriageReturnLineEndsGivesTheSameBlock) {
-  std::string text = DviCase(kHansenSection);
-  std::string crlf;
-  for (char ch : text) {
-    if (ch == '\n') crlf += '\r';
-    crlf += ch;
-  }
-  Converted c = Convert(crlf);
+  Converted c = Convert(testing::WithCrLf(DviCase(kHansenSection)));
   ASSERT_TRUE(c.ok) << DescribeRejection(c.rejection);
   EXPECT_EQ(c.statements, kHansenBlock);
 }
