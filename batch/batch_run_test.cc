@@ -400,8 +400,8 @@ TEST(RunBatchTest, ReadOnlyScriptIsNotReplaced) {
 }
 #endif
 
+#ifndef _WIN32  // a device that is always full
 TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TestFolder cases;
   cases.Write("Case A.kvr", PaternityCase());
   FakePlatform platform(std::string("/dev/full"));
@@ -410,6 +410,7 @@ TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {
   EXPECT_NE(result.error.find("\"/dev/full\""), std::string::npos);
   EXPECT_TRUE(platform.opened.empty());
 }
+#endif
 
 TEST(RunBatchTest, FolderThatCannotBeListedKeepsTheOldScript) {
   TestFolder output;

@@ -44,9 +44,11 @@ TEST(ScriptReplacementTest, OldScriptStaysWholeUntilTheNewOneIsComplete) {
   cases.Write("a.kvr", PaternityCase());
   cases.Write("b.kvr", PaternityCase());
   const fs::path script = output.Write("out.R", kOldScript);
+#ifndef _WIN32  // an open file cannot be replaced on Windows
   // A reader that opened the old script before the run.
   std::ifstream reader(script, std::ios::binary);
   ASSERT_TRUE(reader.is_open());
+#endif
   FakePlatform platform(script.string());
 
   // Looked at while the cases are converted, after the script was begun.
@@ -66,7 +68,7 @@ TEST(ScriptReplacementTest, OldScriptStaysWholeUntilTheNewOneIsComplete) {
   EXPECT_EQ(filesDuringRun, std::vector<std::size_t>(3, 2));
   EXPECT_TRUE(ReadBytes(script).starts_with(kScriptHeader));
   EXPECT_EQ(Names(output.path()), std::set<std::string>{"out.R"});
-#ifndef _WIN32  // an open file cannot be replaced on Windows
+#ifndef _WIN32
   // The reader still has the old script, whole: it was replaced, not
   // rewritten.
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader),
