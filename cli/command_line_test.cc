@@ -32,15 +32,6 @@ using testing_files::DviCase;
 using testing_files::FamiliesSection;
 using testing_files::FamilyText;
 
-// A DVI case with one reference family per name.
-std::string DviCaseOf(const std::vector<std::string>& families) {
-  std::vector<std::string> blocks;
-  for (const std::string& family : families)
-    blocks.push_back(FamilyText(family, {{"Parent", "Female", 0}},
-                                {{}, {{"Parent", "Missing person"}}}));
-  return DviCase(FamiliesSection(blocks));
-}
-
 // The lines that start a case's section in the script.
 std::string Preamble(const std::string& progress, const std::string& folder,
                      const std::string& pictureFolder = "Pedigree plots") {
@@ -98,6 +89,15 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
 }
 
 #ifndef _WIN32  // paths joined with "/"
+// A DVI case with one reference family per name.
+std::string DviCaseOf(const std::vector<std::string>& families) {
+  std::vector<std::string> blocks;
+  for (const std::string& family : families)
+    blocks.push_back(FamilyText(family, {{"Parent", "Female", 0}},
+                                {{}, {{"Parent", "Missing person"}}}));
+  return DviCase(FamiliesSection(blocks));
+}
+
 TEST(CommandLineTest, VerboseReportAndSummary) {
   TestFolder cases;
   TestFolder output;
