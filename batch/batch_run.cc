@@ -5,14 +5,16 @@
 #include <optional>
 #include <utility>
 
+#include "batch/case_outcome.h"
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
 #include "batch/keep_going.h"
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "convert/case_file.h"
 #include "casefile/path_bytes.h"
+#include "casefile/text_encoding.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 
@@ -27,21 +29,6 @@ constexpr const char* kInformationMessage =
     "pictures for all Kestrova files in the selected directory\n\n"
     "Use the source option in R to run the script or simply copy the "
     "contents to an R window";
-
-// Every family block of a DVI case opens with this line.
-constexpr std::string_view kFamilyStart = "# -----------------------\n";
-
-std::size_t CountFamilies(std::string_view statements) {
-  std::size_t count = 0;
-  std::size_t lineStart = 0;
-  while (lineStart < statements.size()) {
-    if (statements.substr(lineStart).starts_with(kFamilyStart)) ++count;
-    const std::size_t lineFeed = statements.find('\n', lineStart);
-    if (lineFeed == std::string_view::npos) break;
-    lineStart = lineFeed + 1;
-  }
-  return count;
-}
 
 std::string ScriptNotWritable(const std::string& scriptPath,
                               const std::string& reason) {
@@ -58,6 +45,27 @@ BatchResult& Fail(BatchResult& result, BatchStatus status,
   result.status = status;
   result.error = std::move(message);
   return result;
+}
+
+// Makes the names of a case's paths fit for the script, which carries text
+// as UTF-8: a file name in another encoding is read like case text, but a
+// folder is where R must go, and R reaches a folder only by a name it can
+// read as UTF-8.
+bool ScriptNames(const CaseEncoding& encoding, CasePaths* paths,
+                 Rejection* rejection) {
+  if (!IsValidUtf8(paths->caseFolder)) {
+    *rejection = {RejectReason::kFolderNotUtf8, 0};
+    return false;
+  }
+  std::string decoded;
+  const std::optional<std::string_view> fileBase =
+      DecodeCaseText(paths->fileBase, encoding, &decoded);
+  if (!fileBase) {
+    *rejection = {RejectReason::kCannotOpen, 0};
+    return false;
+  }
+  paths->fileBase = std::string(*fileBase);
+  return true;
 }
 
 // The loop over the case list. The out-parameters are made once and reused:
@@ -80,13 +88,21 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
     bool isDvi = false;
     Rejection rejection;
-    const bool converted =
+    bool converted =
         ConvertCaseFile(pedigreeNames, affectedList, std::move(caseFilePath),
-                        statements, &isDvi, &rejection);
+                        statements, &isDvi, &rejection, options.caseEncoding);
+    CasePaths paths;
+    if (converted) {
+      paths =
+          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
+      converted = ScriptNames(options.caseEncoding, &paths, &rejection);
+    }
+    CaseOutcome outcome = MakeCaseOutcome(folderPath, entry,
+                                          includeSubdirectories, converted,
+                                          isDvi, rejection, paths, statements,
+                                          pedigreeNames);
     if (converted) {
       ++result.converted;
-      const CasePaths paths =
-          SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
       WriteCaseSection(out, i + 1, total, paths, isDvi, statements,
                        pedigreeNames);
     }
@@ -96,14 +112,13 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.total = total;
       report.entry = entry;
       report.converted = converted;
-      report.isDvi = converted && isDvi;
-      if (converted) {
-        report.pedigreeCount =
-            isDvi ? CountFamilies(statements) : pedigreeNames.size();
-      }
+      report.isDvi = outcome.isDvi;
+      report.pedigreeCount = outcome.pedigreeCount;
       report.rejection = rejection;
+      report.listingFile = outcome.listingFile;
       options.onEntry(report);
     }
+    result.cases.push_back(std::move(outcome));
   }
 }
 
@@ -125,6 +140,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
     }
     result.scriptPath = std::move(*scriptPath);
   }
+  result.folder = folderPath;
 
   // The folder is listed before the script is touched, so that a folder
   // that cannot be read leaves an existing script as it was.
@@ -140,6 +156,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   }
   listing.lines.clear();
   result.total = static_cast<int>(caseList.size());
+  result.cases.reserve(caseList.size());
 
   ScriptFile scriptFile;
   std::optional<ScriptWriter> writer;
@@ -157,6 +174,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   if (options.keepGoing) writer->Write(KeepGoingLines());
   ConvertCaseList(caseList, folderPath, includeSubdirectories, options, *writer,
                   result);
+  if (options.keepGoing) writer->Write(KeepGoingEndLines());
 
   if (!writer->Flush()) {
     return Fail(

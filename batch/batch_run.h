@@ -11,6 +11,7 @@
 
 #include "batch/platform_operations.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 
 namespace quillfern {
 
@@ -24,6 +25,8 @@ struct EntryReport {
   // Pedigrees of an ordinary case, reference families of a DVI case.
   std::size_t pedigreeCount = 0;
   Rejection rejection;  // why it did not convert
+  // The listing file's own entry, which names no file of the user's.
+  bool listingFile = false;
 };
 
 // A picture that the script draws.
@@ -60,6 +63,10 @@ struct BatchOptions {
   // opens its report instead).
   bool openScript = true;
 
+  // The encoding of case files (and, where the system gives names as bytes,
+  // of case file names) that are not valid UTF-8.
+  CaseEncoding caseEncoding;
+
   // Called once per entry of the case list, in order, after its conversion.
   std::function<void(const EntryReport&)> onEntry;
 };
@@ -77,6 +84,7 @@ struct BatchResult {
   int total = 0;           // entries of the case list
   int converted = 0;       // entries that converted
   std::string scriptPath;  // empty when the script went to a stream
+  std::string folder;      // the folder as RunBatch was given it
   // For the two failure statuses, a message naming the folder or the script
   // path; the front end shows it (RunBatch does not).
   std::string error;

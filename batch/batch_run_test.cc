@@ -464,7 +464,9 @@ TEST(RunBatchTest, StreamGetsTheSameBytesWithoutPromptOrOpening) {
   EXPECT_TRUE(platform.opened.empty());
 }
 
-TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderOnly) {
+// The keep-going lines come right after the header; the lines that remove
+// their definitions end the script; nothing else changes.
+TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderAndAtTheEndOnly) {
   TestFolder cases;
   cases.Write("Case A.kvr", PaternityCase());
   std::ostringstream stream;
@@ -475,12 +477,18 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderOnly) {
 
   RunBatch(cases.str(), false, platform, options);
 
-  // The lines are the R file they are kept in, byte for byte.
+  // The lines are the R file they are kept in, byte for byte; the end
+  // lines take back what they defined.
   const std::string keepGoing = WithCrLf(ReadBytes(QUILLFERN_KEEP_GOING_R));
   ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
-  EXPECT_EQ(stream.str(), kHeader + keepGoing +
-                              Preamble("1 out of 2", cases.str()) +
-                              PaternitySection("Case A"));
+  EXPECT_EQ(stream.str(),
+            kHeader + keepGoing + Preamble("1 out of 2", cases.str()) +
+                PaternitySection("Case A") +
+                "\r\n"
+                "# Keep going: remove the definitions made above, so that "
+                "R's own\r\n"
+                "# functions are found again.\r\n"
+                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n");
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ namespace quillfern {
 // device stays open and title() finds a plot to title.
 std::string_view KeepGoingLines();
 
+// The lines written at the end of a script that has the keep-going lines:
+// they remove every definition those lines made, so that a session that
+// sourced the script finds R's and the package's own functions again.
+std::string_view KeepGoingEndLines();
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_BATCH_KEEP_GOING_H_

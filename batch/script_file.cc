@@ -46,7 +46,7 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
   const fs::file_status status = fs::status(PathFromBytes(target_), ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     errno = 0;
-    file_ = std::fopen(target_.c_str(), "wb");
+    file_ = OpenFile(target_, "wb");
     if (!file_) *reason = ErrnoText(errno);
     return file_ != nullptr;
   }
@@ -54,7 +54,7 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
     // A script the user may not write must stay as it is, even where the
     // folder would allow replacing it.
     errno = 0;
-    std::FILE* probe = std::fopen(target_.c_str(), "r+b");
+    std::FILE* probe = OpenFile(target_, "r+b");
     if (!probe) {
       *reason = ErrnoText(errno);
       return false;

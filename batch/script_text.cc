@@ -38,15 +38,13 @@ void AppendPreamble(const CasePaths& paths, bool isDvi, std::string& text) {
 
 // "n" counts the pedigrees from 1 and names the R objects the case's
 // statements define for this pedigree.
-void AppendPlotBlock(const std::string& fileBase, std::string name,
+void AppendPlotBlock(const std::string& fileBase, std::string_view name,
                      std::size_t n, std::string& text) {
-  std::replace(name.begin(), name.end(), ':', '-');
+  const std::string title = PedigreePictureTitle(name);
   const std::string number = std::to_string(n);
   text += "png(\"";
-  AppendEscapedForR(fileBase, text);
-  text += " - ";
-  AppendEscapedForR(PictureFileName(name), text);
-  text += ".png\", width=500, height=450)\n";
+  AppendEscapedForR(PedigreePictureFile(fileBase, title), text);
+  text += "\", width=500, height=450)\n";
   text += "plot(ped";
   text += number;
   text += ", affected=affected";
@@ -54,7 +52,7 @@ void AppendPlotBlock(const std::string& fileBase, std::string name,
   text +=
       ",cex=0.6, mar = c(4, 2, 4, 2), angle=45, density=25); "
       "title(\"";
-  AppendEscapedForR(name, text);
+  AppendEscapedForR(title, text);
   text += "\");\n";
   text += "dev.off()\n";
 }
@@ -62,6 +60,33 @@ void AppendPlotBlock(const std::string& fileBase, std::string name,
 }  // namespace
 
 void WriteScriptHeader(ScriptWriter& out) { out.Write(kScriptHeader); }
+
+std::string PictureFolder(const CasePaths& paths, bool isDvi) {
+  std::string folder = paths.caseFolder;
+  folder += '/';
+  if (isDvi) {
+    folder += paths.fileBase;
+    folder += " - Pedigrees";
+  } else {
+    folder += "Pedigree plots";
+  }
+  return folder;
+}
+
+std::string PedigreePictureTitle(std::string_view pedigreeName) {
+  std::string title(pedigreeName);
+  std::replace(title.begin(), title.end(), ':', '-');
+  return title;
+}
+
+std::string PedigreePictureFile(std::string_view fileBase,
+                                std::string_view title) {
+  std::string file(fileBase);
+  file += " - ";
+  file += PictureFileName(title);
+  file += ".png";
+  return file;
+}
 
 void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
                       const CasePaths& paths, bool isDvi,

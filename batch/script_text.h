@@ -26,6 +26,20 @@ void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
                       std::string_view statements,
                       const std::vector<std::string>& pedigreeNames);
 
+// The picture folder of a converted case file as the script names it to R:
+// its folder, "/", and "Pedigree plots" or, for a DVI case, the file's own
+// "<fileBase> - Pedigrees".
+std::string PictureFolder(const CasePaths& paths, bool isDvi);
+
+// The title of an ordinary case's pedigree picture: the pedigree's name with
+// every ':' written as '-'.
+std::string PedigreePictureTitle(std::string_view pedigreeName);
+
+// The file name that the plot block passes to png() for a picture titled
+// "title": "<fileBase> - <title, '/' and '\' as '-'>.png".
+std::string PedigreePictureFile(std::string_view fileBase,
+                                std::string_view title);
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_BATCH_SCRIPT_TEXT_H_

@@ -11,4 +11,8 @@ std::string BytesFromPath(const std::filesystem::path& path) {
   return path.native();
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 }  // namespace quillfern

@@ -1,16 +1,54 @@
 #include "casefile/r_text.h"
 
+#include "casefile/text_encoding.h"
+
 namespace quillfern {
 
+namespace {
+
+// "\uXXXX", or "\U{XXXXX}" above U+FFFF: R reads these in every locale,
+// so the script needs no particular encoding.
+void AppendUnicodeEscape(char32_t codePoint, std::string& out) {
+  constexpr char kHex[] = "0123456789abcdef";
+  char digits[8];
+  int count = 0;
+  for (char32_t rest = codePoint; rest != 0 || count < 4; rest >>= 4)
+    digits[count++] = kHex[rest & 0xF];
+  const bool wide = codePoint > 0xFFFF;
+  out += wide ? "\\U{" : "\\u";
+  while (count > 0) out += digits[--count];
+  if (wide) out += '}';
+}
+
+}  // namespace
+
 void AppendEscapedForR(std::string_view text, std::string& out) {
-  // Runs without a special character are appended whole: most names have
-  // none, and huge cases append millions of them.
+  // Runs of plain ASCII without a special character are appended whole:
+  // most names are such a run, and huge cases append millions of them.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' || text[i] == '"') {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\\' || c == '"') {
       out.append(text, start, i - start);
       out += '\\';
       start = i;
+      ++i;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      out.append(text, start, i - start);
+      char32_t codePoint = 0;
+      std::size_t length = DecodeUtf8Sequence(text.substr(i), &codePoint);
+      if (length == 0) {
+        // Text is UTF-8 throughout the program; a stray byte all the same
+        // must not put a byte above 0x7F into the script.
+        codePoint = 0xFFFD;
+        length = 1;
+      }
+      AppendUnicodeEscape(codePoint, out);
+      i += length;
+      start = i;
+    } else {
+      ++i;
     }
   }
   out.append(text, start);

@@ -8,7 +8,11 @@
 
 namespace quillfern {
 
-// Appends "text" with a backslash before every backslash and double quote.
+// Appends "text", UTF-8, for the inside of an R string: a backslash before
+// every backslash and double quote, and every character outside ASCII as an
+// R Unicode escape ("\u00f8", "\U{1f600}"), so that the script is plain
+// ASCII outside its comments. A byte that is not part of valid UTF-8 is
+// written as U+FFFD.
 void AppendEscapedForR(std::string_view text, std::string& out);
 
 // Appends "text" quoted for R: a double quote, the escaped text, a double

@@ -34,6 +34,8 @@ const char* RejectReasonText(RejectReason reason) {
       return "a name holds a NUL byte";
     case RejectReason::kTooLarge:
       return "its statements would exceed 256 MiB";
+    case RejectReason::kFolderNotUtf8:
+      return "the folder name is not valid UTF-8, so R cannot reach it";
   }
   return "unknown reason";
 }

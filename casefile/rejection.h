@@ -23,6 +23,7 @@ enum class RejectReason {
   kUnknownParentName,  // a DVI relation names a parent not in the family
   kNulInText,          // a name holds a NUL byte, which no R string can hold
   kTooLarge,           // the statements would exceed kMaxStatementsSize
+  kFolderNotUtf8,      // the case's folder has a name R cannot read
 };
 
 struct Rejection {

@@ -8,6 +8,7 @@
 #include "batch/batch_run.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
 
 namespace quillfern {
@@ -23,6 +24,7 @@ struct Arguments {
   bool recursive = false;
   bool verbose = false;
   bool keepGoing = false;
+  std::string caseEncoding;
 };
 
 // The script names each case's folder for R, which changes its working
@@ -48,6 +50,9 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 }
 
 void ReportEntry(const EntryReport& entry, std::ostream& report) {
+  // The listing file's entry only holds a place in the script's numbering;
+  // there is no such file to report on.
+  if (entry.listingFile) return;
   report << '[' << entry.number << '/' << entry.total << "] " << entry.entry
          << ": ";
   if (!entry.converted) {
@@ -65,6 +70,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report) {
   CliPlatform platform(arguments.output);
   BatchOptions options;
   options.keepGoing = arguments.keepGoing;
+  if (!arguments.caseEncoding.empty())
+    options.caseEncoding = *CaseEncoding::Named(arguments.caseEncoding);
   if (arguments.output.empty()) options.scriptStream = &out;
   if (arguments.verbose) {
     options.onEntry = [&report](const EntryReport& entry) {
@@ -117,6 +124,18 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.add_flag("--keep-going", arguments.keepGoing,
                "Add R lines so that a pedigree the R package refuses is "
                "reported and the script goes on");
+  app.add_option("--case-encoding", arguments.caseEncoding,
+                 "Read case files that are not valid UTF-8 in encoding NAME "
+                 "(for example CP1250 or ISO-8859-2) instead of "
+                 "Windows-1252")
+      ->option_text("NAME")
+      ->check(
+          [](const std::string& name) {
+            return CaseEncoding::Named(name)
+                       ? std::string()
+                       : "unknown encoding \"" + name + "\"";
+          },
+          "");
   app.add_option("FOLDER", arguments.folder, "The folder of case files")
       ->required();
   app.footer(

@@ -72,7 +72,7 @@ TEST(CommandLineTest, VersionAndHelp) {
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.code, kExitDone);
   for (const char* part : {"FOLDER", "--recursive", "--output", "--verbose",
-                           "--keep-going", "--version"}) {
+                           "--keep-going", "--case-encoding", "--version"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
 }
@@ -81,7 +81,9 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
   TestFolder folder;
   for (const Outcome& outcome :
        {RunCli({}), RunCli({""}), RunCli({"--frobnicate", folder.str()}),
-        RunCli({folder.str(), folder.str()}), RunCli({"--output"})}) {
+        RunCli({folder.str(), folder.str()}), RunCli({"--output"}),
+        RunCli({"--case-encoding", "no-such-encoding", folder.str()}),
+        RunCli({"--case-encoding", "", folder.str()})}) {
     EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
     EXPECT_FALSE(outcome.report.empty());
     EXPECT_TRUE(outcome.out.empty());
@@ -123,10 +125,6 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
                 "[2/7] " +
                 root +
                 "/Case B.kvr: converted, ordinary case, 2 pedigrees\n"
-                "[3/7] " +
-                root +
-                "/fileNames.txt: rejected, cannot be opened as "
-                "a regular file\n"
                 "[4/7] " +
                 root +
                 "/One.kvr: converted, ordinary case, 1 pedigree\n"
@@ -166,6 +164,38 @@ TEST(CommandLineTest, UnreadableSubfolderIsNamedInAWarning) {
 }
 #endif
 
+TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
+  TestFolder cases;
+  std::string text = PaternityCase();
+  for (std::size_t at; (at = text.find("\"AF\"")) != std::string::npos;)
+    text.replace(at, 4, "\"\xA3ukasz\"");
+  cases.Write("Case B.kvr", text);
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+  };
+  const Case table[] = {
+      {{}, "\"\\u00a3ukasz\""},
+      {{"--case-encoding", "ISO-8859-2"}, "\"\\u0141ukasz\""},
+      {{"--case-encoding=cp1250"}, "\"\\u0141ukasz\""},
+  };
+  for (const Case& c : table) {
+    std::vector<const char*> argv = {"quillfern-cli"};
+    for (const std::string& option : c.options) argv.push_back(option.c_str());
+    const std::string folder = cases.str();
+    argv.push_back(folder.c_str());
+    std::ostringstream out;
+    std::ostringstream report;
+    EXPECT_EQ(
+        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
+        kExitDone);
+    EXPECT_NE(out.str().find("dadid=c(NA," + std::string(c.name) + ",NA)"),
+              std::string::npos)
+        << c.name << "\n"
+        << out.str();
+  }
+}
+
 TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   TestFolder cases;
   TestFolder output;
@@ -177,9 +207,13 @@ TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   // The keep-going lines are those of the R file they are kept in.
   const std::string keepGoing = WithCrLf(ReadBytes(QUILLFERN_KEEP_GOING_R));
   ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
-  const std::string expected = std::string(kScriptHeader) + keepGoing +
-                               Preamble("1 out of 2", folder) +
-                               PaternitySection("Case B");
+  const std::string expected =
+      std::string(kScriptHeader) + keepGoing + Preamble("1 out of 2", folder) +
+      PaternitySection("Case B") +
+      "\r\n"
+      "# Keep going: remove the definitions made above, so that R's own\r\n"
+      "# functions are found again.\r\n"
+      "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n";
 
   const Outcome toFile = RunCli({"--keep-going", "-o", script, cases.str()});
   const Outcome toStdout = RunCli({"--keep-going", cases.str()});

@@ -1,9 +1,18 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/binary_output.h"
 #include "cli/command_line.h"
+#include "cli/utf8_arguments.h"
 
 int main(int argc, char** argv) {
   quillfern::MakeStandardOutputBinary();
-  return quillfern::RunCommandLine(argc, argv, std::cout, std::cerr);
+  const std::vector<std::string> arguments =
+      quillfern::Utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments)
+    pointers.push_back(argument.c_str());
+  return quillfern::RunCommandLine(static_cast<int>(pointers.size()),
+                                   pointers.data(), std::cout, std::cerr);
 }

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "casefile/case_reader.h"
 #include "casefile/path_bytes.h"
 #include "casefile/sections.h"
+#include "casefile/text_encoding.h"
 #include "dvi/dvi_section.h"
 #include "ordinary/pedigree_statements.h"
 
@@ -139,8 +141,8 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
   // A C stream, unbuffered, read in large blocks: it costs far less to open
   // than a file stream, which counts in folders of many small case files,
   // and huge cases are read at the speed of the disk cache.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"),
+                                                       &std::fclose);
   if (!file) return false;
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   char block[1 << 16];
@@ -196,23 +198,26 @@ bool ConvertCaseText(std::string_view bytes,
 
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string caseFilePath,
-                     std::string& statements, bool* isDvi,
-                     Rejection* rejection) {
+                     std::string& statements, bool* isDvi, Rejection* rejection,
+                     const CaseEncoding& encoding) {
   statements.clear();
   affectedList.clear();
   pedigreeNames.clear();
   std::string bytes;
+  std::string decoded;
+  std::optional<std::string_view> text;
   try {
-    if (!ReadRegularFile(caseFilePath, &bytes)) {
-      if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
-      return false;
-    }
+    if (ReadRegularFile(caseFilePath, &bytes))
+      text = DecodeCaseText(bytes, encoding, &decoded);
   } catch (const std::exception&) {
     // Only an allocation failure for a huge file can land here.
+    text.reset();
+  }
+  if (!text) {
     if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
     return false;
   }
-  return ConvertCaseText(bytes, pedigreeNames, affectedList, statements, isDvi,
+  return ConvertCaseText(*text, pedigreeNames, affectedList, statements, isDvi,
                          rejection);
 }
 

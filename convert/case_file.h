@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 
 namespace quillfern {
 
@@ -17,13 +18,16 @@ namespace quillfern {
 // for a DVI case) and "*isDvi" whether it is a DVI case. Returns false when
 // the file was rejected; the outputs are then to be ignored ("statements" is
 // empty), and "*rejection", when given, says why. Only regular files are
-// opened, so a FIFO or device never blocks the call. Never throws.
+// opened, so a FIFO or device never blocks the call. A file that is not
+// valid UTF-8 is read in "encoding"; the outputs are UTF-8. Never throws.
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string caseFilePath,
                      std::string& statements, bool* isDvi,
-                     Rejection* rejection = nullptr);
+                     Rejection* rejection = nullptr,
+                     const CaseEncoding& encoding = {});
 
-// The same conversion over the bytes of a case file held in memory.
+// The same conversion over the text of a case file held in memory, taken
+// as it is (ConvertCaseFile decodes it first).
 bool ConvertCaseText(std::string_view bytes,
                      std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string& statements,

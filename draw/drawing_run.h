@@ -36,6 +36,10 @@ struct PictureOutcome {
   bool drawn = false;   // the PNG file was closed by dev.off()
   bool refused = false; // the package refused it; drawn by the keep-going way
   std::string reason;   // R's reason for a refusal
+  // How a refused pedigree was drawn instead: true, as its persons without
+  // links; false, as the reason in words.
+  bool personsOnly = false;
+  std::string error;  // an R error in this picture's statements, if any
 };
 
 struct DrawResult {

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/case_file.h"
 #include "casefile/rejection.h"
+#include "casefile/text_encoding.h"
 
 namespace {
 
@@ -32,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static bool isDvi = false;
 
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Whatever the bytes, reading them gives UTF-8, and valid UTF-8 as it is.
+  std::string decoded;
+  const std::optional<std::string_view> text =
+      quillfern::DecodeCaseText(bytes, quillfern::CaseEncoding(), &decoded);
+  if (!text) Fail("Windows-1252 text could not be decoded");
+  if (!quillfern::IsValidUtf8(*text)) Fail("decoded text is not UTF-8");
+  if (quillfern::IsValidUtf8(bytes) && *text != bytes)
+    Fail("valid UTF-8 was changed");
   quillfern::Rejection rejection;
   const bool converted = quillfern::ConvertCaseText(
       bytes, pedigreeNames, affectedList, statements, &isDvi, &rejection);
@@ -46,6 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (const std::string& name : pedigreeNames) {
       if (name.find('\0') != std::string::npos)
         Fail("a pedigree name holds a NUL byte");
+    }
+    // R reads the script in every locale only while its code is plain
+    // ASCII; comments may carry names as they are.
+    for (std::size_t start = 0; start < statements.size();) {
+      std::size_t end = statements.find('\n', start);
+      if (end == std::string::npos) end = statements.size();
+      if (statements[start] != '#') {
+        for (std::size_t i = start; i < end; ++i) {
+          if (static_cast<unsigned char>(statements[i]) > 0x7F)
+            Fail("a statement line holds a byte above 0x7F");
+        }
+      }
+      start = end + 1;
     }
   } else {
     if (!statements.empty()) Fail("a rejected case left statements");

@@ -1,6 +1,378 @@
 #include "report/html_report.h"
 
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "batch/script_file.h"
+#include "casefile/path_bytes.h"
+#include "casefile/rejection.h"
+
 namespace quillfern {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole look of the report: it must open offline and anywhere, so it
+// carries its style and nothing else.
+constexpr std::string_view kStyle =
+    "body{font-family:system-ui,'Segoe UI',sans-serif;margin:1.5em 2em;"
+    "color:#1d1d1f;background:#fff;line-height:1.4}"
+    "h1{font-size:1.5em;margin:0 0 .3em}"
+    "h2{font-size:1.1em;margin:0 0 .3em;word-break:break-all}"
+    ".where{color:#555;margin:0 0 1em;word-break:break-all}"
+    "table.summary{border-collapse:collapse;margin:0 0 1em}"
+    "table.summary th{text-align:left;font-weight:normal;padding:.1em 1.5em "
+    ".1em 0}"
+    "table.summary td{text-align:right;font-weight:bold}"
+    ".run{padding:.5em .8em;border-radius:4px;margin:0 0 1em}"
+    ".run.ok{background:#e7f4e4}.run.problem{background:#fdecea}"
+    ".run.none{background:#eef2f7}"
+    "section{border-top:1px solid #ccc;padding:.8em 0}"
+    ".status{margin:0 0 .5em}"
+    ".converted .status{color:#1b5e20}.rejected .status{color:#b71c1c}"
+    "ul.pictures{list-style:none;padding:0;margin:0;display:flex;"
+    "flex-wrap:wrap;gap:1em}"
+    "ul.pictures li{width:250px}"
+    "ul.pictures img{width:250px;height:225px;object-fit:contain;"
+    "border:1px solid #bbb;background:#fff;display:block}"
+    ".name{font-size:.85em;word-break:break-all;margin:.2em 0 0}"
+    ".refused,.missing{font-size:.85em;color:#8a4b00;margin:.2em 0 0}"
+    ".missing{color:#b71c1c}"
+    "ul.planned{margin:0;padding-left:1.2em}"
+    "pre{white-space:pre-wrap;word-break:break-all;background:#f6f6f6;"
+    "padding:.5em;font-size:.85em}";
+
+// The report is UTF-8. Names arrive in the platform's file-name bytes; on
+// Windows that is the ANSI code page, which the path conversion turns into
+// UTF-8.
+std::string Utf8FromNative(std::string_view bytes) {
+  try {
+    const std::u8string text = PathFromBytes(bytes).u8string();
+    return std::string(text.begin(), text.end());
+  } catch (const std::exception&) {
+    return std::string(bytes);
+  }
+}
+
+// The length of the UTF-8 sequence at "text[i]", or 0 when it is not one.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
+  }
+  return length;
+}
+
+// "text" made valid UTF-8: a byte that starts no valid sequence becomes
+// U+FFFD, as a browser would show it anyway.
+std::string ValidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8Length(text, i);
+    if (length == 0) {
+      valid += "\xef\xbf\xbd";
+      ++i;
+    } else {
+      valid.append(text, i, length);
+      i += length;
+    }
+  }
+  return valid;
+}
+
+// Appends "text" (native bytes) as HTML text or attribute value. Control
+// characters other than tab and line feed are shown as U+FFFD, since HTML
+// does not allow them.
+void AppendHtml(std::string_view text, std::string& out) {
+  for (const char c : ValidUtf8(Utf8FromNative(text))) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') ||
+            c == 0x7f) {
+          out += "\xef\xbf\xbd";
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+// Appends one name of a URL path with every byte outside the unreserved
+// set percent-encoded, so that blanks, "#", "%", "?" and non-ASCII letters
+// name the file and nothing else.
+void AppendUrlSegment(std::string_view utf8, std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+        c == '~') {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0xf];
+    }
+  }
+}
+
+std::string NameUtf8(const fs::path& name) {
+  return ValidUtf8(Utf8FromNative(BytesFromPath(name)));
+}
+
+// The URL of a picture as the report links it: relative to the report's
+// folder when the picture lies on the same volume, else a file: URL.
+std::string PictureUrl(const ExpectedPicture& picture,
+                       const fs::path& reportFolder) {
+  std::error_code ec;
+  fs::path file = PathFromBytes(picture.folder) / PathFromBytes(picture.file);
+  const fs::path absolute = fs::absolute(file, ec);
+  if (!ec) file = absolute;
+  file = file.lexically_normal();
+
+  std::string url;
+  const fs::path relative =
+      reportFolder.empty() ? fs::path() : file.lexically_relative(reportFolder);
+  if (!relative.empty()) {
+    for (const fs::path& name : relative) {
+      if (!url.empty()) url += '/';
+      if (name == "..") {
+        url += "..";
+      } else {
+        AppendUrlSegment(NameUtf8(name), url);
+      }
+    }
+    return url;
+  }
+  url = "file://";
+  if (file.has_root_name()) {
+    // A drive, "C:", keeps its colon; a network share's server is the
+    // URL's host.
+    const std::string root = BytesFromPath(file.root_name());
+    if (root.size() == 2 && root[1] == ':') {
+      url += '/';
+      url += root;
+    } else {
+      AppendUrlSegment(NameUtf8(root.substr(root.find_first_not_of("\\/"))),
+                       url);
+    }
+  }
+  for (const fs::path& name : file.relative_path()) {
+    url += '/';
+    AppendUrlSegment(NameUtf8(name), url);
+  }
+  return url;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+struct Totals {
+  std::size_t listed = 0;
+  std::size_t converted = 0;
+  std::size_t pictures = 0;
+  std::size_t drawn = 0;
+  std::size_t refused = 0;
+};
+
+Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
+  Totals totals;
+  for (const CaseOutcome& outcome : batch.cases) {
+    if (outcome.listingFile) continue;
+    ++totals.listed;
+    if (outcome.converted) ++totals.converted;
+    totals.pictures += outcome.pictures.size();
+  }
+  if (draw) {
+    for (const PictureOutcome& picture : draw->pictures) {
+      if (picture.drawn) ++totals.drawn;
+      if (picture.refused) ++totals.refused;
+    }
+  }
+  return totals;
+}
+
+void AppendSummaryRow(const char* what, std::size_t count, std::string& out) {
+  out += "<tr><th>";
+  out += what;
+  out += "</th><td>";
+  out += std::to_string(count);
+  out += "</td></tr>\n";
+}
+
+void AppendRunState(const DrawResult* draw, const Totals& totals,
+                    std::string& out) {
+  if (!draw) {
+    out +=
+        "<p class=\"run none\">R was not run. Each case below lists the "
+        "pictures that the command script will draw.</p>\n";
+    return;
+  }
+  const bool ok =
+      draw->status == DrawStatus::kDone && totals.drawn == totals.pictures;
+  out += ok ? "<p class=\"run ok\">" : "<p class=\"run problem\">";
+  switch (draw->status) {
+    case DrawStatus::kDone:
+      out += "R ran the command script to its end";
+      break;
+    case DrawStatus::kCancelled:
+      out += "The drawing run was cancelled";
+      break;
+    case DrawStatus::kRMissing:
+    case DrawStatus::kPackageMissing:
+    case DrawStatus::kRFailed:
+      out += "R did not draw every picture";
+      break;
+  }
+  out += ": ";
+  out += std::to_string(totals.drawn);
+  out += " of ";
+  out += Counted(totals.pictures, "picture", "pictures");
+  out += " drawn.";
+  if (!draw->message.empty()) {
+    out += ' ';
+    AppendHtml(draw->message, out);
+  }
+  out += "</p>\n";
+}
+
+void AppendCaseStatus(const CaseOutcome& outcome, std::string& out) {
+  out += "<p class=\"status\">";
+  if (!outcome.converted) {
+    out += "Rejected: ";
+    AppendHtml(DescribeRejection(outcome.rejection), out);
+    out += '.';
+  } else if (outcome.isDvi) {
+    out += "Converted: DVI case, ";
+    out += Counted(outcome.pedigreeCount, "family", "families");
+    out += '.';
+  } else {
+    out += "Converted: ordinary case, ";
+    out += Counted(outcome.pedigreeCount, "pedigree", "pedigrees");
+    out += '.';
+  }
+  out += "</p>\n";
+}
+
+void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
+                   const fs::path& reportFolder, std::string& out) {
+  out += "<li>";
+  if (drawn && drawn->drawn) {
+    const std::string url = PictureUrl(picture, reportFolder);
+    out += "<a href=\"";
+    out += url;
+    out += "\"><img src=\"";
+    out += url;
+    out += "\" alt=\"";
+    AppendHtml(picture.title, out);
+    out += "\" width=\"250\" height=\"225\"></a>";
+  }
+  out += "<p class=\"name\">";
+  AppendHtml(picture.file, out);
+  out += "</p>\n";
+  if (drawn && drawn->refused) {
+    out += "<p class=\"refused\">The Kestrova package refused this pedigree: ";
+    AppendHtml(drawn->reason, out);
+    out += drawn->personsOnly
+               ? " It was drawn instead as its persons, without links."
+               : " It was drawn instead as this reason in words.";
+    out += "</p>\n";
+  }
+  if (drawn && !drawn->drawn) {
+    out += "<p class=\"missing\">Not drawn.";
+    if (!drawn->error.empty()) {
+      out += " R: ";
+      AppendHtml(drawn->error, out);
+    }
+    out += "</p>\n";
+  }
+  out += "</li>\n";
+}
+
+void AppendCase(const CaseOutcome& outcome, const DrawResult* draw,
+                std::size_t& pictureIndex, const fs::path& reportFolder,
+                std::string& out) {
+  out += outcome.converted ? "<section class=\"converted\">\n"
+                           : "<section class=\"rejected\">\n";
+  out += "<h2>";
+  AppendHtml(outcome.path, out);
+  out += "</h2>\n";
+  AppendCaseStatus(outcome, out);
+  if (!outcome.pictures.empty()) {
+    if (draw) {
+      out += "<ul class=\"pictures\">\n";
+      for (const ExpectedPicture& picture : outcome.pictures) {
+        static const PictureOutcome kNotReached;
+        const PictureOutcome* drawn = pictureIndex < draw->pictures.size()
+                                          ? &draw->pictures[pictureIndex]
+                                          : &kNotReached;
+        AppendPicture(picture, drawn, reportFolder, out);
+        ++pictureIndex;
+      }
+    } else {
+      out += "<ul class=\"planned\">\n";
+      for (const ExpectedPicture& picture : outcome.pictures) {
+        out += "<li>";
+        AppendHtml(picture.file, out);
+        out += "</li>\n";
+      }
+    }
+    out += "</ul>\n";
+  }
+  out += "</section>\n";
+}
+
+fs::path ReportFolder(const std::string& reportPath) {
+  if (reportPath.empty()) return {};
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(PathFromBytes(reportPath), ec);
+  if (ec) return {};
+  return absolute.lexically_normal().parent_path();
+}
+
+}  // namespace
 
 std::string ReportPathFor(const std::string& scriptPath) {
   const std::size_t slash = scriptPath.find_last_of("/\\");
@@ -10,14 +382,81 @@ std::string ReportPathFor(const std::string& scriptPath) {
   return scriptPath.substr(0, dot) + ".html";
 }
 
-std::string ReportHtml(const BatchResult&, const DrawResult*,
-                       const std::string&) {
-  return "<!DOCTYPE html>\n<html><body></body></html>\n";
+std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
+                       const std::string& reportPath) {
+  const fs::path reportFolder = ReportFolder(reportPath);
+  const Totals totals = CountTotals(batch, draw);
+
+  std::string out =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Pedigree pictures";
+  if (!batch.folder.empty()) {
+    out += ": ";
+    AppendHtml(batch.folder, out);
+  }
+  out += "</title>\n<style>";
+  out += kStyle;
+  out += "</style>\n</head>\n<body>\n<h1>Pedigree pictures</h1>\n";
+  if (!batch.folder.empty()) {
+    out += "<p class=\"where\">Case files in ";
+    AppendHtml(batch.folder, out);
+    if (!batch.scriptPath.empty()) {
+      out += "<br>Command script ";
+      AppendHtml(batch.scriptPath, out);
+    }
+    out += "</p>\n";
+  }
+  out += "<table class=\"summary\">\n";
+  AppendSummaryRow("Files listed", totals.listed, out);
+  AppendSummaryRow("Converted", totals.converted, out);
+  AppendSummaryRow("Rejected", totals.listed - totals.converted, out);
+  if (draw) {
+    AppendSummaryRow("Pictures drawn", totals.drawn, out);
+    AppendSummaryRow("Pedigrees refused by R", totals.refused, out);
+  } else {
+    AppendSummaryRow("Pictures to draw", totals.pictures, out);
+  }
+  out += "</table>\n";
+  AppendRunState(draw, totals, out);
+  for (const std::string& folder : batch.skippedFolders) {
+    out += "<p class=\"run problem\">The folder ";
+    AppendHtml(folder, out);
+    out += " could not be read; its case files are left out.</p>\n";
+  }
+
+  std::size_t pictureIndex = 0;
+  for (const CaseOutcome& outcome : batch.cases) {
+    if (outcome.listingFile) continue;
+    AppendCase(outcome, draw, pictureIndex, reportFolder, out);
+  }
+  if (draw && !draw->rOutput.empty()) {
+    out += "<section>\n<details><summary>R's output</summary>\n<pre>";
+    AppendHtml(draw->rOutput, out);
+    out += "</pre></details>\n</section>\n";
+  }
+  out += "</body>\n</html>\n";
+  return out;
 }
 
-bool WriteReport(const std::string&, const BatchResult&, const DrawResult*,
-                 std::string* error) {
-  if (error) *error = "the report is not available in this build";
+bool WriteReport(const std::string& reportPath, const BatchResult& batch,
+                 const DrawResult* draw, std::string* error) {
+  std::string reason;
+  try {
+    const std::string html = ReportHtml(batch, draw, reportPath);
+    ScriptFile file;
+    if (file.Open(reportPath, &reason)) {
+      const bool written =
+          std::fwrite(html.data(), 1, html.size(), file.file()) == html.size();
+      if (written && file.Commit(&reason)) return true;
+      if (!written) reason = "the disk refused the bytes";
+    }
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  if (error) {
+    *error = "The report \"" + reportPath + "\" cannot be written: " + reason;
+  }
   return false;
 }
 

@@ -163,14 +163,12 @@ TEST_F(DialogTest, SystemMenuEndsWithTheAboutEntry) {
 
 TEST_F(DialogTest, CreateFileRunsWithTheControlsAsTheyAre) {
   HWND dialog = dialog_.hwnd();
-  // "C:\Fälle \u20ac" in the ANSI code page of the tests (1252).
-  SetDlgItemTextW(dialog, IDC_FOLDER_PATH, L"C:\\F\u00e4lle \u20ac ");
+  // The folder reaches the run in UTF-8, whatever the code page.
+  SetDlgItemTextW(dialog, IDC_FOLDER_PATH, L"C:\\F\u00e4lle \u0141 ");
   CheckDlgButton(dialog, IDC_INCLUDE_SUBDIRECTORIES, BST_CHECKED);
   Click(dialog, IDC_CREATE_FILE);
   ASSERT_EQ(calls_.size(), 1u);
-  if (GetACP() == 1252) {
-    EXPECT_EQ(calls_[0].folderPath, "C:\\F\xe4lle \x80 ");
-  }
+  EXPECT_EQ(calls_[0].folderPath, "C:\\F\xC3\xA4lle \xC5\x81 ");
   EXPECT_TRUE(calls_[0].includeSubdirectories);
   EXPECT_EQ(dialog_.includeSubdirectories(), 1);
   EXPECT_TRUE(platform_.messages.empty());

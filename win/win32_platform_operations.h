@@ -32,8 +32,8 @@ class Win32PlatformOperations : public PlatformOperations {
 // base name of the executable, as the system reports it.
 std::wstring ApplicationName();
 
-// Texts in the ANSI code page, the encoding of names in the program, and
-// the system's UTF-16 texts.
+// Texts as the program carries them, in UTF-8, and the system's UTF-16
+// texts.
 std::wstring WideFromAnsi(const std::string& text);
 std::string AnsiFromWide(const std::wstring& text);
 

@@ -1,5 +1,5 @@
 // Paths as Windows has them: drive letters, the backslash, drive roots and
-// names in the ANSI code page, through the real listing and batch run.
+// names outside any code page, through the real listing and batch run.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -158,12 +158,11 @@ TEST(WindowsRunTest, DriveRoot) {
             Lines{"mainDir <- \"" + drive + "/\""});
 }
 
-TEST(WindowsNamesTest, NamesReachTheScriptInTheAnsiCodePage) {
-  if (GetACP() != 1252) GTEST_SKIP() << "the cases are for code page 1252";
+TEST(WindowsNamesTest, NamesReachTheScriptExactlyWhateverTheCodePage) {
   TestFolder cases;
   TestFolder output;
   // "Fälle €" and "Ärger.kvr" exist in code page 1252; Chinese names do
-  // not.
+  // not, and come through all the same.
   const fs::path folder = cases.path() / L"F\u00e4lle \u20ac";
   fs::create_directories(folder / L"\u4e2d");
   const std::wstring names[] = {L"\u00c4rger.kvr", L"\u4e2d\u6587.kvr",
@@ -178,15 +177,14 @@ TEST(WindowsNamesTest, NamesReachTheScriptInTheAnsiCodePage) {
     CloseHandle(file);
   }
   const std::string root = BytesFromPath(folder);
-  ASSERT_TRUE(root.ends_with("\\F\xe4lle \x80")) << root;
+  ASSERT_TRUE(root.ends_with("\\F\xC3\xA4lle \xE2\x82\xAC")) << root;
 
   FolderListing listing;
   std::string error;
   ASSERT_TRUE(ListFolder(root, false, &listing, &error)) << error;
-  EXPECT_EQ(listing.lines, (Lines{"??.kvr", "fileNames.txt", "\xc4rger.kvr"}));
+  EXPECT_EQ(listing.lines, (Lines{"fileNames.txt", "\xC3\x84rger.kvr",
+                                  "\xE4\xB8\xAD\xE6\x96\x87.kvr"}));
 
-  // The name the code page cannot hold is rejected like a file that cannot
-  // be opened; nothing throws, nothing else is opened in its place.
   const std::string script = Folder(output) + "\\out.R";
   std::vector<std::string> converted;
   BatchOptions options;
@@ -195,43 +193,49 @@ TEST(WindowsNamesTest, NamesReachTheScriptInTheAnsiCodePage) {
   };
   FakePlatform flat(script);
   ASSERT_EQ(RunBatch(root, false, flat, options).status, BatchStatus::kDone);
-  EXPECT_EQ(converted, Lines{"\xc4rger.kvr"});
-  std::string forR = root;
+  EXPECT_EQ(converted,
+            (Lines{"\xC3\x84rger.kvr", "\xE4\xB8\xAD\xE6\x96\x87.kvr"}));
+  std::string forR = Folder(cases);
   for (char& c : forR) {
     if (c == '\\') c = '/';
   }
+  forR += "/F\\u00e4lle \\u20ac";
   const std::string text = ReadBytes(PathFromBytes(script));
-  EXPECT_EQ(MainDirLines(text), Lines{"mainDir <- \"" + forR + "\""});
-  EXPECT_NE(text.find("png(\"\xc4rger - H1- Father.png\""), std::string::npos);
+  EXPECT_EQ(MainDirLines(text), (Lines{"mainDir <- \"" + forR + "\"",
+                                       "mainDir <- \"" + forR + "\""}));
+  EXPECT_NE(text.find("png(\"\\u00c4rger - H1- Father.png\""),
+            std::string::npos);
+  EXPECT_NE(text.find("png(\"\\u4e2d\\u6587 - H1- Father.png\""),
+            std::string::npos);
 
-  // With subfolders a folder whose name the code page cannot hold cannot be
-  // entered by that name: it is reported as a folder that could not be read.
+  // With subfolders, the folder named in Chinese is entered too.
   converted.clear();
   FakePlatform nested(script);
   const BatchResult result = RunBatch(root, true, nested, options);
   ASSERT_EQ(result.status, BatchStatus::kDone);
-  EXPECT_EQ(converted, Lines{root + "\\\xc4rger.kvr"});
-  EXPECT_EQ(result.skippedFolders, Lines{root + "\\?"});
+  EXPECT_EQ(converted, (Lines{root + "\\\xC3\x84rger.kvr",
+                              root + "\\\xE4\xB8\xAD\xE6\x96\x87.kvr",
+                              root + "\\\xE4\xB8\xAD\\inner.kvr"}));
+  EXPECT_TRUE(result.skippedFolders.empty());
 }
 
-TEST(WindowsNamesTest, ScriptPathInTheAnsiCodePage) {
-  if (GetACP() != 1252) GTEST_SKIP() << "the cases are for code page 1252";
+TEST(WindowsNamesTest, ScriptPathOutsideTheCodePage) {
   TestFolder cases;
   TestFolder output;
   cases.Write("Case A.kvr", kCase);
-  fs::create_directories(output.path() / L"R \u00fcber \u20ac");
+  fs::create_directories(output.path() / L"R \u00fcber \u0141");
   const std::string script = Folder(output) +
-                             "\\R \xfc"
-                             "ber \x80\\Rcommands \xe4.R";
+                             "\\R \xC3\xBC"
+                             "ber \xC5\x81\\Rcommands \xC3\xA4.R";
   FakePlatform platform(script);
   const BatchResult result = RunBatch(Folder(cases), false, platform);
   ASSERT_EQ(result.status, BatchStatus::kDone) << result.error;
-  EXPECT_TRUE(fs::is_regular_file(output.path() / L"R \u00fcber \u20ac" /
+  EXPECT_TRUE(fs::is_regular_file(output.path() / L"R \u00fcber \u0141" /
                                   L"Rcommands \u00e4.R"));
   // Only the script is left: no temporary file beside it.
   int entries = 0;
   for ([[maybe_unused]] const auto& entry :
-       fs::directory_iterator(output.path() / L"R \u00fcber \u20ac")) {
+       fs::directory_iterator(output.path() / L"R \u00fcber \u0141")) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);

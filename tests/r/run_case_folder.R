@@ -2,12 +2,14 @@
 # in R with the stand-in Kestrova package, and checks the pictures it draws.
 #
 #   Rscript run_case_folder.R --cli PATH --package DIR --folder DIR --work DIR
-#       [--recursive] --pictures FILE
+#       [--recursive] --pictures FILE [--titles FILE]
 #
 # --pictures names a file listing every picture the script must draw, one per
 # line relative to the folder ("#" lines are comments). A line "! PICTURE" is
 # a pedigree that the package refuses: the plain script must stop there, and
 # with --keep-going the script must report it and draw every picture.
+# --titles names a file listing, in script order, the title drawn on every
+# picture. Both files are UTF-8.
 #
 # Everything happens below --work, which is emptied first: the library the
 # package is installed into, and a copy of the folder for each run, since the
@@ -27,7 +29,7 @@ ParseArgs <- function(argv) {
     if (option == "--recursive") {
       args$recursive <- TRUE
     } else if (option %in% c("--cli", "--package", "--folder", "--work",
-                             "--pictures")) {
+                             "--pictures", "--titles")) {
       if (i == length(argv)) Usage(paste(option, "needs a value"))
       i <- i + 1
       args[[sub("^--", "", option)]] <- argv[i]
@@ -94,18 +96,43 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
   }
   before <- c(before, "Rcommands.R")
 
-  sourceScript <- paste("source(commandArgs(TRUE)[1]);",
-                        "if (!is.null(grDevices::dev.list()))",
-                        "stop(\"a graphics device is still open\")")
+  # Every title drawn is recorded, in UTF-8, beside the script. After the
+  # script, the session must be as R left it: no device open and none of
+  # the functions masked that the keep-going lines redefine.
+  titles <- file.path(root, "titles.txt")
+  sourceScript <- paste(
+      "title <- function(main, ...) {",
+      "cat(enc2utf8(main), \"\\n\", sep = \"\",",
+      "file = commandArgs(TRUE)[2], append = TRUE);",
+      "graphics::title(main, ...) };",
+      "source(commandArgs(TRUE)[1]);",
+      "if (!is.null(grDevices::dev.list()))",
+      "stop(\"a graphics device is still open\");",
+      "masked <- intersect(c(\"png\", \"plot\", \"KestrovaPedigree\",",
+      "\".keepGoing\"), ls(globalenv(), all.names = TRUE));",
+      "if (length(masked) > 0) stop(\"left defined: \",",
+      "paste(masked, collapse = \", \"));",
+      "if (!identical(png, grDevices::png) ||",
+      "!identical(plot, base::plot) ||",
+      "!identical(KestrovaPedigree, Kestrova::KestrovaPedigree))",
+      "stop(\"png, plot or KestrovaPedigree is not R's own\")")
   owd <- setwd(root)
   rOutput <- suppressWarnings(system2(
       file.path(R.home("bin"), "Rscript"),
-      c("-e", shQuote(sourceScript), shQuote(script)),
+      c("-e", shQuote(sourceScript), shQuote(script), shQuote(titles)),
       stdout = TRUE, stderr = TRUE,
       env = paste0("R_LIBS=", shQuote(library))))
   setwd(owd)
 
-  added <- setdiff(FilesBelow(root), before)
+  # R reads the script in every locale only while its code is plain ASCII.
+  text <- readBin(script, "raw", file.size(script))
+  lines <- split(text, cumsum(c(0L, head(text == as.raw(0x0a), -1))))
+  code <- Filter(function(line) line[1] != charToRaw("#"), lines)
+  Check(all(vapply(code, function(line) all(line <= as.raw(0x7f)),
+                   logical(1))),
+        run, ": a line outside the comments holds a byte above 0x7F")
+
+  added <- setdiff(FilesBelow(root), c(before, "titles.txt"))
   inFolder <- startsWith(added, "case folder/")
   Check(all(inFolder), run, ": the script wrote outside the case folder: ",
         paste(added[!inFolder], collapse = ", "))
@@ -114,6 +141,8 @@ ConvertAndRun <- function(args, library, run, keepGoing) {
        rStatus = if (is.null(attr(rOutput, "status"))) 0
                  else attr(rOutput, "status"),
        drawn = sub("^case folder/", "", added[inFolder]),
+       titles = if (file.exists(titles)) readLines(titles, encoding = "UTF-8")
+                else character(),
        cases = cases)
 }
 
@@ -201,7 +230,7 @@ library <- file.path(args$work, "library")
 InstallPackage(normalizePath(args$package), library)
 
 plain <- ConvertAndRun(args, library, "plain", keepGoing = FALSE)
-lines <- readLines(args$pictures, encoding = "bytes")
+lines <- readLines(args$pictures, encoding = "UTF-8")
 lines <- lines[nzchar(lines) & !startsWith(lines, "#")]
 refused <- sub("^! ", "", lines[startsWith(lines, "! ")])
 expected <- sub("^! ", "", lines)
@@ -209,6 +238,12 @@ expected <- sub("^! ", "", lines)
 if (length(refused) == 0) {
   Check(plain$rStatus == 0, "R stopped with an error")
   CheckPictures(plain, expected, "plain script")
+  if (!is.null(args$titles)) {
+    titles <- readLines(args$titles, encoding = "UTF-8")
+    Check(identical(plain$titles, titles), "the titles drawn are ",
+          paste0("\"", plain$titles, "\"", collapse = ", "), ", not ",
+          paste0("\"", titles, "\"", collapse = ", "))
+  }
   ShowOutput(plain, "plain script")
 } else {
   # The plain script stops at the first refused pedigree in script order:
@@ -237,18 +272,24 @@ if (length(refused) == 0) {
   }
   ShowOutput(keepGoing, "keep going")
 
-  # The option adds lines right after the eight header lines and changes
-  # nothing else (the two runs differ only in the folder they convert).
+  # The option adds lines right after the eight header lines and lines that
+  # remove their definitions at the end, and changes nothing else (the two
+  # runs differ only in the folder they convert).
   header <- regmatches(plain$script,
                        regexpr("^([^\r\n]*\r\n){8}", plain$script))
   rest <- substring(plain$script, nchar(header) + 1)
+  end <- paste0("\r\n",
+                "# Keep going: remove the definitions made above, so that ",
+                "R's own\r\n",
+                "# functions are found again.\r\n",
+                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n")
   script <- gsub(keepGoing$cases, plain$cases, keepGoing$script, fixed = TRUE)
   Check(length(header) == 1 &&
           startsWith(script, header) &&
-          endsWith(script, rest) &&
-          nchar(script) > nchar(plain$script),
+          endsWith(script, paste0(rest, end)) &&
+          nchar(script) > nchar(plain$script) + nchar(end),
         "keep going: the script differs from the plain one by more than ",
-        "lines after the header")
+        "lines after the header and at the end")
 }
 
 if (length(failures) > 0) {

@@ -1,0 +1,66 @@
+#include "casefile/r_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillfern {
+namespace {
+
+struct EscapeCase {
+  const char* text;  // UTF-8
+  const char* escaped;
+};
+
+TEST(AppendEscapedForRTest, QuotesAndWritesEveryNonAsciiCharacterAsAnEscape) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"AF is the father", "AF is the father"},
+      {"Say \"hi\" \\ now", "Say \\\"hi\\\" \\\\ now"},
+      // Two-byte characters, one of them before a letter that is a hex
+      // digit: R reads at most four digits after "\u".
+      {"Bj\xC3\xB8rn", "Bj\\u00f8rn"},
+      {"\xC3\x85se \xC3\x98stby", "\\u00c5se \\u00d8stby"},
+      {"S\xC3\xA6"
+       "be",
+       "S\\u00e6be"},
+      {"\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87",
+       "\\u0141ukasz \\u017b\\u00f3\\u0142\\u0107"},
+      // A control character that Windows-1252 text can bring along.
+      {"a\xC2\x81"
+       "b",
+       "a\\u0081b"},
+      // Three and four bytes.
+      {"\xE2\x82\xAC 5", "\\u20ac 5"},
+      {"\xE2\x80\x9CH1\xE2\x80\x9D", "\\u201cH1\\u201d"},
+      {"\xF0\x9F\x98\x80!", "\\U{1f600}!"},
+      {"\xF4\x8F\xBF\xBF", "\\U{10ffff}"},
+      // Quoting and escapes side by side.
+      {"\"\xC3\xB8\\", "\\\"\\u00f8\\\\"},
+      // Bytes that are no UTF-8 still give no byte above 0x7F.
+      {"a\xFF"
+       "b",
+       "a\\ufffdb"},
+      {"end \xC3", "end \\ufffd"},
+      {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},
+  };
+  for (const EscapeCase& c : cases) {
+    std::string out = "x";
+    AppendEscapedForR(c.text, out);
+    EXPECT_EQ(out, std::string("x") + c.escaped) << c.text;
+  }
+}
+
+TEST(AppendQuotedForRTest, EnclosesTheEscapedText) {
+  std::string out;
+  AppendQuotedForR("H1: Far er Bj\xC3\xB8rn \"B\"", out);
+  EXPECT_EQ(out, "\"H1: Far er Bj\\u00f8rn \\\"B\\\"\"");
+}
+
+TEST(PictureFileNameTest, ReplacesSeparatorsAndKeepsOtherCharacters) {
+  EXPECT_EQ(PictureFileName("H1: Far/er\\Bj\xC3\xB8rn"),
+            "H1- Far-er-Bj\xC3\xB8rn");
+}
+
+}  // namespace
+}  // namespace quillfern

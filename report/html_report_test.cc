@@ -1,0 +1,310 @@
+#include "report/html_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quillfern {
+namespace {
+
+ExpectedPicture Picture(const std::string& folder, const std::string& file,
+                        const std::string& title) {
+  ExpectedPicture picture;
+  picture.folder = folder;
+  picture.file = file;
+  picture.title = title;
+  return picture;
+}
+
+CaseOutcome Converted(const std::string& path, bool isDvi,
+                      std::vector<ExpectedPicture> pictures) {
+  CaseOutcome outcome;
+  outcome.path = path;
+  outcome.converted = true;
+  outcome.isDvi = isDvi;
+  outcome.pedigreeCount = pictures.size();
+  outcome.pictures = std::move(pictures);
+  return outcome;
+}
+
+CaseOutcome Rejected(const std::string& path, RejectReason reason, int line) {
+  CaseOutcome outcome;
+  outcome.path = path;
+  outcome.rejection = {reason, line};
+  return outcome;
+}
+
+PictureOutcome Drawn(const std::string& file) {
+  PictureOutcome picture;
+  picture.file = file;
+  picture.drawn = true;
+  return picture;
+}
+
+// The part of the report after its style sheet, which holds every text.
+std::string Body(const std::string& html) {
+  const std::size_t start = html.find("</style>\n");
+  return start == std::string::npos ? html : html.substr(start + 9);
+}
+
+// A folder as the tests name it; the report sits in "/lab/run".
+const std::string kCases = "/lab/cases";
+
+BatchResult SampleBatch() {
+  BatchResult batch;
+  batch.folder = kCases;
+  batch.scriptPath = "/lab/run/Rcommands.R";
+  batch.total = 4;
+  batch.converted = 2;
+  batch.cases.push_back(Rejected("bad.kvr", RejectReason::kHeaderTooShort, 2));
+  batch.cases.push_back(
+      Converted("Case A.kvr", false,
+                {Picture(kCases + "/Pedigree plots", "Case A - H1- Father.png",
+                         "H1- Father"),
+                 Picture(kCases + "/Pedigree plots",
+                         "Case A - H2- Unrelated.png", "H2- Unrelated")}));
+  CaseOutcome listing = Rejected("fileNames.txt", RejectReason::kCannotOpen, 0);
+  listing.listingFile = true;
+  batch.cases.push_back(listing);
+  batch.cases.push_back(
+      Converted("Archive/Site B.kvr", true,
+                {Picture(kCases + "/Archive/Site B - Pedigrees", "Hansen.png",
+                         "Hansen")}));
+  return batch;
+}
+
+// Every listed file in listing order with its status; the listing file's
+// own entry is not among them.
+TEST(HtmlReportTest, ListsThePicturesToDrawWithoutADrawingRun) {
+  EXPECT_EQ(Body(ReportHtml(SampleBatch(), nullptr, "/lab/run/Rcommands.html")),
+            "</head>\n<body>\n"
+            "<h1>Pedigree pictures</h1>\n"
+            "<p class=\"where\">Case files in /lab/cases<br>"
+            "Command script /lab/run/Rcommands.R</p>\n"
+            "<table class=\"summary\">\n"
+            "<tr><th>Files listed</th><td>3</td></tr>\n"
+            "<tr><th>Converted</th><td>2</td></tr>\n"
+            "<tr><th>Rejected</th><td>1</td></tr>\n"
+            "<tr><th>Pictures to draw</th><td>3</td></tr>\n"
+            "</table>\n"
+            "<p class=\"run none\">R was not run. Each case below lists the "
+            "pictures that the command script will draw.</p>\n"
+            "<section class=\"rejected\">\n"
+            "<h2>bad.kvr</h2>\n"
+            "<p class=\"status\">Rejected: header line shorter than 9 "
+            "characters (line 2).</p>\n"
+            "</section>\n"
+            "<section class=\"converted\">\n"
+            "<h2>Case A.kvr</h2>\n"
+            "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
+            "<ul class=\"planned\">\n"
+            "<li>Case A - H1- Father.png</li>\n"
+            "<li>Case A - H2- Unrelated.png</li>\n"
+            "</ul>\n"
+            "</section>\n"
+            "<section class=\"converted\">\n"
+            "<h2>Archive/Site B.kvr</h2>\n"
+            "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
+            "<ul class=\"planned\">\n"
+            "<li>Hansen.png</li>\n"
+            "</ul>\n"
+            "</section>\n"
+            "</body>\n</html>\n");
+}
+
+// Thumbnails link to the pictures relative to the report's folder; a
+// refused pedigree shows R's reason and how it was drawn; a picture that R
+// did not reach says so.
+TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
+  DrawResult draw;
+  draw.status = DrawStatus::kCancelled;
+  draw.message = "Cancelled.";
+  draw.pictures.push_back(Drawn("Case A - H1- Father.png"));
+  PictureOutcome refused = Drawn("Case A - H2- Unrelated.png");
+  refused.refused = true;
+  refused.personsOnly = true;
+  refused.reason = "Cannot plot a pedigree without any relations.";
+  draw.pictures.push_back(refused);
+  draw.rOutput =
+      "Kestrova refused the pedigree of \"Case A - H2- "
+      "Unrelated.png\": Cannot plot a pedigree without any "
+      "relations.\n";
+
+  EXPECT_EQ(
+      Body(ReportHtml(SampleBatch(), &draw, "/lab/run/Rcommands.html")),
+      "</head>\n<body>\n"
+      "<h1>Pedigree pictures</h1>\n"
+      "<p class=\"where\">Case files in /lab/cases<br>"
+      "Command script /lab/run/Rcommands.R</p>\n"
+      "<table class=\"summary\">\n"
+      "<tr><th>Files listed</th><td>3</td></tr>\n"
+      "<tr><th>Converted</th><td>2</td></tr>\n"
+      "<tr><th>Rejected</th><td>1</td></tr>\n"
+      "<tr><th>Pictures drawn</th><td>2</td></tr>\n"
+      "<tr><th>Pedigrees refused by R</th><td>1</td></tr>\n"
+      "</table>\n"
+      "<p class=\"run problem\">The drawing run was cancelled: 2 of 3 "
+      "pictures drawn. Cancelled.</p>\n"
+      "<section class=\"rejected\">\n"
+      "<h2>bad.kvr</h2>\n"
+      "<p class=\"status\">Rejected: header line shorter than 9 characters "
+      "(line 2).</p>\n"
+      "</section>\n"
+      "<section class=\"converted\">\n"
+      "<h2>Case A.kvr</h2>\n"
+      "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
+      "<ul class=\"pictures\">\n"
+      "<li><a href=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20Father"
+      ".png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20"
+      "Father.png\" alt=\"H1- Father\" width=\"250\" height=\"225\"></a>"
+      "<p class=\"name\">Case A - H1- Father.png</p>\n"
+      "</li>\n"
+      "<li><a href=\"../cases/Pedigree%20plots/Case%20A%20-%20H2-%20"
+      "Unrelated.png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20"
+      "H2-%20Unrelated.png\" alt=\"H2- Unrelated\" width=\"250\" "
+      "height=\"225\"></a><p class=\"name\">Case A - H2- Unrelated.png</p>\n"
+      "<p class=\"refused\">The Kestrova package refused this pedigree: "
+      "Cannot plot a pedigree without any relations. It was drawn instead as "
+      "its persons, without links.</p>\n"
+      "</li>\n"
+      "</ul>\n"
+      "</section>\n"
+      "<section class=\"converted\">\n"
+      "<h2>Archive/Site B.kvr</h2>\n"
+      "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
+      "<ul class=\"pictures\">\n"
+      "<li><p class=\"name\">Hansen.png</p>\n"
+      "<p class=\"missing\">Not drawn.</p>\n"
+      "</li>\n"
+      "</ul>\n"
+      "</section>\n"
+      "<section>\n"
+      "<details><summary>R's output</summary>\n"
+      "<pre>Kestrova refused the pedigree of &quot;Case A - H2- "
+      "Unrelated.png&quot;: Cannot plot a pedigree without any relations.\n"
+      "</pre></details>\n"
+      "</section>\n"
+      "</body>\n</html>\n");
+}
+
+// The links of each picture, in report order.
+std::vector<std::string> Links(const std::string& html) {
+  std::vector<std::string> links;
+  const std::string start = "<a href=\"";
+  for (std::size_t at = html.find(start); at != std::string::npos;
+       at = html.find(start, at + 1)) {
+    const std::size_t begin = at + start.size();
+    links.push_back(html.substr(begin, html.find('"', begin) - begin));
+  }
+  return links;
+}
+
+// Names may hold blanks, "#", "%", "?", ":" and letters beyond ASCII; each
+// link names the picture's file relative to the report's folder and
+// nothing else (no fragment, no query, no scheme).
+TEST(HtmlReportTest, LinksArePercentEncodedAndRelativeToTheReport) {
+  struct Case {
+    std::string folder;
+    std::string file;
+    std::string report;
+    std::string link;
+  };
+  const std::vector<Case> table = {
+      {"/lab/cases/Pedigree plots", "Case 100% #1 ?.png",
+       "/lab/cases/report.html",
+       "Pedigree%20plots/Case%20100%25%20%231%20%3F.png"},
+      {"/lab/\xc3\x86r\xc3\xb8/Pedigree plots", "H1.png", "/lab/r.html",
+       "%C3%86r%C3%B8/Pedigree%20plots/H1.png"},
+      {"/lab/x:y/Pedigree plots", "a+b&c.png", "/lab/x:y/r.html",
+       "Pedigree%20plots/a%2Bb%26c.png"},
+      {"/lab/x:y", "p.png", "/lab/r.html", "x%3Ay/p.png"},
+      {"/lab/p", "x.png", "/other/deep/r.html", "../../lab/p/x.png"},
+      {"/lab/./p/../q", "x.png", "/lab/q/r.html", "x.png"},
+  };
+  for (const Case& c : table) {
+    BatchResult batch;
+    batch.cases.push_back(
+        Converted("a.kvr", false, {Picture(c.folder, c.file, "t")}));
+    DrawResult draw;
+    draw.pictures.push_back(Drawn(c.file));
+    EXPECT_EQ(Links(ReportHtml(batch, &draw, c.report)),
+              std::vector<std::string>{c.link})
+        << c.folder << " | " << c.file << " | " << c.report;
+  }
+}
+
+// Names from case files and R's words are shown as text: no element, no
+// attribute and no script can come from them, and bytes that are not
+// UTF-8 or not allowed in HTML are shown as U+FFFD.
+TEST(HtmlReportTest, HostileNamesAreShownAsText) {
+  BatchResult batch;
+  batch.folder = "/lab/<b>cases";
+  batch.cases.push_back(
+      Converted("<script>alert(1)</script>.kvr", false,
+                {Picture("/lab/p", "\"><img src=x onerror=alert(1)>.png",
+                         "<script>alert(2)</script>'")}));
+  batch.cases.push_back(
+      Rejected("a\x01\xff&amp;.kvr", RejectReason::kBadNumber, 7));
+  DrawResult draw;
+  PictureOutcome picture = Drawn("\"><img src=x onerror=alert(1)>.png");
+  picture.refused = true;
+  picture.reason = "</p><script>alert(3)</script>";
+  draw.pictures.push_back(picture);
+  draw.rOutput = "</pre><script>alert(4)</script>";
+
+  const std::string html = ReportHtml(batch, &draw, "/lab/r.html");
+
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  for (const std::string& text : {
+           std::string("Case files in /lab/&lt;b&gt;cases"),
+           std::string("<h2>&lt;script&gt;alert(1)&lt;/script&gt;.kvr</h2>"),
+           std::string("<a href=\"p/%22%3E%3Cimg%20src%3Dx%20onerror%3D"
+                       "alert%281%29%3E.png\">"),
+           std::string("alt=\"&lt;script&gt;alert(2)&lt;/script&gt;&#39;\""),
+           std::string("<p class=\"name\">&quot;&gt;&lt;img src=x "
+                       "onerror=alert(1)&gt;.png</p>"),
+           std::string("refused this pedigree: &lt;/p&gt;&lt;script&gt;"
+                       "alert(3)&lt;/script&gt; It was"),
+           std::string("<pre>&lt;/pre&gt;&lt;script&gt;alert(4)&lt;/script"
+                       "&gt;</pre>"),
+           std::string("<h2>a\xef\xbf\xbd\xef\xbf\xbd&amp;amp;.kvr</h2>"),
+       }) {
+    EXPECT_NE(html.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(HtmlReportTest, WriteReportReplacesTheFileWhole) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("quillfern-report-test-" +
+       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "Rcommands.html").string();
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "an older report";
+  }
+  std::string error;
+
+  ASSERT_TRUE(WriteReport(path, SampleBatch(), nullptr, &error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(written, ReportHtml(SampleBatch(), nullptr, path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+  const std::string nowhere = (folder / "missing" / "r.html").string();
+  EXPECT_FALSE(WriteReport(nowhere, SampleBatch(), nullptr, &error));
+  EXPECT_EQ(
+      error.rfind("The report \"" + nowhere + "\" cannot be written: ", 0), 0u)
+      << error;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quillfern
