@@ -1,15 +1,22 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
+#include "draw/drawing_run.h"
+#include "report/html_report.h"
 
 namespace quillfern {
 
@@ -21,11 +28,47 @@ constexpr const char* kVersion = "quillfern-cli 1.0";
 struct Arguments {
   std::string folder;
   std::string output;
+  std::string report;
+  std::string rscript;
   bool recursive = false;
   bool verbose = false;
   bool keepGoing = false;
+  bool draw = false;
   std::string caseEncoding;
 };
+
+// Set by InterruptDrawing(), perhaps from a signal handler.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// An interrupt from the keyboard while R draws ends R too, which runs in a
+// process group (or job) of its own and would not see it; a second one
+// ends the program at once.
+extern "C" void OnInterrupt(int signal) {
+  interrupted = true;
+  std::signal(signal, SIG_DFL);
+}
+
+// A new folder of its own in the system's temporary folder for a script
+// that the user did not place; empty when none can be made.
+std::string TemporaryScriptPath(std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (!ec) {
+    std::random_device seed;
+    std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path folder =
+          temp / ("quillfern-" + std::to_string(random() % 1000000000));
+      if (fs::create_directory(folder, ec))
+        return BytesFromPath(folder / "Rcommands.R");
+      if (ec) break;
+    }
+  }
+  *error = ec ? ec.message() : "no unused name";
+  return {};
+}
 
 // The script names each case's folder for R, which changes its working
 // directory from case to case, so the folder must be absolute; a folder
@@ -49,6 +92,72 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The progress of a drawing run on the error stream. On a terminal one
+// status line is rewritten as each picture starts; elsewhere (a log, a
+// pipe) one line is written as each case's first picture starts.
+class ProgressPrinter {
+ public:
+  ProgressPrinter(const BatchResult& batch, std::ostream& report, bool terminal)
+      : report_(report), terminal_(terminal) {
+    for (const CaseOutcome& outcome : batch.cases) {
+      for (std::size_t i = 0; i < outcome.pictures.size(); ++i)
+        caseOfPicture_.push_back(i == 0 ? &outcome : nullptr);
+    }
+  }
+
+  void operator()(const DrawProgress& progress) {
+    // A picture's end repeats its name with one more done; only starts
+    // are shown.
+    if (progress.done != lastDone_) {
+      lastDone_ = progress.done;
+      return;
+    }
+    const std::size_t index = started_++;
+    const std::string count = std::to_string(progress.done + 1) + "/" +
+                              std::to_string(progress.expected);
+    if (terminal_) {
+      std::string line =
+          "drawing " + count + ": \"" + ShortName(progress.current) + "\"";
+      const std::size_t width = line.size();
+      if (width < shown_) line.append(shown_ - width, ' ');
+      shown_ = width;
+      report_ << '\r' << line << std::flush;
+    } else if (index < caseOfPicture_.size() && caseOfPicture_[index]) {
+      const CaseOutcome& outcome = *caseOfPicture_[index];
+      report_ << "drawing " << count << ": " << outcome.path << " ("
+              << Counted(outcome.pictures.size(), "picture", "pictures")
+              << ")\n";
+    }
+  }
+
+  // Ends the status line, so that what follows starts on a line of its
+  // own.
+  void Finish() {
+    if (terminal_ && shown_ > 0) report_ << '\n';
+    shown_ = 0;
+  }
+
+ private:
+  // The picture's name without ".png", cut at a character boundary so
+  // that the line fits a terminal's width.
+  static std::string ShortName(std::string name) {
+    constexpr std::size_t kLongest = 60;
+    if (name.size() > 4 && name.ends_with(".png")) name.resize(name.size() - 4);
+    if (name.size() <= kLongest) return name;
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
+      --cut;
+    return name.substr(0, cut) + "...";
+  }
+
+  std::ostream& report_;
+  const bool terminal_;
+  std::vector<const CaseOutcome*> caseOfPicture_;
+  int lastDone_ = 0;
+  std::size_t started_ = 0;
+  std::size_t shown_ = 0;
+};
+
 void ReportEntry(const EntryReport& entry, std::ostream& report) {
   // The listing file's entry only holds a place in the script's numbering;
   // there is no such file to report on.
@@ -66,13 +175,79 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
   }
 }
 
-int Run(const Arguments& arguments, std::ostream& out, std::ostream& report) {
-  CliPlatform platform(arguments.output);
+// Runs R on the written script; returns the exit code for its outcome.
+int Draw(const Arguments& arguments, const BatchResult& batch,
+         const std::string& scriptPath, std::ostream& report,
+         bool reportIsTerminal, DrawResult* draw) {
+  int expected = 0;
+  for (const CaseOutcome& outcome : batch.cases)
+    expected += static_cast<int>(outcome.pictures.size());
+  ProgressPrinter printer(batch, report, reportIsTerminal);
+  DrawOptions options;
+  options.rscript = arguments.rscript;
+  interrupted = false;
+  const auto previousHandler = std::signal(SIGINT, OnInterrupt);
+  *draw = DrawPictures(
+      scriptPath, expected, options,
+      [&printer](const DrawProgress& progress) { printer(progress); },
+      interrupted);
+  std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
+  printer.Finish();
+
+  std::size_t drawn = 0;
+  std::size_t refused = 0;
+  for (const PictureOutcome& picture : draw->pictures) {
+    if (picture.drawn) ++drawn;
+    if (picture.refused) ++refused;
+  }
+  if (draw->status != DrawStatus::kRMissing &&
+      draw->status != DrawStatus::kPackageMissing) {
+    report << drawn << " of " << Counted(expected, "picture", "pictures")
+           << " drawn";
+    if (refused > 0) {
+      report << ", " << Counted(refused, "pedigree", "pedigrees")
+             << " refused by the Kestrova package and drawn the keep-going "
+                "way";
+    }
+    report << '\n';
+  }
+  switch (draw->status) {
+    case DrawStatus::kDone:
+      return kExitDone;
+    case DrawStatus::kRMissing:
+    case DrawStatus::kPackageMissing:
+      report << kProgram << ": " << draw->message << '\n';
+      return kExitRMissing;
+    case DrawStatus::kRFailed:
+    case DrawStatus::kCancelled:
+      report << kProgram << ": " << draw->message << '\n';
+      return kExitRFailed;
+  }
+  return kExitRFailed;
+}
+
+int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
+        bool reportIsTerminal) {
+  std::string scriptPath = arguments.output;
+  if (arguments.draw && scriptPath.empty()) {
+    std::string error;
+    scriptPath = TemporaryScriptPath(&error);
+    if (scriptPath.empty()) {
+      report << kProgram
+             << ": no folder for the command script can be made in the "
+                "temporary folder: "
+             << error << '\n';
+      return kExitRunFailed;
+    }
+  }
+  CliPlatform platform(scriptPath);
   BatchOptions options;
-  options.keepGoing = arguments.keepGoing;
+  // The script that R draws with is the one left for the user: it goes on
+  // past a refused pedigree just the same.
+  options.keepGoing = arguments.keepGoing || arguments.draw;
   if (!arguments.caseEncoding.empty())
     options.caseEncoding = *CaseEncoding::Named(arguments.caseEncoding);
-  if (arguments.output.empty()) options.scriptStream = &out;
+  if (scriptPath.empty()) options.scriptStream = &out;
   if (arguments.verbose) {
     options.onEntry = [&report](const EntryReport& entry) {
       ReportEntry(entry, report);
@@ -96,16 +271,36 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report) {
     return kExitRunFailed;
   }
   report << converted << ", command script written to "
-         << (arguments.output.empty() ? "standard output"
-                                      : "\"" + arguments.output + "\"")
+         << (scriptPath.empty() ? "standard output" : "\"" + scriptPath + "\"")
          << '\n';
-  return kExitDone;
+
+  int code = kExitDone;
+  DrawResult draw;
+  if (arguments.draw) {
+    code = Draw(arguments, result, scriptPath, report, reportIsTerminal, &draw);
+  }
+  std::string reportPath = arguments.report;
+  if (reportPath.empty() && arguments.draw)
+    reportPath = ReportPathFor(scriptPath);
+  if (!reportPath.empty()) {
+    std::string error;
+    if (WriteReport(reportPath, result, arguments.draw ? &draw : nullptr,
+                    &error)) {
+      report << "report written to \"" << reportPath << "\"\n";
+    } else {
+      report << kProgram << ": " << error << '\n';
+      if (code == kExitDone) code = kExitRunFailed;
+    }
+  }
+  return code;
 }
 
 }  // namespace
 
+void InterruptDrawing() { interrupted = true; }
+
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
-                   std::ostream& report) {
+                   std::ostream& report, bool reportIsTerminal) {
   Arguments arguments;
   CLI::App app(
       "Turns a folder of Kestrova case files into one R script that, run in "
@@ -124,6 +319,18 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.add_flag("--keep-going", arguments.keepGoing,
                "Add R lines so that a pedigree the R package refuses is "
                "reported and the script goes on");
+  app.add_flag("--draw", arguments.draw,
+               "Then run R on the script (with the keep-going lines) to "
+               "draw every picture, and write a report; the script goes to "
+               "--output FILE or to a new folder in the temporary folder");
+  app.add_option("--report", arguments.report,
+                 "Write the HTML report of the run to FILE (with --draw, by "
+                 "default the script's path with \".html\")")
+      ->option_text("FILE");
+  app.add_option("--rscript", arguments.rscript,
+                 "The Rscript program to draw with (by default the one on "
+                 "the PATH, or on Windows where R's installer put it)")
+      ->option_text("PATH");
   app.add_option("--case-encoding", arguments.caseEncoding,
                  "Read case files that are not valid UTF-8 in encoding NAME "
                  "(for example CP1250 or ISO-8859-2) instead of "
@@ -139,9 +346,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.add_option("FOLDER", arguments.folder, "The folder of case files")
       ->required();
   app.footer(
-      "Exit status: 0 when the script was written, 1 when the folder could "
-      "not be listed or the script could not be written, 2 for bad "
-      "arguments.");
+      "Exit status: 0 when the script (and with --draw every picture) was "
+      "made, 1 when the folder could not be listed or the script or the "
+      "report could not be written, 2 for bad arguments, 3 when R or the "
+      "Kestrova R package is not installed, 4 when R failed or the drawing "
+      "was interrupted.");
 
   try {
     app.parse(argc, argv);
@@ -150,7 +359,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, report) == 0 ? kExitDone : kExitUsage;
   }
-  return Run(arguments, out, report);
+  return Run(arguments, out, report, reportIsTerminal);
 }
 
 }  // namespace quillfern

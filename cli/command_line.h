@@ -11,13 +11,24 @@ inline constexpr int kExitDone = 0;       // the script was written
 inline constexpr int kExitRunFailed = 1;  // folder not listable, output
                                           // not writable
 inline constexpr int kExitUsage = 2;      // bad arguments
+inline constexpr int kExitRMissing = 3;   // --draw: R or the Kestrova
+                                          // package is not installed
+inline constexpr int kExitRFailed = 4;    // --draw: R failed, or the run
+                                          // was interrupted
 
 // Parses the arguments, runs the batch and reports on "report": one line
 // per case-list entry with --verbose, then a one-line summary. The script,
-// --help and --version go to "out" unless --output names a file. Returns
-// the exit code.
+// --help and --version go to "out" unless --output names a file. With
+// --draw, R then draws the pictures with progress on "report": one status
+// line rewritten in place when "reportIsTerminal", else one line per case.
+// Returns the exit code.
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
-                   std::ostream& report);
+                   std::ostream& report, bool reportIsTerminal = false);
+
+// Ends a drawing run of RunCommandLine that is under way (R with it), as
+// an interrupt from the keyboard should. Safe to call from a signal
+// handler.
+void InterruptDrawing();
 
 }  // namespace quillfern
 

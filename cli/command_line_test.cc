@@ -71,8 +71,11 @@ TEST(CommandLineTest, VersionAndHelp) {
 
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.code, kExitDone);
-  for (const char* part : {"FOLDER", "--recursive", "--output", "--verbose",
-                           "--keep-going", "--case-encoding", "--version"}) {
+  for (const char* part :
+       {"FOLDER", "--recursive", "--output", "--verbose", "--keep-going",
+        "--case-encoding", "--version", "--draw", "--report", "--rscript",
+        "3 when R or the Kestrova R package is not installed",
+        "4 when R failed"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
 }

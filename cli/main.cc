@@ -4,6 +4,7 @@
 
 #include "cli/binary_output.h"
 #include "cli/command_line.h"
+#include "cli/terminal.h"
 #include "cli/utf8_arguments.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments)
     pointers.push_back(argument.c_str());
   return quillfern::RunCommandLine(static_cast<int>(pointers.size()),
-                                   pointers.data(), std::cout, std::cerr);
+                                   pointers.data(), std::cout, std::cerr,
+                                   quillfern::StandardErrorIsTerminal());
 }

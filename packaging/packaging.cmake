@@ -22,7 +22,7 @@ if(QUILLFERN_BUILD_GUI)
   # The dialog opens the finished script through xdg-open.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 endif()
-# The script is run in R.
+# The script is run in R; quillfern-cli --draw runs R itself.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "r-base-core")
 
 include(CPack)

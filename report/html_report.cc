@@ -22,8 +22,8 @@ constexpr std::string_view kStyle =
     "body{font-family:system-ui,'Segoe UI',sans-serif;margin:1.5em 2em;"
     "color:#1d1d1f;background:#fff;line-height:1.4}"
     "h1{font-size:1.5em;margin:0 0 .3em}"
-    "h2{font-size:1.1em;margin:0 0 .3em;word-break:break-all}"
-    ".where{color:#555;margin:0 0 1em;word-break:break-all}"
+    "h2{font-size:1.1em;margin:0 0 .3em;overflow-wrap:anywhere}"
+    ".where{color:#555;margin:0 0 1em;overflow-wrap:anywhere}"
     "table.summary{border-collapse:collapse;margin:0 0 1em}"
     "table.summary th{text-align:left;font-weight:normal;padding:.1em 1.5em "
     ".1em 0}"
@@ -39,24 +39,12 @@ constexpr std::string_view kStyle =
     "ul.pictures li{width:250px}"
     "ul.pictures img{width:250px;height:225px;object-fit:contain;"
     "border:1px solid #bbb;background:#fff;display:block}"
-    ".name{font-size:.85em;word-break:break-all;margin:.2em 0 0}"
+    ".name{font-size:.85em;overflow-wrap:anywhere;margin:.2em 0 0}"
     ".refused,.missing{font-size:.85em;color:#8a4b00;margin:.2em 0 0}"
     ".missing{color:#b71c1c}"
     "ul.planned{margin:0;padding-left:1.2em}"
-    "pre{white-space:pre-wrap;word-break:break-all;background:#f6f6f6;"
+    "pre{white-space:pre-wrap;overflow-wrap:anywhere;background:#f6f6f6;"
     "padding:.5em;font-size:.85em}";
-
-// The report is UTF-8. Names arrive in the platform's file-name bytes; on
-// Windows that is the ANSI code page, which the path conversion turns into
-// UTF-8.
-std::string Utf8FromNative(std::string_view bytes) {
-  try {
-    const std::u8string text = PathFromBytes(bytes).u8string();
-    return std::string(text.begin(), text.end());
-  } catch (const std::exception&) {
-    return std::string(bytes);
-  }
-}
 
 // The length of the UTF-8 sequence at "text[i]", or 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -106,11 +94,12 @@ std::string ValidUtf8(std::string_view text) {
   return valid;
 }
 
-// Appends "text" (native bytes) as HTML text or attribute value. Control
-// characters other than tab and line feed are shown as U+FFFD, since HTML
-// does not allow them.
+// Appends "text" as HTML text or attribute value. Names are UTF-8, like the
+// report, on every platform; a byte that is not is shown as U+FFFD, and so
+// are control characters other than tab and line feed, which HTML does not
+// allow.
 void AppendHtml(std::string_view text, std::string& out) {
-  for (const char c : ValidUtf8(Utf8FromNative(text))) {
+  for (const char c : ValidUtf8(text)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -158,7 +147,7 @@ void AppendUrlSegment(std::string_view utf8, std::string& url) {
 }
 
 std::string NameUtf8(const fs::path& name) {
-  return ValidUtf8(Utf8FromNative(BytesFromPath(name)));
+  return ValidUtf8(BytesFromPath(name));
 }
 
 // The URL of a picture as the report links it: relative to the report's

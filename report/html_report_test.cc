@@ -54,6 +54,10 @@ std::string Body(const std::string& html) {
 // A folder as the tests name it; the report sits in "/lab/run".
 const std::string kCases = "/lab/cases";
 
+const std::string kFolderAeroe = "/lab/\xc3\x86r\xc3\xb8";
+const std::string kRejectedHeading =
+    "<h2>a\xef\xbf\xbd\xef\xbf\xbd&amp;amp;.kvr</h2>";
+
 BatchResult SampleBatch() {
   BatchResult batch;
   batch.folder = kCases;
@@ -217,11 +221,13 @@ TEST(HtmlReportTest, LinksArePercentEncodedAndRelativeToTheReport) {
       {"/lab/cases/Pedigree plots", "Case 100% #1 ?.png",
        "/lab/cases/report.html",
        "Pedigree%20plots/Case%20100%25%20%231%20%3F.png"},
-      {"/lab/\xc3\x86r\xc3\xb8/Pedigree plots", "H1.png", "/lab/r.html",
+      {kFolderAeroe + "/Pedigree plots", "H1.png", "/lab/r.html",
        "%C3%86r%C3%B8/Pedigree%20plots/H1.png"},
-      {"/lab/x:y/Pedigree plots", "a+b&c.png", "/lab/x:y/r.html",
-       "Pedigree%20plots/a%2Bb%26c.png"},
+      {"/lab/a+b/Pedigree plots", "a+b&c;d.png", "/lab/a+b/r.html",
+       "Pedigree%20plots/a%2Bb%26c%3Bd.png"},
+#ifndef _WIN32  // a colon is no part of a Windows file name
       {"/lab/x:y", "p.png", "/lab/r.html", "x%3Ay/p.png"},
+#endif
       {"/lab/p", "x.png", "/other/deep/r.html", "../../lab/p/x.png"},
       {"/lab/./p/../q", "x.png", "/lab/q/r.html", "x.png"},
   };
@@ -273,7 +279,7 @@ TEST(HtmlReportTest, HostileNamesAreShownAsText) {
                        "alert(3)&lt;/script&gt; It was"),
            std::string("<pre>&lt;/pre&gt;&lt;script&gt;alert(4)&lt;/script"
                        "&gt;</pre>"),
-           std::string("<h2>a\xef\xbf\xbd\xef\xbf\xbd&amp;amp;.kvr</h2>"),
+           kRejectedHeading,
        }) {
     EXPECT_NE(html.find(text), std::string::npos) << text;
   }
@@ -293,8 +299,11 @@ TEST(HtmlReportTest, WriteReportReplacesTheFileWhole) {
   std::string error;
 
   ASSERT_TRUE(WriteReport(path, SampleBatch(), nullptr, &error)) << error;
-  std::ifstream in(path, std::ios::binary);
-  const std::string written{std::istreambuf_iterator<char>(in), {}};
+  std::string written;
+  {
+    std::ifstream in(path, std::ios::binary);
+    written.assign(std::istreambuf_iterator<char>(in), {});
+  }
   EXPECT_EQ(written, ReportHtml(SampleBatch(), nullptr, path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 

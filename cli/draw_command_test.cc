@@ -1,0 +1,244 @@
+// quillfern-cli --draw in real R, with the stand-in Kestrova package
+// installed into a library of the build (QUILLFERN_R_LIBRARY).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/test_folder.h"
+#include "cli/command_line.h"
+#include "convert/case_text_for_tests.h"
+#include "draw/rscript_location.h"
+
+namespace quillfern {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::OrdinaryCase;
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string report;
+};
+
+Outcome RunCli(const std::vector<std::string>& arguments,
+               bool terminal = false) {
+  std::vector<const char*> argv = {"quillfern-cli"};
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
+  std::ostringstream out;
+  std::ostringstream report;
+  const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(),
+                                  out, report, terminal);
+  return {code, out.str(), report.str()};
+}
+
+// One paternity case whose second pedigree has no links, which the
+// package refuses to draw, and a file that is no case.
+void WriteCases(const TestFolder& cases) {
+  cases.Write(
+      "Case B.kvr",
+      OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                   {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
+                    {"H2: Unrelated", {}, 0, 0}}));
+  cases.Write("notes.txt", "Lab notes, not a case\n");
+}
+
+class DrawCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindRscript().empty()) GTEST_SKIP() << "Rscript is not installed";
+    WriteCases(cases_);
+  }
+
+  TestFolder cases_;
+  TestFolder output_;
+  ScopedVariable library_{"R_LIBS", QUILLFERN_R_LIBRARY};
+  ScopedVariable userLibrary_{"R_LIBS_USER", "/nonexistent"};
+};
+
+// Without a terminal: one line as each case starts, then the summary and
+// the report beside the script.
+TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  const std::string report = (output_.path() / "Rcommands.html").string();
+
+  const Outcome outcome = RunCli({"--draw", "-o", script, cases_.str()});
+
+  EXPECT_EQ(outcome.code, kExitDone);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.report,
+            "1 of 3 files converted, command script written to \"" + script +
+                "\"\n"
+                "drawing 1/2: Case B.kvr (2 pictures)\n"
+                "2 of 2 pictures drawn, 1 pedigree refused by the Kestrova "
+                "package and drawn the keep-going way\n"
+                "report written to \"" +
+                report + "\"\n");
+  EXPECT_TRUE(fs::exists(cases_.path() / "Pedigree plots" /
+                         "Case B - H2- Unrelated.png"));
+  const std::string html = ReadBytes(report);
+  EXPECT_NE(html.find("<img src=\"../"), std::string::npos);
+  EXPECT_NE(html.find("Pedigree%20plots/Case%20B%20-%20H2-%20Unrelated.png"),
+            std::string::npos);
+  // The script left for the user goes on past the refusal too.
+  EXPECT_NE(ReadBytes(script).find("rm(png, plot, KestrovaPedigree, "
+                                   ".keepGoing)\r\n"),
+            std::string::npos);
+}
+
+// On a terminal: one status line, rewritten in place, cleared of what a
+// longer line before it left.
+TEST_F(DrawCommandTest, OnATerminalOneStatusLineIsRewritten) {
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  const std::string report = (output_.path() / "run report.html").string();
+
+  const Outcome outcome =
+      RunCli({"--draw", "--report", report, "-o", script, cases_.str()}, true);
+
+  EXPECT_EQ(outcome.code, kExitDone);
+  EXPECT_EQ(outcome.report,
+            "1 of 3 files converted, command script written to \"" + script +
+                "\"\n"
+                "\rdrawing 1/2: \"Case B - H1- Per is the father\""
+                "\rdrawing 2/2: \"Case B - H2- Unrelated\"        \n"
+                "2 of 2 pictures drawn, 1 pedigree refused by the Kestrova "
+                "package and drawn the keep-going way\n"
+                "report written to \"" +
+                report + "\"\n");
+  EXPECT_TRUE(fs::exists(report));
+}
+
+// With no --output the script and the report go to a new folder in the
+// temporary folder.
+TEST_F(DrawCommandTest, ScriptGoesToTheTemporaryFolderWithoutOutput) {
+  const Outcome outcome = RunCli({"--draw", cases_.str()});
+
+  EXPECT_EQ(outcome.code, kExitDone) << outcome.report;
+  const std::string marker = "command script written to \"";
+  const std::size_t start = outcome.report.find(marker);
+  ASSERT_NE(start, std::string::npos) << outcome.report;
+  const std::size_t begin = start + marker.size();
+  const fs::path script =
+      outcome.report.substr(begin, outcome.report.find('"', begin) - begin);
+  EXPECT_EQ(script.filename(), "Rcommands.R");
+  EXPECT_EQ(script.parent_path().parent_path(), fs::temp_directory_path());
+  EXPECT_TRUE(fs::exists(script));
+  EXPECT_NE(outcome.report.find(
+                "report written to \"" +
+                (script.parent_path() / "Rcommands.html").string() + "\"\n"),
+            std::string::npos);
+  fs::remove_all(script.parent_path());
+}
+
+// Missing R and a missing package: the message names what to install, and
+// the exit status is 3; R that fails gives 4. The report is written all
+// the same.
+TEST_F(DrawCommandTest, MissingPiecesAndFailuresHaveTheirExitStatus) {
+  TestFolder empty;
+  const fs::path failing = output_.Write(
+      "failing-Rscript", "#!/bin/sh\necho 'partial output' >&2\nexit 9\n");
+  fs::permissions(failing, fs::perms::owner_all);
+  const std::string install =
+      "Install R (the r-base-core package on Debian and Ubuntu, R for "
+      "Windows from CRAN on Windows) and try again.";
+  struct Case {
+    std::string path;  // PATH
+    std::string rLibs;
+    std::vector<std::string> options;
+    int code;
+    std::string message;
+    std::string inReport;
+  };
+  for (const Case& c : std::vector<Case>{
+           {empty.str(),
+            QUILLFERN_R_LIBRARY,
+            {},
+            kExitRMissing,
+            "quillfern-cli: R was not found: no Rscript program on the PATH "
+            "or where R installs it. " +
+                install + "\n",
+            "R was not found"},
+           {getenv("PATH"),
+            empty.str(),
+            {},
+            kExitRMissing,
+            "quillfern-cli: The Kestrova R package is not installed in the R "
+            "at \"" +
+                FindRscript() +
+                "\". Install it in R with install.packages(\"Kestrova\") and "
+                "try again.\n",
+            "The Kestrova R package is not installed"},
+           {getenv("PATH"),
+            QUILLFERN_R_LIBRARY,
+            {"--rscript", failing.string()},
+            kExitRFailed,
+            "0 of 2 pictures drawn\n"
+            "quillfern-cli: R stopped before the end of the command script "
+            "(exit status 9).\n",
+            "partial output"}}) {
+    ScopedVariable path("PATH", c.path);
+    ScopedVariable library("R_LIBS", c.rLibs);
+    ScopedVariable site("R_LIBS_SITE", empty.str());
+    const std::string script = (output_.path() / "Rcommands.R").string();
+    const std::string report = (output_.path() / "Rcommands.html").string();
+    std::vector<std::string> arguments = {"--draw", "-o", script};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(cases_.str());
+
+    const Outcome outcome = RunCli(arguments);
+
+    EXPECT_EQ(outcome.code, c.code) << outcome.report;
+    EXPECT_EQ(outcome.report,
+              "1 of 3 files converted, command script written to \"" + script +
+                  "\"\n" + c.message + "report written to \"" + report +
+                  "\"\n");
+    EXPECT_NE(ReadBytes(report).find(c.inReport), std::string::npos);
+  }
+}
+
+// --report alone: the script goes where it is asked, and the report lists
+// the pictures it will draw.
+TEST_F(DrawCommandTest, ReportWithoutDrawing) {
+  const std::string report = (output_.path() / "plan.html").string();
+
+  const Outcome outcome = RunCli({"--report", report, cases_.str()});
+
+  EXPECT_EQ(outcome.code, kExitDone);
+  EXPECT_TRUE(outcome.out.starts_with("# -----"));
+  EXPECT_EQ(outcome.out.find("keepGoing"), std::string::npos);
+  EXPECT_NE(
+      ReadBytes(report).find("<ul class=\"planned\">\n"
+                             "<li>Case B - H1- Per is the father.png</li>\n"
+                             "<li>Case B - H2- Unrelated.png</li>\n"),
+      std::string::npos);
+  EXPECT_FALSE(fs::exists(cases_.path() / "Pedigree plots"));
+}
+
+}  // namespace
+}  // namespace quillfern

@@ -1,0 +1,54 @@
+// A child process run directly, without a shell, whose standard output and
+// standard error are read through pipes. One implementation per platform:
+// subprocess_posix.cc, subprocess_win32.cc.
+#ifndef QUILLFERN_DRAW_SUBPROCESS_H_
+#define QUILLFERN_DRAW_SUBPROCESS_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillfern {
+
+class Subprocess {
+ public:
+  Subprocess();
+  // Ends the process and every process it started, if still running, and
+  // waits for it.
+  ~Subprocess();
+
+  Subprocess(const Subprocess&) = delete;
+  Subprocess& operator=(const Subprocess&) = delete;
+
+  // Starts "program" (a path, not looked up) with "arguments" as its
+  // argument list, each passed as one argument whatever it holds. Standard
+  // input is empty. False, with "*error" set, when it cannot be started.
+  bool Start(const std::string& program,
+             const std::vector<std::string>& arguments, std::string* error);
+
+  // Waits at most "timeoutMs" milliseconds for output and appends what came
+  // to "*out" and "*err". False once the process has closed both streams
+  // (usually: it ended).
+  bool Read(int timeoutMs, std::string* out, std::string* err);
+
+  // Whether the process has not yet ended. Does not wait.
+  bool Running();
+
+  // Ends the process and every process it started. Wait() then reaps it.
+  void Kill();
+
+  // Waits for the process to end and returns its exit status (128 plus the
+  // signal number when a signal ended it). -1 when it never started.
+  int Wait();
+
+  // The operating system's id of the process; 0 before Start().
+  long Id() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_DRAW_SUBPROCESS_H_

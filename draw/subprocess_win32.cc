@@ -1,0 +1,283 @@
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "casefile/path_bytes.h"
+#include "draw/subprocess.h"
+
+namespace quillfern {
+
+namespace {
+
+// One end of a pipe from the child, read with overlapped I/O so that both
+// streams can be waited for at once, with a timeout.
+struct Stream {
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  OVERLAPPED overlapped{};
+  bool pending = false;
+  char buffer[16384];
+};
+
+void CloseStream(Stream& stream) {
+  if (stream.pipe != INVALID_HANDLE_VALUE) {
+    if (stream.pending) {
+      CancelIoEx(stream.pipe, &stream.overlapped);
+      DWORD ignored = 0;
+      GetOverlappedResult(stream.pipe, &stream.overlapped, &ignored, TRUE);
+      stream.pending = false;
+    }
+    CloseHandle(stream.pipe);
+    stream.pipe = INVALID_HANDLE_VALUE;
+  }
+  if (stream.overlapped.hEvent) CloseHandle(stream.overlapped.hEvent);
+  stream.overlapped.hEvent = nullptr;
+}
+
+std::string LastErrorText(DWORD code = GetLastError()) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length ? std::string(text, length)
+                               : "system error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' ||
+          message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+// Makes "stream" the reading end of a new pipe; "*childEnd" is the
+// inheritable writing end for the child.
+bool MakePipe(Stream& stream, HANDLE* childEnd) {
+  static std::atomic<unsigned> counter{0};
+  const std::wstring name = L"\\\\.\\pipe\\quillfern-" +
+                            std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(counter++);
+  stream.pipe =
+      CreateNamedPipeW(name.c_str(),
+                       PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
+                           FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                       1, 0, sizeof stream.buffer, 0, nullptr);
+  if (stream.pipe == INVALID_HANDLE_VALUE) return false;
+  stream.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!stream.overlapped.hEvent) return false;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  *childEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
+  return *childEnd != INVALID_HANDLE_VALUE;
+}
+
+// One argument as the C run-time of the child splits its command line.
+void AppendQuoted(const std::wstring& argument, std::wstring& line) {
+  if (!argument.empty() &&
+      argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// Starts a read on "stream" unless one is waiting; closes the stream at
+// its end.
+void StartRead(Stream& stream) {
+  if (stream.pipe == INVALID_HANDLE_VALUE || stream.pending) return;
+  if (ReadFile(stream.pipe, stream.buffer, sizeof stream.buffer, nullptr,
+               &stream.overlapped) ||
+      GetLastError() == ERROR_IO_PENDING) {
+    stream.pending = true;
+  } else {
+    CloseStream(stream);
+  }
+}
+
+// Takes a finished read's bytes; leaves an unfinished one waiting.
+void FinishRead(Stream& stream, std::string* text) {
+  if (!stream.pending) return;
+  DWORD count = 0;
+  if (GetOverlappedResult(stream.pipe, &stream.overlapped, &count, FALSE)) {
+    stream.pending = false;
+    text->append(stream.buffer, count);
+  } else if (GetLastError() != ERROR_IO_INCOMPLETE) {
+    stream.pending = false;
+    CloseStream(stream);
+  }
+}
+
+}  // namespace
+
+struct Subprocess::State {
+  HANDLE process = nullptr;
+  HANDLE job = nullptr;
+  DWORD id = 0;
+  bool reaped = false;
+  int status = -1;
+  Stream out;
+  Stream err;
+};
+
+Subprocess::Subprocess() : state_(std::make_unique<State>()) {}
+
+Subprocess::~Subprocess() {
+  if (state_->process && !state_->reaped) {
+    Kill();
+    Wait();
+  }
+  CloseStream(state_->out);
+  CloseStream(state_->err);
+  if (state_->process) CloseHandle(state_->process);
+  // Closing the job ends whatever is still in it.
+  if (state_->job) CloseHandle(state_->job);
+}
+
+bool Subprocess::Start(const std::string& program,
+                       const std::vector<std::string>& arguments,
+                       std::string* error) {
+  HANDLE childOut = INVALID_HANDLE_VALUE;
+  HANDLE childErr = INVALID_HANDLE_VALUE;
+  HANDLE childIn = INVALID_HANDLE_VALUE;
+  const auto closeChildEnds = [&] {
+    for (HANDLE h : {childOut, childErr, childIn}) {
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+  };
+  if (!MakePipe(state_->out, &childOut) || !MakePipe(state_->err, &childErr)) {
+    *error = LastErrorText();
+    closeChildEnds();
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  childIn =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+
+  // The child inherits these three handles and no other.
+  HANDLE inherited[3] = {childIn, childOut, childErr};
+  const DWORD inheritedCount = childIn == INVALID_HANDLE_VALUE ? 2 : 3;
+  HANDLE* inheritedList =
+      childIn == INVALID_HANDLE_VALUE ? inherited + 1 : inherited;
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::string attributeBytes(size, '\0');
+  auto* attributes =
+      reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBytes.data());
+  const bool haveList =
+      InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+      UpdateProcThreadAttribute(
+          attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inheritedList,
+          inheritedCount * sizeof(HANDLE), nullptr, nullptr);
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = childIn;
+  startup.StartupInfo.hStdOutput = childOut;
+  startup.StartupInfo.hStdError = childErr;
+  if (haveList) startup.lpAttributeList = attributes;
+
+  const std::wstring programPath = PathFromBytes(program).wstring();
+  std::wstring commandLine;
+  AppendQuoted(programPath, commandLine);
+  for (const std::string& argument : arguments) {
+    commandLine += L' ';
+    AppendQuoted(PathFromBytes(argument).wstring(), commandLine);
+  }
+
+  // A job holds R and every process R starts, so that ending the job
+  // leaves nothing behind.
+  state_->job = CreateJobObjectW(nullptr, nullptr);
+  if (state_->job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(state_->job, JobObjectExtendedLimitInformation,
+                            &limits, sizeof limits);
+  }
+
+  PROCESS_INFORMATION info{};
+  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW |
+                      CREATE_UNICODE_ENVIRONMENT |
+                      (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL started = CreateProcessW(programPath.c_str(), commandLine.data(),
+                                      nullptr, nullptr, TRUE, flags, nullptr,
+                                      nullptr, &startup.StartupInfo, &info);
+  const DWORD startError = GetLastError();
+  if (haveList) DeleteProcThreadAttributeList(attributes);
+  closeChildEnds();
+  if (!started) {
+    *error = LastErrorText(startError);
+    CloseStream(state_->out);
+    CloseStream(state_->err);
+    return false;
+  }
+  if (state_->job) AssignProcessToJobObject(state_->job, info.hProcess);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  state_->process = info.hProcess;
+  state_->id = info.dwProcessId;
+  return true;
+}
+
+bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
+  StartRead(state_->out);
+  StartRead(state_->err);
+  HANDLE events[2];
+  DWORD count = 0;
+  if (state_->out.pending) events[count++] = state_->out.overlapped.hEvent;
+  if (state_->err.pending) events[count++] = state_->err.overlapped.hEvent;
+  if (count == 0) return false;
+  WaitForMultipleObjects(
+      count, events, FALSE,
+      timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+  FinishRead(state_->out, out);
+  FinishRead(state_->err, err);
+  return state_->out.pipe != INVALID_HANDLE_VALUE ||
+         state_->err.pipe != INVALID_HANDLE_VALUE;
+}
+
+bool Subprocess::Running() {
+  return state_->process && !state_->reaped &&
+         WaitForSingleObject(state_->process, 0) == WAIT_TIMEOUT;
+}
+
+void Subprocess::Kill() {
+  if (!state_->process || state_->reaped) return;
+  if (state_->job) TerminateJobObject(state_->job, 1);
+  TerminateProcess(state_->process, 1);
+}
+
+int Subprocess::Wait() {
+  if (!state_->process) return -1;
+  if (!state_->reaped) {
+    WaitForSingleObject(state_->process, INFINITE);
+    DWORD code = 0;
+    state_->status = GetExitCodeProcess(state_->process, &code)
+                         ? static_cast<int>(code)
+                         : -1;
+    state_->reaped = true;
+    // Anything R started and left running ends with it.
+    if (state_->job) TerminateJobObject(state_->job, 1);
+  }
+  return state_->status;
+}
+
+long Subprocess::Id() const { return static_cast<long>(state_->id); }
+
+}  // namespace quillfern

@@ -1,0 +1,108 @@
+#!/bin/sh
+# Draws the pictures of a case folder with quillfern-cli --draw, opens the
+# report in headless Chromium and checks that every thumbnail loaded; takes
+# a screenshot of the report.
+#
+#   report_in_browser.sh --cli PATH --library DIR --cases DIR --work DIR
+#       --pictures N [--screenshot FILE] [--folder-name NAME]
+#
+# --library holds the Kestrova package; --pictures is the number of
+# thumbnails the report must show. The cases are copied into a folder whose
+# name (by default) holds a blank, "#", "%" and a letter beyond ASCII, so
+# that the links must be encoded to work. The report itself carries no script: the check
+# runs on a copy with one added. Exit status 77 (skipped) where Chromium or
+# R is missing.
+set -eu
+
+screenshot=""
+folderName="cases Æ #1 %"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cli) cli=$2; shift 2 ;;
+    --library) library=$2; shift 2 ;;
+    --cases) source=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    --pictures) pictures=$2; shift 2 ;;
+    --screenshot) screenshot=$2; shift 2 ;;
+    --folder-name) folderName=$2; shift 2 ;;
+    *) echo "report_in_browser.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+chromium=${CHROMIUM:-chromium}
+if ! command -v "$chromium" >/dev/null 2>&1; then
+  echo "Chromium not found: the report is not checked in a browser"
+  exit 77
+fi
+if ! command -v Rscript >/dev/null 2>&1; then
+  echo "Rscript not found: nothing is drawn to check"
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work/out"
+cases="$work/$folderName"
+mkdir -p "$cases"
+cp -R "$source/." "$cases"
+
+R_LIBS="$library" R_LIBS_USER=/nonexistent \
+  "$cli" --draw --recursive --output "$work/out/Rcommands.R" "$cases"
+report="$work/out/Rcommands.html"
+
+# Offline and inert: no script, no style sheet or font from elsewhere, no
+# address of another machine.
+if grep -n -i -E '<script|<link|<iframe|<object|url\(|https?:' "$report"; then
+  echo "FAILED: the report holds a script or an outside resource"
+  exit 1
+fi
+
+# Runs Chromium headless with a profile of its own that is removed after.
+browse() {
+  profile=$(mktemp -d)
+  status=0
+  timeout 300 "$chromium" --headless --no-sandbox --disable-gpu \
+    --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$profile" \
+    "$@" 2>"$work/chromium.log" || status=$?
+  rm -rf "$profile"
+  return $status
+}
+
+# The copy marks on its body how many images loaded once the page has.
+checked="$work/out/checked.html"
+check="$work/check.js.html"
+cat >"$check" <<'SCRIPT'
+<script>
+window.addEventListener("load", function () {
+  var images = Array.prototype.slice.call(document.images);
+  var broken = images.filter(function (image) {
+    return !(image.complete && image.naturalWidth > 0);
+  });
+  document.body.setAttribute("data-check", "loaded " +
+      (images.length - broken.length) + " broken " + broken.length +
+      broken.map(function (image) {
+        return " " + image.getAttribute("src");
+      }).join(""));
+});
+</script>
+SCRIPT
+awk -v check="$check" '
+  $0 == "</body>" { while ((getline line < check) > 0) print line }
+  { print }' "$report" >"$checked"
+
+browse --virtual-time-budget=10000 --dump-dom "file://$checked" >"$work/dom.html"
+result=$(sed -n 's/.*data-check="\([^"]*\)".*/\1/p' "$work/dom.html")
+if [ "$result" != "loaded $pictures broken 0" ]; then
+  echo "FAILED: thumbnails: ${result:-no result from the page}"
+  cat "$work/chromium.log"
+  exit 1
+fi
+echo "every thumbnail loaded: $result"
+
+if [ -n "$screenshot" ]; then
+  mkdir -p "$(dirname "$screenshot")"
+  browse --hide-scrollbars --window-size=1000,1250 \
+    --screenshot="$screenshot" "file://$report" >/dev/null
+  [ -s "$screenshot" ] || { echo "FAILED: no screenshot"; exit 1; }
+  echo "screenshot: $screenshot"
+fi
