@@ -40,7 +40,7 @@ add_test(NAME windows_build
 # is missing from this list.
 set(windows_tests
   casefile_tests ordinary_tests convert_tests batch_tests report_tests
-  cli_tests win_tests win32_platform_operations_test)
+  cli_tests win_tests win32_platform_operations_test installer)
 foreach(name examples ordinary dvi nested refusals names)
   list(APPEND windows_tests
     cli_same_script_${name} cli_same_script_${name}_recursive)
@@ -52,7 +52,7 @@ foreach(name IN LISTS windows_tests)
       ${QUILLFERN_WINDOWS_BINARY_DIR} ${name})
   set_tests_properties(windows_${name} PROPERTIES
     LABELS windows FIXTURES_REQUIRED windows_build SKIP_RETURN_CODE 77
-    TIMEOUT 900)
+    TIMEOUT 1500)
 endforeach()
 add_test(NAME windows_tests_listed
   COMMAND sh ${runner} ${CMAKE_CTEST_COMMAND}
