@@ -42,6 +42,7 @@ bool CaseReader::ReadLine(std::string* line) {
 }
 
 bool CaseReader::ReadLine(std::string_view* line) {
+  readLine_ = line_;
   if (AtEnd()) return false;
   std::size_t end = bytes_.find('\n', pos_);
   std::size_t next;
@@ -60,6 +61,7 @@ bool CaseReader::ReadLine(std::string_view* line) {
 
 bool CaseReader::ReadNumber(std::int32_t* value) {
   SkipWhiteSpace();
+  readLine_ = line_;
   std::size_t p = pos_;
   const std::size_t size = bytes_.size();
   bool negative = false;
@@ -94,6 +96,7 @@ bool CaseReader::ReadWord(std::string* word) {
 
 bool CaseReader::ReadWord(std::string_view* word) {
   SkipWhiteSpace();
+  readLine_ = line_;
   if (AtEnd()) return false;
   std::size_t p = pos_;
   while (p < bytes_.size() && !IsWhiteSpace(bytes_[p])) ++p;

@@ -53,12 +53,17 @@ class CaseReader {
   // Line number (from 1) of the byte that the next read starts at.
   int line_number() const { return line_; }
 
+  // Line number of what the last read took, or looked for when it failed:
+  // the line that a problem found in it is reported at.
+  int read_line_number() const { return readLine_; }
+
  private:
   void SkipWhiteSpace();
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int readLine_ = 1;
 };
 
 bool IsWhiteSpace(char c);

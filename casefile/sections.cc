@@ -6,7 +6,7 @@ namespace quillfern {
 
 bool Reject(const CaseReader& reader, RejectReason reason,
             Rejection* rejection) {
-  if (rejection) *rejection = {reason, reader.line_number()};
+  if (rejection) *rejection = {reason, reader.read_line_number()};
   return false;
 }
 

@@ -38,8 +38,9 @@ struct Persons {
   void Add(std::string_view name, std::int32_t sex);
 };
 
-// Records "reason" at the reader's current line and returns false, so that
-// a failed read can be passed up in one statement.
+// Records "reason" at the line of the reader's last read (what was read, or
+// where a read failed) and returns false, so that a failed read can be
+// passed up in one statement.
 bool Reject(const CaseReader& reader, RejectReason reason,
             Rejection* rejection);
 

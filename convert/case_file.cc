@@ -25,7 +25,9 @@ constexpr std::size_t kHeaderMinLength = 9;
 
 // Reads the case notes up to the first double quote that counts: from the
 // second character of a line on, or anywhere once a line has been that long.
+// Notes never closed are reported at their first line.
 bool SkipCaseNotes(CaseReader& reader, Rejection* rejection) {
+  const int firstLine = reader.line_number();
   bool inside = false;
   std::string_view line;
   while (reader.ReadLine(&line)) {
@@ -34,7 +36,8 @@ bool SkipCaseNotes(CaseReader& reader, Rejection* rejection) {
       if (line[j] == '"' && inside) return true;
     }
   }
-  return Reject(reader, RejectReason::kUnclosedNotes, rejection);
+  if (rejection) *rejection = {RejectReason::kUnclosedNotes, firstLine};
+  return false;
 }
 
 // Checks and keeps each pedigree as soon as it has been read, so that a

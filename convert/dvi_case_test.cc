@@ -12,6 +12,7 @@
 #include "convert/case_file.h"
 #include "casefile/case_reader.h"
 #include "casefile/rejection.h"
+#include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 
 namespace quillfern {
@@ -139,13 +140,7 @@ TEST(DviCase, HansenConvertsToItsBlockAndDropsTheOrdinaryOutput) {
 }
 
 TEST(DviCase, HansenWithCarriageReturnLineEndsGivesTheSameBlock) {
-  std::string text = DviCase(kHansenSection);
-  std::string crlf;
-  for (char ch : text) {
-    if (ch == '\n') crlf += '\r';
-    crlf += ch;
-  }
-  Converted c = Convert(crlf);
+  Converted c = Convert(testing::WithCrLf(DviCase(kHansenSection)));
   ASSERT_TRUE(c.ok) << DescribeRejection(c.rejection);
   EXPECT_EQ(c.statements, kHansenBlock);
 }
@@ -699,17 +694,15 @@ TEST(DviFamilies, SizeIsTheWrittenSize) {
 }
 
 // The limit on a case's statements holds for a DVI case too: it is
-// rejected at the first family whose statements pass it, before anything
-// is written.
+// rejected at the last line of the first family whose statements pass it,
+// before anything is written.
 TEST(DviCase, StatementsBeyondTheLimitRejectAtTheFamily) {
   const std::string first = FamilyText("Berg", {{"Ola", "Male", 1}}, {});
   const std::string second = FamilyText("Dahl", {{"Kari", "Female", 0}}, {});
   const std::string text = DviCase(FamiliesSection({first, second}));
-  const int secondLine = static_cast<int>(std::count(
-                             text.begin(), text.begin() + text.find(second),
-                             '\n')) +
-                         1;
-  const std::pair<std::size_t, int> cases[] = {{1, secondLine},
+  const int firstLastLine = static_cast<int>(
+      std::count(text.begin(), text.begin() + text.find(second), '\n'));
+  const std::pair<std::size_t, int> cases[] = {{1, firstLastLine},
                                                {kMaxStatementsSize, 0}};
   for (auto [maxSize, line] : cases) {
     CaseContent content;
