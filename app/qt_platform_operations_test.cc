@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +21,9 @@ namespace quillfern {
 namespace {
 
 using testing::ModalWatcher;
+
+// Long enough for a machine busy with other work.
+constexpr int kGenerousWait = 60000;  // milliseconds
 
 }  // namespace
 
@@ -148,19 +153,42 @@ void QtPlatformOperationsTest::askSavePathAnswersWithTheChosenPath() {
   existing.close();
   QtPlatformOperations platform(nullptr);
 
+  // Whether the dialog reached the state a user types in, and what its name
+  // box held before the typing.
+  bool ready = false;
+  QString proposed;
   ModalWatcher watcher([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (dialog == nullptr) {
+    auto* nameBox =
+        dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+    if (nameBox == nullptr || model == nullptr) {
       modal->close();
       return;
     }
     dialog->setDirectory(folder.path());
-    if (!typed.isEmpty()) dialog->selectFile(typed);
+    // The folder is read in the background and the window is activated
+    // when the system gets to it; a name set before either has happened
+    // can be replaced by the dialog's own proposal. So the test waits for
+    // both, then types as a user would.
+    ready = QTest::qWaitFor(
+        [&] {
+          return model->index(existing.fileName()).isValid() &&
+                 dialog->isActiveWindow() && nameBox->hasFocus();
+        },
+        kGenerousWait);
+    proposed = nameBox->text();
+    if (!typed.isEmpty()) {
+      nameBox->selectAll();
+      nameBox->insert(typed);  // QTest's key clicks are ASCII only
+    }
     static_cast<QDialog*>(dialog)->accept();  // public there
   });
   const std::optional<std::string> path = platform.AskSavePath();
 
   QCOMPARE(watcher.seen(), 1);
+  QVERIFY(ready);
+  QCOMPARE(proposed, QStringLiteral("Rcommands.R"));
   QVERIFY(path.has_value());
   QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*path)),
            QDir(folder.path()).filePath(expected));

@@ -222,28 +222,38 @@ void QuillfernDlgTest::enterClicksTheFocusedButton() {
 
 void QuillfernDlgTest::batchFailuresAreShown_data() {
   QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("error");
   QTest::addColumn<QStringList>("expected");
-  const QString error = QStringLiteral("The command script cannot be written");
+  // Each row's own error text, so that only a dialog showing the text it
+  // was given passes.
+  const QString notWritable = QStringLiteral(
+      "The command script \"/out/Rcommands.R\" cannot be written: No space");
+  const QString notListable = QStringLiteral(
+      "The folder \"/cases\" cannot be listed: Permission denied");
   QTest::newRow("script not writable")
-      << static_cast<int>(BatchStatus::kScriptNotWritable)
-      << QStringList{error};
+      << static_cast<int>(BatchStatus::kScriptNotWritable) << notWritable
+      << QStringList{notWritable};
   QTest::newRow("folder not listable")
-      << static_cast<int>(BatchStatus::kFolderNotListable)
-      << QStringList{error};
+      << static_cast<int>(BatchStatus::kFolderNotListable) << notListable
+      << QStringList{notListable};
+  // Other outcomes show nothing, whatever text comes with them.
   QTest::newRow("done") << static_cast<int>(BatchStatus::kDone)
+                        << QStringLiteral("not shown when done")
                         << QStringList{};
   QTest::newRow("cancelled")
-      << static_cast<int>(BatchStatus::kCancelled) << QStringList{};
+      << static_cast<int>(BatchStatus::kCancelled)
+      << QStringLiteral("not shown when cancelled") << QStringList{};
 }
 
 void QuillfernDlgTest::batchFailuresAreShown() {
   QFETCH(int, status);
+  QFETCH(QString, error);
   QFETCH(QStringList, expected);
   FakePlatform platform;
   std::vector<RunCall> calls;
   BatchResult answer;
   answer.status = static_cast<BatchStatus>(status);
-  answer.error = "The command script cannot be written";
+  answer.error = error.toStdString();
   CQuillfernDlg dialog(nullptr, Recorder(&calls, answer), &platform);
   dialog.show();
   QTest::keyClicks(Child<QLineEdit>(&dialog, kFolderPathId), "/cases");

@@ -13,22 +13,10 @@
 #include "app/quillfern_app.h"
 #include "app/quillfern_dlg.h"
 #include "app/test_support.h"
-#include "convert/case_file.h"
+#include "batch/script_for_tests.h"
 #include "convert/case_text_for_tests.h"
 
 namespace quillfern {
-namespace {
-
-std::string WithCrLf(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-}
-
-}  // namespace
 
 class QuillfernRunTest : public QObject {
   Q_OBJECT
@@ -48,12 +36,6 @@ void QuillfernRunTest::createFileWritesTheScript() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(caseText.data(), static_cast<qint64>(caseText.size()));
   }
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList, statements;
-  bool isDvi = false;
-  QVERIFY(ConvertCaseText(caseText, pedigreeNames, affectedList, statements,
-                          &isDvi));
-
   testing::FakePlatform platform;
   const std::string scriptPath =
       FromQString(QDir(output.path()).filePath("Rcommands.R"));
@@ -78,43 +60,38 @@ void QuillfernRunTest::createFileWritesTheScript() {
   QCOMPARE(static_cast<int>(result.status),
            static_cast<int>(BatchStatus::kDone));
   QCOMPARE(platform.messages,
-           std::vector<std::string>{
-               "This will create an R-script that may be executed to create "
-               "pedigree pictures for all Kestrova files in the selected "
-               "directory\n\nUse the source option in R to run the script or "
-               "simply copy the contents to an R window"});
+           std::vector<std::string>{std::string(testing::kInformationMessage)});
   QCOMPARE(platform.savePrompts, 1);
   QCOMPARE(platform.opened, std::vector<std::string>{scriptPath});
-  // "Case A.kvr" is listed first, before anything else the listing holds.
-  const std::string expected = WithCrLf(
-      "# -----------------------------------\n"
-      "# The process may take a while, please\n"
-      "# sit back and relax!\n"
-      "# -----------------------------------\n"
-      "# Starting the Kestrova package and setting paths\n"
-      "foo = library(Kestrova, logical.return=TRUE)\n"
-      "if(!foo)\n"
-      "{ install.packages(\"Kestrova\"); library(Kestrova); }\n"
-      "\n"
-      "# 1 out of " +
-      std::to_string(result.total) +
-      " files processed\n"
-      "mainDir <- \"" +
-      FromQString(cases.path()) +
-      "\"\n"
-      "subDir <- \"Pedigree plots\"\n"
-      "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\n"
-      "setwd(file.path(mainDir, subDir))\n" +
-      statements +
-      "\n"
-      "png(\"Case A - H1- Father.png\", width=500, height=450)\n"
-      "plot(ped1, affected=affected1,cex=0.6, mar = c(4, 2, 4, 2), "
-      "angle=45, density=25); title(\"H1- Father\");\n"
-      "dev.off()\n"
-      "png(\"Case A - H2-Unrelated.png\", width=500, height=450)\n"
-      "plot(ped2, affected=affected2,cex=0.6, mar = c(4, 2, 4, 2), "
-      "angle=45, density=25); title(\"H2/Unrelated\");\n"
-      "dev.off()\n");
+  // "Case A.kvr" is listed first, before the listing's own entry.
+  const std::string expected =
+      std::string(testing::kScriptHeader) +
+      testing::WithCrLf(
+          "\n"
+          "# 1 out of 2 files processed\n"
+          "mainDir <- \"" +
+          FromQString(cases.path()) +
+          "\"\n"
+          "subDir <- \"Pedigree plots\"\n"
+          "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\n"
+          "setwd(file.path(mainDir, subDir))\n"
+          "ped1 <- KestrovaPedigree(id=c(\"Father\",\"Child\"), "
+          "dadid=c(NA,\"Father\"), momid=c(NA,NA), "
+          "sex=c(\"male\",\"female\"))\n"
+          "affected1 <- c(0,0,0)\n"
+          "ped2 <- KestrovaPedigree(id=c(\"Father\",\"Child\"), "
+          "dadid=c(NA,NA), momid=c(NA,NA), sex=c(\"male\",\"female\"))\n"
+          "affected2 <- c(0,0)\n"
+          "pedigrees <- list(ped1,ped2)\n"
+          "\n"
+          "png(\"Case A - H1- Father.png\", width=500, height=450)\n"
+          "plot(ped1, affected=affected1,cex=0.6, mar = c(4, 2, 4, 2), "
+          "angle=45, density=25); title(\"H1- Father\");\n"
+          "dev.off()\n"
+          "png(\"Case A - H2-Unrelated.png\", width=500, height=450)\n"
+          "plot(ped2, affected=affected2,cex=0.6, mar = c(4, 2, 4, 2), "
+          "angle=45, density=25); title(\"H2/Unrelated\");\n"
+          "dev.off()\n");
   QFile script(QString::fromStdString(scriptPath));
   QVERIFY(script.open(QIODevice::ReadOnly));
   QCOMPARE(script.readAll().toStdString(), expected);

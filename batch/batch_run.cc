@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "batch/case_list_reader.h"
 #include "batch/case_outcome.h"
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
@@ -68,43 +70,50 @@ bool ScriptNames(const CaseEncoding& encoding, CasePaths* paths,
   return true;
 }
 
-// The loop over the case list. The out-parameters are made once and reused:
-// ConvertCaseFile empties them itself.
+// The loop over the case list. Each case is read and checked in full
+// (on worker threads, ahead of this loop) before anything of it is written,
+// so a rejected case writes nothing; everything else happens here, on the
+// calling thread, in listing order.
 void ConvertCaseList(const std::vector<std::string>& caseList,
                      const std::string& folderPath, bool includeSubdirectories,
                      const BatchOptions& options, ScriptWriter& out,
                      BatchResult& result) {
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList;
-  std::string statements;
   const std::size_t total = caseList.size();
-  for (std::size_t i = 0; i < total; ++i) {
+  const auto read = [&](std::size_t i, CaseScratch& scratch,
+                        CaseReadResult* read) {
     const std::string& entry = caseList[i];
     // Bare names are opened in the chosen folder without changing the
     // process's working directory, which belongs to the host program.
-    std::string caseFilePath =
+    const std::string caseFilePath =
         includeSubdirectories
             ? entry
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
-    bool isDvi = false;
-    Rejection rejection;
-    bool converted =
-        ConvertCaseFile(pedigreeNames, affectedList, std::move(caseFilePath),
-                        statements, &isDvi, &rejection, options.caseEncoding);
+    read->content = std::make_unique<CaseContent>();
+    read->converted =
+        ReadCaseFile(caseFilePath, options.maxCaseOutput, options.caseEncoding,
+                     scratch, read->content.get(), &read->rejection);
+    if (!read->converted) read->content.reset();
+  };
+  CaseListReader reader(
+      total, options.jobs == 0 ? CaseListReader::DefaultJobs() : options.jobs,
+      read);
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::string& entry = caseList[i];
+    const CaseReadResult read = reader.TakeNext();
+    bool converted = read.converted;
+    Rejection rejection = read.rejection;
     CasePaths paths;
     if (converted) {
       paths =
           SplitCasePath(folderPath, entry, includeSubdirectories, kSeparator);
       converted = ScriptNames(options.caseEncoding, &paths, &rejection);
     }
-    CaseOutcome outcome = MakeCaseOutcome(folderPath, entry,
-                                          includeSubdirectories, converted,
-                                          isDvi, rejection, paths, statements,
-                                          pedigreeNames);
+    CaseOutcome outcome =
+        MakeCaseOutcome(folderPath, entry, includeSubdirectories, rejection,
+                        paths, converted ? read.content.get() : nullptr);
     if (converted) {
       ++result.converted;
-      WriteCaseSection(out, i + 1, total, paths, isDvi, statements,
-                       pedigreeNames);
+      WriteCaseSection(out, i + 1, total, paths, *read.content);
     }
     if (options.onEntry) {
       EntryReport report;

@@ -12,6 +12,7 @@
 #include "batch/platform_operations.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
+#include "ordinary/pedigree_statements.h"
 
 namespace quillfern {
 
@@ -67,7 +68,17 @@ struct BatchOptions {
   // of case file names) that are not valid UTF-8.
   CaseEncoding caseEncoding;
 
-  // Called once per entry of the case list, in order, after its conversion.
+  // The most bytes of statements one case may have; a case that would have
+  // more is rejected as too large before any of it is written.
+  std::size_t maxCaseOutput = kMaxStatementsSize;
+
+  // Worker threads that read and check the case files ahead of the script
+  // writing; 0 is one per processor core, 1 reads them on the calling
+  // thread. The script is the same whatever the number.
+  unsigned jobs = 0;
+
+  // Called once per entry of the case list, in order, after its conversion,
+  // on the thread that called RunBatch.
   std::function<void(const EntryReport&)> onEntry;
 };
 

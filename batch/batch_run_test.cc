@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "batch/fake_platform_for_tests.h"
-#include "batch/keep_going.h"
+#include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
-#include "convert/case_file.h"
 
 namespace quillfern {
 namespace {
@@ -26,100 +25,14 @@ namespace fs = std::filesystem;
 
 using testing::FakePlatform;
 
-const char kInformation[] =
-    "This will create an R-script that may be executed to create pedigree "
-    "pictures for all Kestrova files in the selected directory\n\n"
-    "Use the source option in R to run the script or simply copy the "
-    "contents to an R window";
+using testing::kInformationMessage;
+using testing::kScriptHeader;
+using testing::PaternityCase;
+using testing::PaternitySection;
+using testing::WithCrLf;
 
-const char kHeader[] =
-    "# -----------------------------------\r\n"
-    "# The process may take a while, please\r\n"
-    "# sit back and relax!\r\n"
-    "# -----------------------------------\r\n"
-    "# Starting the Kestrova package and setting paths\r\n"
-    "foo = library(Kestrova, logical.return=TRUE)\r\n"
-    "if(!foo)\r\n"
-    "{ install.packages(\"Kestrova\"); library(Kestrova); }\r\n";
-
-// A paternity case in the newer layout: the child's mother holds in every
-// pedigree; in the first the alleged father is the father.
-std::string PaternityCase(const std::string& first = "H1: Father",
-                          const std::string& second = "H2: Unrelated") {
-  return "#Output from the kinship program\n"
-         "Case A\n"
-         "3.0\n"
-         "\"Paternity case, three samples received\"\n"
-         "3\n"
-         "\"Mother\"\n"
-         "Person 1\n"
-         "0 (Consider dropouts)\n"
-         "Blood\n"
-         "#FALSE#\n"
-         "1 (Peak heights)\n"
-         "1\n15\n16\n"
-         "\"Child\"\n"
-         "Person 2\n"
-         "0 (Consider dropouts)\n"
-         "Buccal\n"
-         "#TRUE#\n"
-         "1 (Peak heights)\n"
-         "1\n15\n17\n"
-         "\"AF\"\n"
-         "Person 3\n"
-         "0 (Consider dropouts)\n"
-         "Blood\n"
-         "#TRUE#\n"
-         "1 (Peak heights)\n"
-         "1\n17\n18\n"
-         "Relations\n"
-         "---\n"
-         "Common\n"
-         "1\n"
-         "0\n1\n"
-         "2\n"
-         "Pedigree 1\n"
-         "\"" +
-         first +
-         "\"\n"
-         "0\n0\n"
-         "1\n"
-         "2 (Direct)\n1\n"
-         "Pedigree 2\n"
-         "\"" +
-         second +
-         "\"\n"
-         "0\n0\n"
-         "0\n";
-}
-
-// What the case above gives, as written into the script: statements, then
-// the plot blocks for the two pedigree names of the sample.
-std::string PaternitySection(const std::string& fileBase) {
-  return "ped1 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
-         "dadid=c(NA,\"AF\",NA), momid=c(NA,\"Mother\",NA), "
-         "sex=c(\"female\",\"male\",\"male\"))\r\n"
-         "affected1 <- c(1,1,1)\r\n"
-         "ped2 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
-         "dadid=c(NA,NA,NA), momid=c(NA,\"Mother\",NA), "
-         "sex=c(\"female\",\"male\",\"male\"))\r\n"
-         "affected2 <- c(1,1,1,0)\r\n"
-         "pedigrees <- list(ped1,ped2)\r\n"
-         "\r\n"
-         "png(\"" +
-         fileBase +
-         " - H1- Father.png\", width=500, height=450)\r\n"
-         "plot(ped1, affected=affected1,cex=0.6, mar = c(4, 2, 4, 2), "
-         "angle=45, density=25); title(\"H1- Father\");\r\n"
-         "dev.off()\r\n"
-         "png(\"" +
-         fileBase +
-         " - H2- Unrelated.png\", width=500, "
-         "height=450)\r\n"
-         "plot(ped2, affected=affected2,cex=0.6, mar = c(4, 2, 4, 2), "
-         "angle=45, density=25); title(\"H2- Unrelated\");\r\n"
-         "dev.off()\r\n";
-}
+const std::string kInformation(kInformationMessage);
+const std::string kHeader(kScriptHeader);
 
 // A DVI case with two reference families, each missing one person.
 std::string DviCase() {
@@ -146,6 +59,33 @@ std::string DviCase() {
             "Parent: Parent\nChild: Missing person\n";
   }
   return text;
+}
+
+// What DviCase() gives in the script: its statements as they are, each
+// family's picture named after the family.
+std::string DviStatements() {
+  std::string statements;
+  for (const char* family : {"Holt", "Moen"}) {
+    statements += std::string(
+                      "# -----------------------\r\n"
+                      "# Family:  ") +
+                  family +
+                  "\r\n"
+                  "# Define the persons involved in the case\r\n"
+                  "persons <- c(\"Parent\",\"Missing person\")\r\n"
+                  "genders <- c(\"female\",\"female\")\r\n"
+                  "ped1 <- KestrovaPedigree(id=persons, dadid=c(NA,NA), "
+                  "momid=c(NA,\"Parent\"), sex=genders)\r\n"
+                  "png(\"" +
+                  family +
+                  ".png\", width=500, height=450)\r\n"
+                  "plot(ped1, affected=c(0,0,0),cex=0.8, mar = c(4, 2, 4, 2),"
+                  "col=c(1,2,1), angle=45, density=25); title(\"" +
+                  family +
+                  "\");\r\n"
+                  "dev.off()\r\n";
+  }
+  return statements;
 }
 
 // "folder" as R gets it: with every separator written as "/".
@@ -352,25 +292,13 @@ TEST(RunBatchTest, RealListingFileIsConvertedOnceAndLeftAsItWas) {
 TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
   TestFolder cases;
   TestFolder output;
-  const fs::path dviFile = cases.Write("Site B.kvr", DviCase());
+  cases.Write("Site B.kvr", DviCase());
   cases.Write("Case A.kvr", PaternityCase());
   FakePlatform platform((output.path() / "out.R").string());
   std::vector<Reported> reports;
 
   RunBatch(cases.str(), false, platform, Recording(&reports));
 
-  std::vector<std::string> pedigreeNames;
-  std::string affectedList;
-  std::string statements;
-  bool isDvi = false;
-  ASSERT_TRUE(ConvertCaseFile(pedigreeNames, affectedList, dviFile.string(),
-                              statements, &isDvi));
-  ASSERT_TRUE(isDvi);
-  std::string dviStatements;
-  for (char c : statements) {
-    if (c == '\n') dviStatements += '\r';
-    dviStatements += c;
-  }
   EXPECT_EQ(
       ReadBytes(output.path() / "out.R"),
       kHeader + Preamble("1 out of 3", cases.str()) +
@@ -382,11 +310,34 @@ TEST(RunBatchTest, DviCaseIsWrittenWholeInItsOwnPictureFolder) {
           "subDir <- \"Site B - Pedigrees\"\r\n"
           "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
           "setwd(file.path(mainDir, subDir))\r\n" +
-          dviStatements + "\r\n");
+          DviStatements() + "\r\n");
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[2],
             (Reported{"Site B.kvr", true, true, 2, RejectReason::kNone}));
 }
+
+#ifndef _WIN32  // Windows file names cannot hold '"' or '\\'
+TEST(RunBatchTest, DviPictureFolderNameIsQuotedForR) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Site \"B\" \\ 2.kvr", DviCase());
+  FakePlatform platform((output.path() / "out.R").string());
+
+  RunBatch(cases.str(), false, platform);
+
+  EXPECT_EQ(ReadBytes(output.path() / "out.R"),
+            kHeader +
+                "\r\n# 2 out of 2 files processed\r\n"
+                "mainDir <- \"" +
+                cases.str() +
+                "\"\r\n"
+                "subDir <- \"Site \\\"B\\\" \\\\ 2 - Pedigrees\"\r\n"
+                "dir.create(file.path(mainDir, subDir), showWarnings = "
+                "FALSE)\r\n"
+                "setwd(file.path(mainDir, subDir))\r\n" +
+                DviStatements() + "\r\n");
+}
+#endif
 
 #ifndef _WIN32  // FIFOs exist on POSIX only
 TEST(RunBatchTest, FifoIsRejectedWithoutBeingOpened) {
@@ -449,8 +400,8 @@ TEST(RunBatchTest, ReadOnlyScriptIsNotReplaced) {
 }
 #endif
 
+#ifndef _WIN32  // a device that is always full
 TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TestFolder cases;
   cases.Write("Case A.kvr", PaternityCase());
   FakePlatform platform(std::string("/dev/full"));
@@ -459,6 +410,7 @@ TEST(RunBatchTest, WriteFailureIsReportedAndNotOpened) {
   EXPECT_NE(result.error.find("\"/dev/full\""), std::string::npos);
   EXPECT_TRUE(platform.opened.empty());
 }
+#endif
 
 TEST(RunBatchTest, FolderThatCannotBeListedKeepsTheOldScript) {
   TestFolder output;
@@ -525,11 +477,10 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderAndAtTheEndOnly) {
 
   RunBatch(cases.str(), false, platform, options);
 
-  std::string keepGoing;
-  for (char c : KeepGoingLines()) {
-    if (c == '\n') keepGoing += '\r';
-    keepGoing += c;
-  }
+  // The lines are the R file they are kept in, byte for byte; the end
+  // lines take back what they defined.
+  const std::string keepGoing = WithCrLf(ReadBytes(QUILLFERN_KEEP_GOING_R));
+  ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
   EXPECT_EQ(stream.str(),
             kHeader + keepGoing + Preamble("1 out of 2", cases.str()) +
                 PaternitySection("Case A") +
@@ -538,6 +489,105 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderAndAtTheEndOnly) {
                 "R's own\r\n"
                 "# functions are found again.\r\n"
                 "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n");
+}
+
+// A case is read and checked in full before any of it is written: one that
+// passes the limit on a case's statements, or that is rejected at its very
+// end, leaves no trace in the script, and the cases around it are whole.
+TEST(RunBatchTest, RejectedCaseWritesNothing) {
+  // PaternityCase()'s statements, with "\n" line ends.
+  const std::size_t statementsSize =
+      std::string(
+          "ped1 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+          "dadid=c(NA,\"AF\",NA), momid=c(NA,\"Mother\",NA), "
+          "sex=c(\"female\",\"male\",\"male\"))\n"
+          "affected1 <- c(1,1,1)\n"
+          "ped2 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+          "dadid=c(NA,NA,NA), momid=c(NA,\"Mother\",NA), "
+          "sex=c(\"female\",\"male\",\"male\"))\n"
+          "affected2 <- c(1,1,1,0)\n"
+          "pedigrees <- list(ped1,ped2)\n")
+          .size();
+  // The last pedigree's one relation names a parent who is not a person.
+  std::string badLast = PaternityCase();
+  badLast.replace(badLast.rfind("0\n"), 2, "1\n7\n2\n");
+  struct Case {
+    const char* label;
+    std::string middle;
+    std::size_t maxCaseOutput;
+    RejectReason reason;  // of the middle case
+    std::string writtenCases;
+  };
+  const Case cases[] = {
+      {"statements exactly at the limit", PaternityCase(), statementsSize,
+       RejectReason::kNone, "abc"},
+      {"statements one byte over the limit", PaternityCase(),
+       statementsSize - 1, RejectReason::kTooLarge, ""},
+      {"bad parent in the last pedigree", badLast, kMaxStatementsSize,
+       RejectReason::kBadParent, "ac"},
+  };
+  for (const Case& c : cases) {
+    TestFolder folder;
+    folder.Write("a.kvr", PaternityCase());
+    folder.Write("b.kvr", c.middle);
+    folder.Write("c.kvr", PaternityCase());
+    std::ostringstream stream;
+    std::vector<Reported> reports;
+    BatchOptions options = Recording(&reports);
+    options.scriptStream = &stream;
+    options.maxCaseOutput = c.maxCaseOutput;
+    FakePlatform platform(std::nullopt);
+
+    RunBatch(folder.str(), false, platform, options);
+
+    std::string expected = kHeader;
+    for (char name : c.writtenCases) {
+      const std::string number = name == 'a' ? "1" : name == 'b' ? "2" : "3";
+      expected += Preamble(number + " out of 4", folder.str()) +
+                  PaternitySection(std::string(1, name));
+    }
+    EXPECT_EQ(stream.str(), expected) << c.label;
+    ASSERT_EQ(reports.size(), 4u) << c.label;
+    EXPECT_EQ(reports[1].reason, c.reason) << c.label;
+  }
+}
+
+// The cases are read on worker threads, but written in listing order: the
+// script and the reports are those of a run on one thread.
+TEST(RunBatchTest, ScriptIsTheSameWhateverTheJobs) {
+  TestFolder generated;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    std::string bytes = i % 5 == 0   ? DviCase()
+                        : i % 7 == 3 ? "#Output\nbroken\n"
+                                     : PaternityCase("H" + n, "G" + n);
+    generated.Write("site " + std::to_string(i % 3) + "/case " + n + ".kvr",
+                    bytes);
+  }
+  for (const std::string& folder :
+       {generated.str(), std::string(QUILLFERN_EXAMPLES_DIR)}) {
+    std::string single;
+    std::vector<Reported> singleReports;
+    for (unsigned jobs : {1u, 2u, 4u, 8u}) {
+      std::ostringstream stream;
+      std::vector<Reported> reports;
+      BatchOptions options = Recording(&reports);
+      options.scriptStream = &stream;
+      options.jobs = jobs;
+      FakePlatform platform(std::nullopt);
+
+      const BatchResult result = RunBatch(folder, true, platform, options);
+
+      EXPECT_GT(result.converted, 2) << folder;
+      if (jobs == 1) {
+        single = stream.str();
+        singleReports = reports;
+        continue;
+      }
+      EXPECT_EQ(stream.str(), single) << folder << ", jobs " << jobs;
+      EXPECT_EQ(reports, singleReports) << folder << ", jobs " << jobs;
+    }
+  }
 }
 
 }  // namespace

@@ -4,26 +4,25 @@
 #define QUILLFERN_BATCH_CASE_OUTCOME_H_
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "batch/batch_run.h"
 #include "batch/case_paths.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 
 // "entry" is the case-list line (a bare name, or a full path below
-// "folderPath" when "includeSubdirectories" is set); the rest is what
-// ConvertCaseFile gave for it, and "paths" the names the script gives the
-// case. "paths", "statements" and "pedigreeNames" are looked at only when
-// "converted" is true. Looks at the file system only to tell
-// whether an unconverted listing-file entry names a real file.
+// "folderPath" when "includeSubdirectories" is set); "content" is the case
+// as ReadCaseFile read it and "paths" the names the script gives it, or null
+// (and "paths" unused) when the entry did not convert, and "rejection" then
+// says why. Looks at the file system only to tell whether an unconverted
+// listing-file entry names a real file.
 CaseOutcome MakeCaseOutcome(const std::string& folderPath,
                             const std::string& entry,
-                            bool includeSubdirectories, bool converted,
-                            bool isDvi, const Rejection& rejection,
-                            const CasePaths& paths, std::string_view statements,
-                            const std::vector<std::string>& pedigreeNames);
+                            bool includeSubdirectories,
+                            const Rejection& rejection, const CasePaths& paths,
+                            const CaseContent* content);
 
 }  // namespace quillfern
 

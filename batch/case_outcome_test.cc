@@ -119,7 +119,7 @@ TEST(CaseOutcomeTest, EveryEntryWithItsStatusAndPictures) {
         false,
         0,
         RejectReason::kHeaderTooShort,
-        2,
+        1,
         {}},
        {"Case A.kvr",
         false,

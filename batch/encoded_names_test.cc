@@ -253,7 +253,7 @@ TEST(EncodedNamesTest, FolderNotInUtf8IsRejectedAndTheRestConverts) {
                 root + "/Sak\xD8r/Case.kvr: the folder name is not valid "
                        "UTF-8, so R cannot reach it",
                 root + "/Sak\xD8r/notes.txt: header line shorter than 9 "
-                       "characters (line 2)"}));
+                       "characters (line 1)"}));
   EXPECT_EQ(script.str(),
             kHeader +
                 MotherAndChildSection("2 out of 5", root, "\\u00c5se", "Mother",

@@ -87,6 +87,9 @@ TEST(ListFolderTest, SubfoldersDepthFirstAfterTheFolderOwnFiles) {
   folder.Write("b.kvr", "x");
   folder.Write("a.kvr", "x");
   folder.Write("c/z.kvr", "x");
+  // Byte order would put "C" before "b".
+  folder.Write("C/w.kvr", "x");
+  folder.Write("b/v.kvr", "x");
   folder.Write("A/x.kvr", "x");
   folder.Write("A/deeper/y.kvr", "x");
   folder.Write("A/deeper/.hidden", "x");
@@ -101,6 +104,8 @@ TEST(ListFolderTest, SubfoldersDepthFirstAfterTheFolderOwnFiles) {
                           root + "/A/x.kvr",
                           root + "/A/deeper/.hidden",
                           root + "/A/deeper/y.kvr",
+                          root + "/b/v.kvr",
+                          root + "/C/w.kvr",
                           root + "/c/z.kvr"};
   // The folder path is normalised: a trailing separator or "." components
   // do not show in the listed paths.

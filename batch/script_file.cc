@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "batch/new_file.h"
 #include "casefile/path_bytes.h"
 
 namespace quillfern {
@@ -67,8 +68,8 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
     const std::string temp = BytesFromPath(
         targetPath.parent_path() / PathFromBytes(stem + std::to_string(i)));
     errno = 0;
-    // "x": never take over a file that is already there.
-    file_ = OpenFile(temp, "wbx");
+    // Never take over a file that is already there.
+    file_ = CreateNewFile(temp);
     if (file_) {
       temp_ = temp;
       if (fs::exists(status)) {

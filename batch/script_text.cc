@@ -43,7 +43,8 @@ void AppendPlotBlock(const std::string& fileBase, std::string_view name,
   const std::string title = PedigreePictureTitle(name);
   const std::string number = std::to_string(n);
   text += "png(\"";
-  AppendEscapedForR(PedigreePictureFile(fileBase, title), text);
+  AppendEscapedForR(PngFileArgument(PedigreePictureFile(fileBase, title)),
+                    text);
   text += "\", width=500, height=450)\n";
   text += "plot(ped";
   text += number;
@@ -88,10 +89,10 @@ std::string PedigreePictureFile(std::string_view fileBase,
   return file;
 }
 
-void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
-                      const CasePaths& paths, bool isDvi,
-                      std::string_view statements,
-                      const std::vector<std::string>& pedigreeNames) {
+namespace {
+
+void WriteCaseStart(ScriptWriter& out, std::size_t number, std::size_t total,
+                    const CasePaths& paths, bool isDvi) {
   std::string text = "\n# ";
   text += std::to_string(number);
   text += " out of ";
@@ -99,15 +100,34 @@ void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
   text += " files processed\n";
   AppendPreamble(paths, isDvi, text);
   out.Write(text);
+}
 
-  // The statements can be large: they go out as they are, never copied.
-  out.Write(statements);
-  out.Write("\n");
-
-  text.clear();
+void WritePlotBlocks(ScriptWriter& out, const CasePaths& paths,
+                     const std::vector<std::string>& pedigreeNames) {
+  std::string text;
   for (std::size_t i = 0; i < pedigreeNames.size(); ++i)
     AppendPlotBlock(paths.fileBase, pedigreeNames[i], i + 1, text);
   out.Write(text);
+}
+
+}  // namespace
+
+void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
+                      const CasePaths& paths, bool isDvi,
+                      std::string_view statements,
+                      const std::vector<std::string>& pedigreeNames) {
+  WriteCaseStart(out, number, total, paths, isDvi);
+  out.Write(statements);
+  out.Write("\n");
+  WritePlotBlocks(out, paths, pedigreeNames);
+}
+
+void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
+                      const CasePaths& paths, const CaseContent& content) {
+  WriteCaseStart(out, number, total, paths, content.isDvi());
+  content.WriteStatements(out);
+  out.EndLine();
+  WritePlotBlocks(out, paths, content.pedigreeNames());
 }
 
 }  // namespace quillfern

@@ -10,6 +10,7 @@
 
 #include "batch/case_paths.h"
 #include "batch/script_writer.h"
+#include "convert/case_file.h"
 
 namespace quillfern {
 
@@ -25,6 +26,11 @@ void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
                       const CasePaths& paths, bool isDvi,
                       std::string_view statements,
                       const std::vector<std::string>& pedigreeNames);
+
+// The same for a case read in full: its statements are written straight
+// into the script.
+void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
+                      const CasePaths& paths, const CaseContent& content);
 
 // The picture folder of a converted case file as the script names it to R:
 // its folder, "/", and "Pedigree plots" or, for a DVI case, the file's own

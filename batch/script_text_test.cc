@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/script_for_tests.h"
 #include "batch/script_writer.h"
 
 namespace quillfern {
@@ -50,15 +51,7 @@ TEST(ScriptTextTest, HeaderIsEightLines) {
   ScriptWriter writer(stream);
   WriteScriptHeader(writer);
   ASSERT_TRUE(writer.Flush());
-  EXPECT_EQ(stream.str(),
-            "# -----------------------------------\r\n"
-            "# The process may take a while, please\r\n"
-            "# sit back and relax!\r\n"
-            "# -----------------------------------\r\n"
-            "# Starting the Kestrova package and setting paths\r\n"
-            "foo = library(Kestrova, logical.return=TRUE)\r\n"
-            "if(!foo)\r\n"
-            "{ install.packages(\"Kestrova\"); library(Kestrova); }\r\n");
+  EXPECT_EQ(stream.str(), testing::kScriptHeader);
 }
 
 TEST(ScriptTextTest, OrdinaryCaseWithNamesNeedingCare) {

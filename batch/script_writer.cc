@@ -4,33 +4,40 @@
 
 namespace quillfern {
 
-namespace {
+ScriptWriter::ScriptWriter(std::ostream& stream)
+    : buffer_(new char[kBufferSize]), stream_(&stream) {
+  next_ = buffer_.get();
+  end_ = next_ + kBufferSize;
+}
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 16;
-
-}  // namespace
+ScriptWriter::ScriptWriter(std::FILE* file)
+    : buffer_(new char[kBufferSize]), file_(file) {
+  next_ = buffer_.get();
+  end_ = next_ + kBufferSize;
+}
 
 void ScriptWriter::Write(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t lineFeed = text.find('\n', start);
-    const std::size_t end =
-        lineFeed == std::string_view::npos ? text.size() : lineFeed;
-    if (end - start >= kBufferSize) {
-      // A run longer than the buffer (a huge case's statements are a few
-      // very long lines) goes out as it is, not copied through the buffer.
-      Drain();
-      Send(text.substr(start, end - start));
-    } else {
-      buffer_.append(text, start, end - start);
-    }
     if (lineFeed == std::string_view::npos) {
-      start = text.size();
-    } else {
-      buffer_ += "\r\n";
-      start = lineFeed + 1;
+      Append(text.substr(start));
+      return;
     }
-    if (buffer_.size() >= kBufferSize) Drain();
+    Append(text.substr(start, lineFeed - start));
+    EndLine();
+    start = lineFeed + 1;
+  }
+}
+
+void ScriptWriter::Overflow(std::string_view text) {
+  Drain();
+  if (text.size() >= kBufferSize) {
+    // A piece as large as the buffer (a huge case has a few) goes out as it
+    // is, not copied through the buffer.
+    Send(text);
+  } else {
+    Append(text);
   }
 }
 
@@ -50,10 +57,11 @@ bool ScriptWriter::Flush() {
 }
 
 void ScriptWriter::Drain() {
-  if (buffer_.empty()) return;
-  Send(buffer_);
+  const std::size_t size = static_cast<std::size_t>(next_ - buffer_.get());
+  if (size == 0) return;
+  Send(std::string_view(buffer_.get(), size));
   // After a failure the rest is dropped; the caller learns it at Flush().
-  buffer_.clear();
+  next_ = buffer_.get();
 }
 
 void ScriptWriter::Send(std::string_view bytes) {

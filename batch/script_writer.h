@@ -4,25 +4,31 @@
 #define QUILLFERN_BATCH_SCRIPT_WRITER_H_
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
-#include <string>
 #include <string_view>
 #include <system_error>
 
+#include "casefile/text_out.h"
+
 namespace quillfern {
 
-class ScriptWriter {
+// Statements are appended straight into the writer's buffer (see TextOut),
+// which goes out whenever it is full.
+class ScriptWriter final : public TextOut {
  public:
+  // The bytes handed on at a time.
+  static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
+
   // "stream" or "file" must stay open while the writer is in use. Bytes
   // reach them only through Flush() or a full buffer.
-  explicit ScriptWriter(std::ostream& stream) : stream_(&stream) {}
-  explicit ScriptWriter(std::FILE* file) : file_(file) {}
-
-  ScriptWriter(const ScriptWriter&) = delete;
-  ScriptWriter& operator=(const ScriptWriter&) = delete;
+  explicit ScriptWriter(std::ostream& stream);
+  explicit ScriptWriter(std::FILE* file);
 
   // Writes "text" with each "\n" as "\r\n". Nothing else is changed.
   void Write(std::string_view text);
+
+  void EndLine() override { Append("\r\n"); }
 
   // Hands the buffer on (and flushes a stream). False once any write failed.
   bool Flush();
@@ -32,11 +38,12 @@ class ScriptWriter {
   const std::error_code& error() const { return error_; }
 
  private:
+  void Overflow(std::string_view text) override;
   void Drain();
   // Hands "bytes" to the stream or file unless a write failed before.
   void Send(std::string_view bytes);
 
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::ostream* stream_ = nullptr;
   std::FILE* file_ = nullptr;
   std::error_code error_;

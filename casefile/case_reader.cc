@@ -9,8 +9,16 @@
 namespace quillfern {
 
 bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
+  // One test against a mask of the six characters, not six comparisons:
+  // the reader asks this of nearly every byte of a case file.
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << ' ') |
+                                  (std::uint64_t{1} << '\t') |
+                                  (std::uint64_t{1} << '\n') |
+                                  (std::uint64_t{1} << '\r') |
+                                  (std::uint64_t{1} << '\v') |
+                                  (std::uint64_t{1} << '\f');
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kMask >> byte) & 1) != 0;
 }
 
 namespace {
@@ -27,6 +35,14 @@ void CaseReader::SkipWhiteSpace() {
 }
 
 bool CaseReader::ReadLine(std::string* line) {
+  std::string_view view;
+  if (!ReadLine(&view)) return false;
+  line->assign(view);
+  return true;
+}
+
+bool CaseReader::ReadLine(std::string_view* line) {
+  readLine_ = line_;
   if (AtEnd()) return false;
   std::size_t end = bytes_.find('\n', pos_);
   std::size_t next;
@@ -38,42 +54,53 @@ bool CaseReader::ReadLine(std::string* line) {
     ++line_;
     if (end > pos_ && bytes_[end - 1] == '\r') --end;
   }
-  line->assign(bytes_.substr(pos_, end - pos_));
+  *line = bytes_.substr(pos_, end - pos_);
   pos_ = next;
   return true;
 }
 
 bool CaseReader::ReadNumber(std::int32_t* value) {
   SkipWhiteSpace();
+  readLine_ = line_;
   std::size_t p = pos_;
+  const std::size_t size = bytes_.size();
   bool negative = false;
-  if (p < bytes_.size() && (bytes_[p] == '+' || bytes_[p] == '-')) {
+  if (p < size && (bytes_[p] == '+' || bytes_[p] == '-')) {
     negative = bytes_[p] == '-';
     ++p;
   }
-  std::size_t digitsStart = p;
-  while (p < bytes_.size() && IsDigit(bytes_[p])) ++p;
-  if (p == digitsStart) return false;
-  // Accumulate as a negative number so that INT32_MIN is representable.
-  std::int64_t magnitude = 0;
-  for (std::size_t i = digitsStart; i < p; ++i) {
-    magnitude = magnitude * 10 + (bytes_[i] - '0');
-    if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-      return false;
+  const std::size_t digitsStart = p;
+  // The magnitude may reach 2^31 (INT32_MIN); any more digits overflow.
+  constexpr std::uint64_t kLimit =
+      std::uint64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::uint64_t magnitude = 0;
+  for (; p < size && IsDigit(bytes_[p]); ++p) {
+    magnitude = magnitude * 10 + static_cast<unsigned>(bytes_[p] - '0');
+    if (magnitude > kLimit) return false;
   }
-  std::int64_t signedValue = negative ? -magnitude : magnitude;
-  if (signedValue > std::numeric_limits<std::int32_t>::max()) return false;
-  *value = static_cast<std::int32_t>(signedValue);
+  if (p == digitsStart) return false;
+  if (!negative && magnitude == kLimit) return false;
+  *value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(
+                          magnitude))
+                    : static_cast<std::int32_t>(magnitude);
   pos_ = p;
   return true;
 }
 
 bool CaseReader::ReadWord(std::string* word) {
+  std::string_view view;
+  if (!ReadWord(&view)) return false;
+  word->assign(view);
+  return true;
+}
+
+bool CaseReader::ReadWord(std::string_view* word) {
   SkipWhiteSpace();
+  readLine_ = line_;
   if (AtEnd()) return false;
   std::size_t p = pos_;
   while (p < bytes_.size() && !IsWhiteSpace(bytes_[p])) ++p;
-  word->assign(bytes_.substr(pos_, p - pos_));
+  *word = bytes_.substr(pos_, p - pos_);
   pos_ = p;
   return true;
 }
@@ -100,6 +127,12 @@ bool CaseReader::ReadWordLine(std::string* word) {
   return true;
 }
 
+bool CaseReader::ReadWordLine(std::string_view* word) {
+  if (!ReadWord(word)) return false;
+  SkipRestOfLine();
+  return true;
+}
+
 bool TakeEnclosedText(std::string* line) {
   if (line->empty()) return false;
   if (line->size() == 1) {
@@ -108,6 +141,13 @@ bool TakeEnclosedText(std::string* line) {
     line->erase(line->size() - 1);
     line->erase(0, 1);
   }
+  return true;
+}
+
+bool TakeEnclosedText(std::string_view* line) {
+  if (line->empty()) return false;
+  *line = line->size() == 1 ? std::string_view()
+                            : line->substr(1, line->size() - 2);
   return true;
 }
 

@@ -27,6 +27,8 @@ class CaseReader {
   // The text up to the next line feed, without the line end. Fails only when
   // nothing at all is left; a last line without a line feed is a line.
   bool ReadLine(std::string* line);
+  // The same as a view of the bytes, which must outlive it: no copy.
+  bool ReadLine(std::string_view* line);
 
   // Skips white space (blank, tab, CR, LF, VT, FF), then reads a signed
   // 32-bit decimal number. Fails at the end of the file, when no digits
@@ -36,6 +38,7 @@ class CaseReader {
   // Skips white space, then takes the bytes up to the next white space,
   // which is left unread. Fails when the file ends before a word starts.
   bool ReadWord(std::string* word);
+  bool ReadWord(std::string_view* word);
 
   // Consumes the rest of the current line and its line end. Never fails.
   void SkipRestOfLine();
@@ -43,11 +46,16 @@ class CaseReader {
   // A value line: the value, then the ignored rest of its line.
   bool ReadNumberLine(std::int32_t* value);
   bool ReadWordLine(std::string* word);
+  bool ReadWordLine(std::string_view* word);
 
   bool AtEnd() const { return pos_ >= bytes_.size(); }
 
   // Line number (from 1) of the byte that the next read starts at.
   int line_number() const { return line_; }
+
+  // Line number of what the last read took, or looked for when it failed:
+  // the line that a problem found in it is reported at.
+  int read_line_number() const { return readLine_; }
 
  private:
   void SkipWhiteSpace();
@@ -55,6 +63,7 @@ class CaseReader {
   std::string_view bytes_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int readLine_ = 1;
 };
 
 bool IsWhiteSpace(char c);
@@ -63,6 +72,7 @@ bool IsWhiteSpace(char c);
 // between double quotes); a line of one byte gives the empty text. An empty
 // line has no enclosed text: false.
 bool TakeEnclosedText(std::string* line);
+bool TakeEnclosedText(std::string_view* line);
 
 // The version number at the start of a version line: leading white space is
 // skipped and the longest decimal beginning is taken (optional sign, digits

@@ -12,31 +12,19 @@ namespace {
 // into the end of the file.
 bool ReadPerson(CaseReader& reader, bool first, Persons* persons,
                 std::string& affectedList, Rejection* rejection) {
-  std::string name;
+  std::string_view name;
   if (!ReadNameLine(reader, &name, rejection)) return false;
-  if (!first) {
-    affectedList += ',';
-    persons->quotedNames += ',';
-    persons->quotedSexes += ',';
-  }
-  AppendQuotedForR(name, persons->quotedNames);
-  persons->names.push_back(std::move(name));
+  if (!first) affectedList += ',';
 
-  std::string ignored;
+  std::string_view ignored;
   std::int32_t number = 0;
   if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
   if (!reader.ReadNumberLine(&number)) return RejectNumber(reader, rejection);
   if (!reader.ReadWordLine(&ignored)) return RejectLine(reader, rejection);
 
-  std::string sexLine;
+  std::string_view sexLine;
   if (!reader.ReadLine(&sexLine)) return RejectLine(reader, rejection);
-  if (sexLine == "#TRUE#") {
-    persons->sexes.push_back(1);
-    persons->quotedSexes += "\"male\"";
-  } else {
-    persons->sexes.push_back(2);
-    persons->quotedSexes += "\"female\"";
-  }
+  persons->Add(name, sexLine == "#TRUE#" ? kMale : kFemale);
 
   std::int32_t blockCount = 0;
   if (!reader.ReadNumberLine(&blockCount))
@@ -49,6 +37,18 @@ bool ReadPerson(CaseReader& reader, bool first, Persons* persons,
 }
 
 }  // namespace
+
+void Persons::Add(std::string_view name, std::int32_t sex) {
+  if (!sexes.empty()) {
+    quotedNames += ',';
+    quotedSexes += ',';
+  }
+  AppendQuotedForR(name, quotedNames);
+  quotedNameEnds.push_back(quotedNames.size());
+  sexes.push_back(sex);
+  quotedSexes += sex == kMale ? "\"male\"" : "\"female\"";
+  if (name.find('\0') != std::string_view::npos) nameHoldsNul = true;
+}
 
 bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,
                         std::string& affectedList, Rejection* rejection) {

@@ -68,4 +68,14 @@ std::string PictureFileName(std::string_view text) {
   return name;
 }
 
+std::string PngFileArgument(std::string_view fileName) {
+  std::string argument;
+  argument.reserve(fileName.size());
+  for (char c : fileName) {
+    if (c == '%') argument += '%';
+    argument += c;
+  }
+  return argument;
+}
+
 }  // namespace quillfern

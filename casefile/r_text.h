@@ -23,6 +23,12 @@ void AppendQuotedForR(std::string_view text, std::string& out);
 // picture file name stays inside the picture folder.
 std::string PictureFileName(std::string_view text);
 
+// The argument that makes png() write the file "fileName": png() reads its
+// file name as a format for the page number, so a '%' would be taken as a
+// conversion (and the name refused, or another file written); each is
+// written as "%%".
+std::string PngFileArgument(std::string_view fileName);
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_CASEFILE_R_TEXT_H_

@@ -62,5 +62,10 @@ TEST(PictureFileNameTest, ReplacesSeparatorsAndKeepsOtherCharacters) {
             "H1- Far-er-Bj\xC3\xB8rn");
 }
 
+TEST(PngFileArgumentTest, DoublesEveryPercentSignAndNothingElse) {
+  EXPECT_EQ(PngFileArgument("Case A - H1.png"), "Case A - H1.png");
+  EXPECT_EQ(PngFileArgument("50% %d %%.png"), "50%% %%d %%%%.png");
+}
+
 }  // namespace
 }  // namespace quillfern

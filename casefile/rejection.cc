@@ -33,7 +33,7 @@ const char* RejectReasonText(RejectReason reason) {
     case RejectReason::kNulInText:
       return "a name holds a NUL byte";
     case RejectReason::kTooLarge:
-      return "its statements would exceed 256 MiB";
+      return "its statements would exceed the size allowed for one case";
     case RejectReason::kFolderNotUtf8:
       return "the folder name is not valid UTF-8, so R cannot reach it";
   }

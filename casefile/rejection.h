@@ -22,7 +22,7 @@ enum class RejectReason {
   kNoFamilies,         // a DVI case with no reference families
   kUnknownParentName,  // a DVI relation names a parent not in the family
   kNulInText,          // a name holds a NUL byte, which no R string can hold
-  kTooLarge,           // the statements would exceed kMaxStatementsSize
+  kTooLarge,           // the statements would exceed the size allowed
   kFolderNotUtf8,      // the case's folder has a name R cannot read
 };
 

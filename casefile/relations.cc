@@ -28,7 +28,7 @@ bool ReadRelation(CaseReader& reader, Relation* relation,
 bool ReadRelationsAndPedigrees(CaseReader& reader,
                                std::vector<std::string>& pedigreeNames,
                                PedigreeSink* sink, Rejection* rejection) {
-  std::string ignored;
+  std::string_view ignored;
   for (int i = 0; i < 3; ++i) {
     if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
   }
@@ -54,10 +54,10 @@ bool ReadRelationsAndPedigrees(CaseReader& reader,
   for (std::int32_t k = 1; k <= pedigreeCount; ++k) {
     pedigreeRelations.clear();
 
-    std::string name;
+    std::string_view name;
     if (!reader.ReadLine(&ignored)) return RejectLine(reader, rejection);
     if (!ReadNameLine(reader, &name, rejection)) return false;
-    pedigreeNames.push_back(std::move(name));
+    pedigreeNames.emplace_back(name);
 
     std::int32_t firstCount = 0;
     std::int32_t secondCount = 0;

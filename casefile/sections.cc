@@ -6,7 +6,7 @@ namespace quillfern {
 
 bool Reject(const CaseReader& reader, RejectReason reason,
             Rejection* rejection) {
-  if (rejection) *rejection = {reason, reader.line_number()};
+  if (rejection) *rejection = {reason, reader.read_line_number()};
   return false;
 }
 
@@ -22,6 +22,14 @@ bool RejectLine(const CaseReader& reader, Rejection* rejection) {
 }
 
 bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection) {
+  std::string_view view;
+  if (!ReadNameLine(reader, &view, rejection)) return false;
+  name->assign(view);
+  return true;
+}
+
+bool ReadNameLine(CaseReader& reader, std::string_view* name,
+                  Rejection* rejection) {
   const int line = reader.line_number();
   if (!reader.ReadLine(name)) return RejectLine(reader, rejection);
   if (!TakeEnclosedText(name)) {

@@ -4,8 +4,10 @@
 #ifndef QUILLFERN_CASEFILE_SECTIONS_H_
 #define QUILLFERN_CASEFILE_SECTIONS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "casefile/case_reader.h"
@@ -14,15 +16,31 @@
 
 namespace quillfern {
 
+// The persons of a case in the form the statements take them: each name
+// quoted for R once, however many pedigrees repeat it.
 struct Persons {
-  std::vector<std::string> names;
   std::vector<std::int32_t> sexes;  // 1 male, 2 female
   std::string quotedNames;          // each quoted for R, joined by ","
-  std::string quotedSexes;          // "male" or "female" quoted, joined
+  // Where each quoted name ends in "quotedNames"; the next one starts one
+  // byte (the comma) later.
+  std::vector<std::size_t> quotedNameEnds;
+  std::string quotedSexes;    // "male" or "female" quoted, joined
+  bool nameHoldsNul = false;  // a name holds a NUL byte
+
+  std::size_t size() const { return sexes.size(); }
+  // Person "i"'s name as quoted for R.
+  std::string_view QuotedName(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : quotedNameEnds[i - 1] + 1;
+    return std::string_view(quotedNames)
+        .substr(start, quotedNameEnds[i] - start);
+  }
+  // Adds a person at the end.
+  void Add(std::string_view name, std::int32_t sex);
 };
 
-// Records "reason" at the reader's current line and returns false, so that
-// a failed read can be passed up in one statement.
+// Records "reason" at the line of the reader's last read (what was read, or
+// where a read failed) and returns false, so that a failed read can be
+// passed up in one statement.
 bool Reject(const CaseReader& reader, RejectReason reason,
             Rejection* rejection);
 
@@ -34,6 +52,9 @@ bool RejectLine(const CaseReader& reader, Rejection* rejection);
 
 // Reads a name line and takes its enclosed text. An empty line rejects.
 bool ReadNameLine(CaseReader& reader, std::string* name, Rejection* rejection);
+// The same as a view of the reader's bytes.
+bool ReadNameLine(CaseReader& reader, std::string_view* name,
+                  Rejection* rejection);
 
 // Reads the persons section; "affectedList" gets "1" or "0" per person.
 bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,

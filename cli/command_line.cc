@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <system_error>
@@ -24,6 +26,9 @@ namespace {
 
 constexpr const char* kProgram = "quillfern-cli";
 constexpr const char* kVersion = "quillfern-cli 1.0";
+// The largest limit that can still be counted in bytes.
+constexpr std::size_t kMaxCaseOutputMib =
+    std::numeric_limits<std::size_t>::max() >> 20;
 
 struct Arguments {
   std::string folder;
@@ -33,6 +38,8 @@ struct Arguments {
   bool recursive = false;
   bool verbose = false;
   bool keepGoing = false;
+  std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
+  unsigned jobs = 0;
   bool draw = false;
   std::string caseEncoding;
 };
@@ -245,6 +252,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   // The script that R draws with is the one left for the user: it goes on
   // past a refused pedigree just the same.
   options.keepGoing = arguments.keepGoing || arguments.draw;
+  options.maxCaseOutput = arguments.maxCaseOutputMib << 20;
+  options.jobs = arguments.jobs;
   if (!arguments.caseEncoding.empty())
     options.caseEncoding = *CaseEncoding::Named(arguments.caseEncoding);
   if (scriptPath.empty()) options.scriptStream = &out;
@@ -331,6 +340,16 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "The Rscript program to draw with (by default the one on "
                  "the PATH, or on Windows where R's installer put it)")
       ->option_text("PATH");
+  app.add_option("--max-case-output", arguments.maxCaseOutputMib,
+                 "Reject a case file whose statements would exceed MIB "
+                 "mebibytes (default 256)")
+      ->option_text("MIB")
+      ->check(CLI::Range(std::size_t{1}, kMaxCaseOutputMib));
+  app.add_option("-j,--jobs", arguments.jobs,
+                 "Read case files on N threads (default: one per processor "
+                 "core); the script is the same whatever N")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 1024u));
   app.add_option("--case-encoding", arguments.caseEncoding,
                  "Read case files that are not valid UTF-8 in encoding NAME "
                  "(for example CP1250 or ISO-8859-2) instead of "

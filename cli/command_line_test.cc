@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -12,28 +14,38 @@
 #include <string>
 #include <vector>
 
+#include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
+#include "convert/dvi_test_files.h"
 
 namespace quillfern {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A paternity case in the older layout: mother, child and alleged father;
-// the first pedigree makes the alleged father the child's father.
-const char kPaternityCase[] =
-    "#Output from the kinship program\n"
-    "Case B\n"
-    "2.5\n"
-    "3\n"
-    "\"Mother\"\n-\n0\nBlood\n#FALSE#\n0\n"
-    "\"Child\"\n-\n0\nBuccal\n#TRUE#\n0\n"
-    "\"Alleged father\"\n-\n0\nBlood\n#TRUE#\n0\n"
-    "-\n-\n-\n"
-    "1\n0\n1\n"
-    "2\n"
-    "-\n\"H1: Alleged father is the father\"\n0\n0\n1\n2\n1\n"
-    "-\n\"H2: Unrelated\"\n0\n0\n0\n";
+using testing::kScriptHeader;
+using testing::OrdinaryCase;
+using testing::PaternityCase;
+using testing::PaternitySection;
+using testing::WithCrLf;
+using testing_files::DviCase;
+using testing_files::FamiliesSection;
+using testing_files::FamilyText;
+
+// The lines that start a case's section in the script.
+std::string Preamble(const std::string& progress, const std::string& folder,
+                     const std::string& pictureFolder = "Pedigree plots") {
+  return "\r\n# " + progress +
+         " files processed\r\n"
+         "mainDir <- \"" +
+         folder +
+         "\"\r\n"
+         "subDir <- \"" +
+         pictureFolder +
+         "\"\r\n"
+         "dir.create(file.path(mainDir, subDir), showWarnings = FALSE)\r\n"
+         "setwd(file.path(mainDir, subDir))\r\n";
+}
 
 struct Outcome {
   int code;
@@ -62,6 +74,7 @@ TEST(CommandLineTest, VersionAndHelp) {
   for (const char* part :
        {"FOLDER", "--recursive", "--output", "--verbose", "--keep-going",
         "--case-encoding", "--version", "--draw", "--report", "--rscript",
+        "--max-case-output", "--jobs",
         "3 when R or the Kestrova R package is not installed",
         "4 when R failed"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -73,6 +86,11 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
   for (const Outcome& outcome :
        {RunCli({}), RunCli({""}), RunCli({"--frobnicate", folder.str()}),
         RunCli({folder.str(), folder.str()}), RunCli({"--output"}),
+        RunCli({"--max-case-output", "0", folder.str()}),
+        RunCli({"--max-case-output", "-1", folder.str()}),
+        RunCli({"--max-case-output", "many", folder.str()}),
+        RunCli({"--jobs", "0", folder.str()}),
+        RunCli({"--jobs", "two", folder.str()}),
         RunCli({"--case-encoding", "no-such-encoding", folder.str()}),
         RunCli({"--case-encoding", "", folder.str()})}) {
     EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
@@ -82,12 +100,24 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
 }
 
 #ifndef _WIN32  // paths joined with "/"
+// A DVI case with one reference family per name.
+std::string DviCaseOf(const std::vector<std::string>& families) {
+  std::vector<std::string> blocks;
+  for (const std::string& family : families)
+    blocks.push_back(FamilyText(family, {{"Parent", "Female", 0}},
+                                {{}, {{"Parent", "Missing person"}}}));
+  return DviCase(FamiliesSection(blocks));
+}
+
 TEST(CommandLineTest, VerboseReportAndSummary) {
   TestFolder cases;
   TestFolder output;
-  cases.Write("Case B.kvr", kPaternityCase);
+  cases.Write("Case B.kvr", PaternityCase());
   cases.Write("bad.kvr", "short\n");
-  cases.Write("Archive/old.txt", kPaternityCase);
+  cases.Write("One.kvr", OrdinaryCase({{"A", true}}, {}, {{"H1", {}}}));
+  cases.Write("Site D.kvr", DviCaseOf({"Dahl"}));
+  cases.Write("Sites E.kvr", DviCaseOf({"Eng", "Foss"}));
+  cases.Write("Archive/old.txt", PaternityCase());
   const std::string script = (output.path() / "Rcommands.R").string();
   const std::string root = cases.str();
 
@@ -98,31 +128,89 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
   EXPECT_EQ(outcome.code, kExitDone);
   EXPECT_TRUE(outcome.out.empty());
   EXPECT_EQ(outcome.report,
-            "[1/4] " + root +
+            "[1/7] " + root +
                 "/bad.kvr: rejected, header line shorter than "
-                "9 characters (line 2)\n"
-                "[2/4] " +
+                "9 characters (line 1)\n"
+                "[2/7] " +
                 root +
-                "/Case B.kvr: converted, ordinary case, "
-                "2 pedigrees\n"
-                "[4/4] " +
+                "/Case B.kvr: converted, ordinary case, 2 pedigrees\n"
+                "[4/7] " +
                 root +
-                "/Archive/old.txt: converted, ordinary case, "
-                "2 pedigrees\n"
-                "2 of 4 files converted, command script written to \"" +
+                "/One.kvr: converted, ordinary case, 1 pedigree\n"
+                "[5/7] " +
+                root +
+                "/Site D.kvr: converted, DVI case, 1 family\n"
+                "[6/7] " +
+                root +
+                "/Sites E.kvr: converted, DVI case, 2 families\n"
+                "[7/7] " +
+                root +
+                "/Archive/old.txt: converted, ordinary case, 2 pedigrees\n"
+                "5 of 7 files converted, command script written to \"" +
                 script + "\"\n");
   const std::string text = ReadBytes(script);
   EXPECT_NE(text.find("mainDir <- \"" + root + "\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("mainDir <- \"" + root + "/Archive\"\r\n"),
             std::string::npos);
 }
+
+TEST(CommandLineTest, UnreadableSubfolderIsNamedInAWarning) {
+  if (geteuid() == 0) GTEST_SKIP() << "every folder is readable for root";
+  TestFolder cases;
+  cases.Write("Case B.kvr", PaternityCase());
+  cases.Write("locked/c.kvr", PaternityCase());
+  fs::permissions(cases.path() / "locked", fs::perms::none);
+
+  const Outcome outcome = RunCli({"--recursive", cases.str()});
+  fs::permissions(cases.path() / "locked", fs::perms::owner_all);
+
+  EXPECT_EQ(outcome.code, kExitDone);
+  EXPECT_EQ(outcome.report,
+            "quillfern-cli: warning: the folder \"" + cases.str() +
+                "/locked\" could not be read; its case files are left out\n"
+                "1 of 2 files converted, command script written to standard "
+                "output\n");
+}
 #endif
+
+// 1,000 persons in 60 pedigrees: about 1.1 MiB of statements.
+std::string LargeCase() {
+  std::string text = "#Output from the kinship program\nCase C\n2.5\n1000\n";
+  for (int i = 0; i < 1000; ++i) text += "\"P\"\n-\n0\nBlood\n#TRUE#\n0\n";
+  text += "-\n-\n-\n0\n60\n";
+  for (int k = 0; k < 60; ++k) text += "-\n\"H\"\n0\n0\n0\n";
+  return text;
+}
+
+TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
+  TestFolder cases;
+  cases.Write("large.kvr", LargeCase());
+
+  const Outcome limited =
+      RunCli({"--verbose", "--max-case-output", "1", cases.str()});
+  EXPECT_EQ(limited.code, kExitDone);
+  // The 55th pedigree, ending on line 6284, passes 1 MiB.
+  EXPECT_EQ(limited.report,
+            "[2/2] large.kvr: rejected, its statements would exceed the size "
+            "allowed for one case (line 6284)\n"
+            "0 of 2 files converted, command script written to standard "
+            "output\n");
+  EXPECT_EQ(limited.out.find("1 out of 2"), std::string::npos);
+
+  const Outcome roomy =
+      RunCli({"--verbose", "--max-case-output", "2", cases.str()});
+  EXPECT_NE(roomy.report.find(
+                "[2/2] large.kvr: converted, ordinary case, 60 pedigrees\n"),
+            std::string::npos)
+      << roomy.report;
+  EXPECT_NE(roomy.out.find("affected60 <- c("), std::string::npos);
+}
 
 TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
   TestFolder cases;
-  std::string text = kPaternityCase;
-  for (std::size_t at; (at = text.find("Alleged father")) != std::string::npos;)
-    text.replace(at, 14, "\xA3ukasz");
+  std::string text = PaternityCase();
+  for (std::size_t at; (at = text.find("\"AF\"")) != std::string::npos;)
+    text.replace(at, 4, "\"\xA3ukasz\"");
   cases.Write("Case B.kvr", text);
   struct Case {
     std::vector<std::string> options;
@@ -150,17 +238,32 @@ TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
   }
 }
 
-TEST(CommandLineTest, StandardOutputGetsTheSameScript) {
+TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   TestFolder cases;
   TestFolder output;
-  cases.Write("Case B.kvr", kPaternityCase);
+  cases.Write("Case B.kvr", PaternityCase());
   const std::string script = (output.path() / "out.R").string();
+  std::string folder = cases.str();
+  std::replace(folder.begin(), folder.end(),
+               static_cast<char>(fs::path::preferred_separator), '/');
+  // The keep-going lines are those of the R file they are kept in.
+  const std::string keepGoing = WithCrLf(ReadBytes(QUILLFERN_KEEP_GOING_R));
+  ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
+  const std::string expected =
+      std::string(kScriptHeader) + keepGoing + Preamble("1 out of 2", folder) +
+      PaternitySection("Case B") +
+      "\r\n"
+      "# Keep going: remove the definitions made above, so that R's own\r\n"
+      "# functions are found again.\r\n"
+      "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n";
 
   const Outcome toFile = RunCli({"--keep-going", "-o", script, cases.str()});
-  const Outcome toStdout = RunCli({"--keep-going", cases.str()});
+  const Outcome toStdout = RunCli({"--keep-going", "--jobs", "3", cases.str()});
 
+  EXPECT_EQ(toFile.code, kExitDone);
+  EXPECT_EQ(ReadBytes(script), expected);
   EXPECT_EQ(toStdout.code, kExitDone);
-  EXPECT_EQ(toStdout.out, ReadBytes(script));
+  EXPECT_EQ(toStdout.out, expected);
   EXPECT_EQ(toStdout.report,
             "1 of 2 files converted, command script written to standard "
             "output\n");
@@ -193,10 +296,12 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
 #ifndef _WIN32  // a POSIX shell runs the program
 // The built program itself: exit statuses and the bytes on standard output.
 int RunProgram(const std::string& arguments, const fs::path& out,
-               const fs::path& err) {
-  const std::string command = std::string("'") + QUILLFERN_CLI_PATH + "' " +
-                              arguments + " >'" + out.string() + "' 2>'" +
-                              err.string() + "'";
+               const fs::path& err, const fs::path& workingDir = {}) {
+  std::string command = std::string("'") + QUILLFERN_CLI_PATH + "' " +
+                        arguments + " >'" + out.string() + "' 2>'" +
+                        err.string() + "'";
+  if (!workingDir.empty())
+    command = "cd '" + workingDir.string() + "' && " + command;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -204,7 +309,7 @@ int RunProgram(const std::string& arguments, const fs::path& out,
 TEST(CommandLineProgramTest, ExitStatusesAndOutput) {
   TestFolder cases;
   TestFolder output;
-  cases.Write("Case B.kvr", kPaternityCase);
+  cases.Write("Case B.kvr", PaternityCase());
   const fs::path out = output.path() / "stdout";
   const fs::path err = output.path() / "stderr";
 
@@ -212,10 +317,9 @@ TEST(CommandLineProgramTest, ExitStatusesAndOutput) {
   EXPECT_EQ(ReadBytes(out), "quillfern-cli 1.0\n");
 
   EXPECT_EQ(RunProgram("'" + cases.str() + "'", out, err), 0);
-  const std::string script = ReadBytes(out);
-  EXPECT_TRUE(script.starts_with("# -----------------------------------\r\n"));
-  EXPECT_NE(script.find("title(\"H1- Alleged father is the father\");\r\n"),
-            std::string::npos);
+  EXPECT_EQ(ReadBytes(out), std::string(kScriptHeader) +
+                                Preamble("1 out of 2", cases.str()) +
+                                PaternitySection("Case B"));
 
   const fs::path unwritable = output.path() / "missing" / "out.R";
   EXPECT_EQ(RunProgram("-o '" + unwritable.string() + "' '" + cases.str() + "'",
@@ -224,6 +328,33 @@ TEST(CommandLineProgramTest, ExitStatusesAndOutput) {
   EXPECT_NE(ReadBytes(err).find(unwritable.string()), std::string::npos);
 
   EXPECT_EQ(RunProgram("--no-such-flag", out, err), 2);
+}
+
+// R changes its working folder from case to case, so a relative folder in
+// the script would be wrong after the first case: the folder given on the
+// command line is made absolute against the working folder of the run.
+TEST(CommandLineProgramTest, RelativeFolderBecomesAbsolute) {
+  TestFolder work;
+  work.Write("cases/Case B.kvr", PaternityCase());
+  work.Write("cases/sub/Case C.kvr", PaternityCase());
+  const fs::path out = work.path() / "stdout";
+  const fs::path err = work.path() / "stderr";
+  const std::string cases = work.str() + "/cases";
+
+  ASSERT_EQ(RunProgram("cases", out, err, work.path()), 0) << ReadBytes(err);
+  EXPECT_EQ(ReadBytes(out), std::string(kScriptHeader) +
+                                Preamble("1 out of 2", cases) +
+                                PaternitySection("Case B"));
+
+  ASSERT_EQ(RunProgram("--recursive ./../sub/..", out, err,
+                       work.path() / "cases" / "sub"),
+            0)
+      << ReadBytes(err);
+  EXPECT_EQ(ReadBytes(out), std::string(kScriptHeader) +
+                                Preamble("1 out of 3", cases) +
+                                PaternitySection("Case B") +
+                                Preamble("3 out of 3", cases + "/sub") +
+                                PaternitySection("Case C"));
 }
 #endif
 

@@ -3,10 +3,10 @@
 # (scripts/setup --windows installs them; CI does so always).
 #
 # "windows_build" configures and builds the cross build in
-# QUILLFERN_WINDOWS_BINARY_DIR with cmake/mingw-w64-x86_64.cmake;
-# "windows_tests" then runs that build's tests: the unit tests and the
-# dialog's tests as .exe files under Wine, and quillfern-cli.exe against
-# this build's quillfern-cli on the same folders.
+# QUILLFERN_WINDOWS_BINARY_DIR with cmake/mingw-w64-x86_64.cmake; then
+# each of that build's tests runs as a test of this build: the unit tests
+# and the dialog's tests as .exe files under Wine, and quillfern-cli.exe
+# against this build's quillfern-cli on the same folders.
 
 option(QUILLFERN_WINDOWS_TESTS
   "Cross-build for Windows and test under Wine where the tools are installed" ON)
@@ -34,11 +34,31 @@ add_test(NAME windows_build
     -D WERROR=${QUILLFERN_WERROR}
     -D LINUX_CLI=$<TARGET_FILE:quillfern-cli>
     -P ${CMAKE_CURRENT_LIST_DIR}/windows_build.cmake)
-add_test(NAME windows_tests
-  COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${QUILLFERN_WINDOWS_BINARY_DIR}
-    --output-on-failure --timeout 600)
+# Every test of the cross build is reported here as a test of its own,
+# named windows_<name>: a GoogleTest case skipped inside one shows it as
+# skipped. windows_tests_listed fails when the cross build has a test that
+# is missing from this list.
+set(windows_tests
+  casefile_tests ordinary_tests convert_tests batch_tests report_tests
+  cli_tests win_tests win32_platform_operations_test installer)
+foreach(name examples ordinary dvi nested refusals names)
+  list(APPEND windows_tests
+    cli_same_script_${name} cli_same_script_${name}_recursive)
+endforeach()
+set(runner ${CMAKE_CURRENT_LIST_DIR}/run-windows-test)
+foreach(name IN LISTS windows_tests)
+  add_test(NAME windows_${name}
+    COMMAND sh ${runner} ${CMAKE_CTEST_COMMAND}
+      ${QUILLFERN_WINDOWS_BINARY_DIR} ${name})
+  set_tests_properties(windows_${name} PROPERTIES
+    LABELS windows FIXTURES_REQUIRED windows_build SKIP_RETURN_CODE 77
+    TIMEOUT 1500)
+endforeach()
+add_test(NAME windows_tests_listed
+  COMMAND sh ${runner} ${CMAKE_CTEST_COMMAND}
+    ${QUILLFERN_WINDOWS_BINARY_DIR} --known ${windows_tests})
 # A first build compiles GoogleTest and the core for Windows.
 set_tests_properties(windows_build PROPERTIES
   LABELS windows FIXTURES_SETUP windows_build TIMEOUT 2400)
-set_tests_properties(windows_tests PROPERTIES
-  LABELS windows FIXTURES_REQUIRED windows_build TIMEOUT 1800)
+set_tests_properties(windows_tests_listed PROPERTIES
+  LABELS windows FIXTURES_REQUIRED windows_build)

@@ -25,105 +25,45 @@ constexpr std::size_t kHeaderMinLength = 9;
 
 // Reads the case notes up to the first double quote that counts: from the
 // second character of a line on, or anywhere once a line has been that long.
+// Notes never closed are reported at their first line.
 bool SkipCaseNotes(CaseReader& reader, Rejection* rejection) {
+  const int firstLine = reader.line_number();
   bool inside = false;
-  std::string line;
+  std::string_view line;
   while (reader.ReadLine(&line)) {
     for (std::size_t j = 0; j < line.size(); ++j) {
       if (j == 1) inside = true;
       if (line[j] == '"' && inside) return true;
     }
   }
-  return Reject(reader, RejectReason::kUnclosedNotes, rejection);
+  if (rejection) *rejection = {RejectReason::kUnclosedNotes, firstLine};
+  return false;
 }
 
-// Writes each pedigree's definition as soon as it has been read.
-class OrdinaryStatements final : public PedigreeSink {
+// Checks and keeps each pedigree as soon as it has been read, so that a
+// pedigree the case cannot have rejects it at the line reached.
+class PedigreeCollector final : public PedigreeSink {
  public:
-  OrdinaryStatements(const Persons& persons, const std::string& affectedList,
-                     std::string& statements)
-      : persons_(persons),
-        affectedList_(affectedList),
-        statements_(statements) {}
+  PedigreeCollector(PedigreeDefinitions& definitions, std::size_t maxSize)
+      : definitions_(definitions), maxSize_(maxSize) {}
 
   void TakeCommonRelations(
       const std::vector<Relation>& commonRelations) override {
-    // Every pedigree starts from the common relations, so they are brought
-    // down to those that can place a parent once, not once per pedigree.
-    effectiveCommon_ =
-        EffectiveCommonRelations(persons_.sexes, commonRelations);
+    definitions_.SetCommonRelations(commonRelations);
   }
 
   RejectReason TakePedigree(
-      int k, const std::vector<Relation>& pedigreeRelations) override {
-    pedigreeAffected_ = affectedList_;
-    bool tooLarge = false;
-    if (AppendPedigreeDefinition(k, persons_.names, persons_.sexes,
-                                 persons_.quotedNames, persons_.quotedSexes,
-                                 effectiveCommon_, pedigreeRelations,
-                                 pedigreeAffected_, statements_, &tooLarge)) {
-      return RejectReason::kNone;
-    }
-    return tooLarge ? RejectReason::kTooLarge : RejectReason::kBadParent;
+      int, const std::vector<Relation>& pedigreeRelations) override {
+    return definitions_.Add(pedigreeRelations, maxSize_);
   }
 
  private:
-  const Persons& persons_;
-  const std::string& affectedList_;
-  std::string& statements_;
-  std::vector<Relation> effectiveCommon_;
-  std::string pedigreeAffected_;
+  PedigreeDefinitions& definitions_;
+  std::size_t maxSize_;
 };
 
-bool ConvertText(std::string_view bytes,
-                 std::vector<std::string>& pedigreeNames,
-                 std::string& affectedList, std::string& statements,
-                 bool* isDvi, Rejection* rejection) {
-  CaseReader reader(bytes);
-  *isDvi = false;
-
-  std::string header;
-  if (!reader.ReadLine(&header) || header.size() < kHeaderMinLength)
-    return Reject(reader, RejectReason::kHeaderTooShort, rejection);
-  if (header.compare(1, 6, "Output") != 0)
-    return Reject(reader, RejectReason::kHeaderNotOutput, rejection);
-
-  std::string ignored;
-  std::string version;
-  if (!reader.ReadLine(&ignored) || !reader.ReadLine(&version))
-    return RejectLine(reader, rejection);
-
-  const double versionNumber = ParseVersionNumber(version);
-  const bool newerLayout = versionNumber >= 3.0 || versionNumber == 0;
-  if (!newerLayout) {
-    if (version == "1.97" && !reader.ReadLine(&ignored))
-      return RejectLine(reader, rejection);
-  } else {
-    if (!SkipCaseNotes(reader, rejection)) return false;
-    *isDvi = version.size() > 5 && version.ends_with("(DVI)");
-  }
-
-  Persons persons;
-  if (!ReadPersonsSection(reader, *isDvi, &persons, affectedList, rejection))
-    return false;
-  // A DVI case drops the ordinary statements with its DVI section, so they
-  // are not built at all: building them would cost as much as for an
-  // ordinary case, with no limit to end it.
-  OrdinaryStatements ordinary(persons, affectedList, statements);
-  if (!ReadRelationsAndPedigrees(reader, pedigreeNames,
-                                 *isDvi ? nullptr : &ordinary, rejection)) {
-    return false;
-  }
-  if (*isDvi)
-    return ConvertDviSection(reader, statements, pedigreeNames, rejection);
-  AppendPedigreeList(static_cast<int>(pedigreeNames.size()), statements);
-  return true;
-}
-
-bool HoldsNul(const std::string& statements,
-              const std::vector<std::string>& pedigreeNames) {
-  if (statements.find('\0') != std::string::npos) return true;
-  for (const std::string& name : pedigreeNames) {
+bool HoldsNul(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
     if (name.find('\0') != std::string::npos) return true;
   }
   return false;
@@ -169,6 +109,146 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
 
 }  // namespace
 
+std::size_t CaseContent::pedigreeCount() const {
+  return isDvi_ ? dvi_.count() : pedigreeNames_.size();
+}
+
+std::size_t CaseContent::statementsSize() const {
+  if (isDvi_) return dvi_.size();
+  return ordinary_ ? ordinary_->size() : 0;
+}
+
+void CaseContent::WriteStatements(TextOut& out) const {
+  if (isDvi_) {
+    dvi_.Write(out);
+  } else if (ordinary_) {
+    ordinary_->Write(out);
+  }
+}
+
+bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
+                  CaseContent* content, Rejection* rejection) {
+  if (rejection) *rejection = {};
+  try {
+    CaseReader reader(bytes);
+    bool& isDvi = content->isDvi_;
+
+    std::string_view header;
+    if (!reader.ReadLine(&header) || header.size() < kHeaderMinLength)
+      return Reject(reader, RejectReason::kHeaderTooShort, rejection);
+    if (header.compare(1, 6, "Output") != 0)
+      return Reject(reader, RejectReason::kHeaderNotOutput, rejection);
+
+    std::string_view ignored;
+    std::string_view version;
+    if (!reader.ReadLine(&ignored) || !reader.ReadLine(&version))
+      return RejectLine(reader, rejection);
+
+    const double versionNumber = ParseVersionNumber(version);
+    const bool newerLayout = versionNumber >= 3.0 || versionNumber == 0;
+    if (!newerLayout) {
+      if (version == "1.97" && !reader.ReadLine(&ignored))
+        return RejectLine(reader, rejection);
+    } else {
+      if (!SkipCaseNotes(reader, rejection)) return false;
+      isDvi = version.size() > 5 && version.ends_with("(DVI)");
+    }
+
+    if (!ReadPersonsSection(reader, isDvi, &content->persons_,
+                            content->affectedList_, rejection)) {
+      return false;
+    }
+    // A DVI case drops the ordinary statements with its DVI section, so
+    // they are not even measured: that would cost as much as for an
+    // ordinary case, with no limit to end it.
+    if (isDvi) {
+      if (!ReadRelationsAndPedigrees(reader, content->pedigreeNames_, nullptr,
+                                     rejection)) {
+        return false;
+      }
+      content->pedigreeNames_.clear();
+      content->persons_ = Persons();  // only the families are written
+      if (!ReadDviSection(reader, maxStatementsSize, &content->dvi_,
+                          rejection)) {
+        return false;
+      }
+    } else {
+      PedigreeDefinitions& definitions =
+          content->ordinary_.emplace(content->persons_, content->affectedList_);
+      PedigreeCollector collector(definitions, maxStatementsSize);
+      if (!ReadRelationsAndPedigrees(reader, content->pedigreeNames_,
+                                     &collector, rejection)) {
+        return false;
+      }
+      // The list of the pedigrees, the last statement, counts too.
+      if (definitions.size() > maxStatementsSize)
+        return Reject(reader, RejectReason::kTooLarge, rejection);
+    }
+    // R refuses a NUL byte anywhere in a script it sources, so one damaged
+    // name would cost every picture of the whole run.
+    const bool holdsNul = isDvi ? content->dvi_.holdsNul()
+                                : HoldsNul(content->pedigreeNames_) ||
+                                      (content->persons_.nameHoldsNul &&
+                                       !content->pedigreeNames_.empty());
+    if (holdsNul) {
+      if (rejection) *rejection = {RejectReason::kNulInText, 0};
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    // The case is too large for memory: it cannot be converted.
+    if (rejection) *rejection = {RejectReason::kTooLarge, 0};
+    return false;
+  }
+}
+
+bool ReadCaseFile(const std::string& caseFilePath,
+                  std::size_t maxStatementsSize, const CaseEncoding& encoding,
+                  CaseScratch& scratch, CaseContent* content,
+                  Rejection* rejection) {
+  // Reading and decoding stay a step of their own before the conversion,
+  // which takes UTF-8 text.
+  std::optional<std::string_view> text;
+  try {
+    if (ReadRegularFile(caseFilePath, &scratch.bytes))
+      text = DecodeCaseText(scratch.bytes, encoding, &scratch.decoded);
+  } catch (const std::exception&) {
+    // Only an allocation failure for a huge file can land here.
+    text.reset();
+  }
+  if (!text) {
+    if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
+    return false;
+  }
+  return ReadCaseText(*text, maxStatementsSize, content, rejection);
+}
+
+namespace {
+
+// The statements of a case that "converted" says was read in full, as
+// text; of a rejected case, what was read before it was rejected.
+bool StatementsOf(bool converted, const CaseContent& content,
+                  std::vector<std::string>& pedigreeNames,
+                  std::string& affectedList, std::string& statements,
+                  bool* isDvi, Rejection* rejection) {
+  try {
+    pedigreeNames = content.pedigreeNames();
+    affectedList = content.affectedList();
+    *isDvi = content.isDvi();
+    if (!converted) return false;
+    StringTextOut out(statements, content.statementsSize());
+    content.WriteStatements(out);
+    out.Finish();
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (rejection) *rejection = {RejectReason::kTooLarge, 0};
+    statements.clear();
+    return false;
+  }
+}
+
+}  // namespace
+
 bool ConvertCaseText(std::string_view bytes,
                      std::vector<std::string>& pedigreeNames,
                      std::string& affectedList, std::string& statements,
@@ -176,21 +256,12 @@ bool ConvertCaseText(std::string_view bytes,
   statements.clear();
   affectedList.clear();
   pedigreeNames.clear();
-  if (rejection) *rejection = {};
-  try {
-    if (ConvertText(bytes, pedigreeNames, affectedList, statements, isDvi,
-                    rejection)) {
-      // R refuses a NUL byte anywhere in a script it sources, so one damaged
-      // name would cost every picture of the whole run.
-      if (!HoldsNul(statements, pedigreeNames)) return true;
-      if (rejection) *rejection = {RejectReason::kNulInText, 0};
-    }
-  } catch (const std::bad_alloc&) {
-    // Output too large for memory: the case cannot be converted.
-    if (rejection) *rejection = {RejectReason::kTooLarge, 0};
-  }
-  statements.clear();
-  return false;
+  *isDvi = false;
+  CaseContent content;
+  const bool converted =
+      ReadCaseText(bytes, kMaxStatementsSize, &content, rejection);
+  return StatementsOf(converted, content, pedigreeNames, affectedList,
+                      statements, isDvi, rejection);
 }
 
 bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
@@ -200,22 +271,17 @@ bool ConvertCaseFile(std::vector<std::string>& pedigreeNames,
   statements.clear();
   affectedList.clear();
   pedigreeNames.clear();
-  std::string bytes;
-  std::string decoded;
-  std::optional<std::string_view> text;
-  try {
-    if (ReadRegularFile(caseFilePath, &bytes))
-      text = DecodeCaseText(bytes, encoding, &decoded);
-  } catch (const std::exception&) {
-    // Only an allocation failure for a huge file can land here.
-    text.reset();
+  *isDvi = false;
+  CaseContent content;
+  bool converted = false;
+  {
+    // The statements may be large: the file is freed before they are made.
+    CaseScratch scratch;
+    converted = ReadCaseFile(caseFilePath, kMaxStatementsSize, encoding,
+                             scratch, &content, rejection);
   }
-  if (!text) {
-    if (rejection) *rejection = {RejectReason::kCannotOpen, 0};
-    return false;
-  }
-  return ConvertCaseText(*text, pedigreeNames, affectedList, statements, isDvi,
-                         rejection);
+  return StatementsOf(converted, content, pedigreeNames, affectedList,
+                      statements, isDvi, rejection);
 }
 
 }  // namespace quillfern

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/case_text_for_tests.h"
+#include "convert/dvi_test_files.h"
 
 namespace quillfern {
 namespace {
@@ -23,6 +24,7 @@ using testing::PersonsSection;
 using testing::RelationsSection;
 using testing::TestPedigree;
 using testing::TestPerson;
+using testing_files::FamilyText;
 
 }  // namespace
 
@@ -36,16 +38,8 @@ namespace {
 const std::vector<TestPerson> kTrio = {
     {"Mother", false, 1}, {"Child", true, 1}, {"AF", true, 1}};
 
-const char kTrioStatements[] =
-    "ped1 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
-    "dadid=c(NA,\"AF\",NA), momid=c(NA,\"Mother\",NA), "
-    "sex=c(\"female\",\"male\",\"male\"))\n"
-    "affected1 <- c(1,1,1)\n"
-    "ped2 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
-    "dadid=c(NA,NA,NA), momid=c(NA,\"Mother\",NA), "
-    "sex=c(\"female\",\"male\",\"male\"))\n"
-    "affected2 <- c(1,1,1,0)\n"
-    "pedigrees <- list(ped1,ped2)\n";
+// TrioCase() makes the same persons and pedigrees as PaternityCase().
+constexpr std::string_view kTrioStatements = testing::kPaternityStatements;
 
 std::string TrioCase(const std::string& header = NewerHeader()) {
   return header + PersonsSection(kTrio) +
@@ -64,11 +58,7 @@ TEST(ConvertCaseTextTest, PaternityCaseGivesItsStatementsAndPedigreeNames) {
 }
 
 TEST(ConvertCaseTextTest, LineEndsAndAMissingFinalLineFeedChangeNothing) {
-  std::string crlf;
-  for (char ch : TrioCase()) {
-    if (ch == '\n') crlf += '\r';
-    crlf += ch;
-  }
+  const std::string crlf = testing::WithCrLf(TrioCase());
   std::string unterminated = TrioCase();
   unterminated.pop_back();
   for (const std::string& bytes : {crlf, unterminated}) {
@@ -167,15 +157,24 @@ TEST(ConvertCaseTextTest, DviMarkOnlyInTheNewerLayout) {
       {"3.0 (DVI) ", true, false}, {"3.0 (FS)", true, false},
       {"2.0 (DVI)", false, false}, {"(DVI)", false, false},
   };
+  // A DVI case needs its DVI section to convert; ordinary cases ignore what
+  // follows their pedigrees.
+  const std::string dviSection =
+      "[[Reference Families]]\nFamilies: 1\n" +
+      FamilyText("Berg", {{"Anna", "Female", 0}}, {});
   for (const Case& c : cases) {
     std::string bytes = start + c.version + "\n";
     if (c.newer) bytes += "\"\"\n";
-    Conversion result =
-        Convert(bytes + PersonsSection(kTrio) + RelationsSection({}, {}));
+    bytes += PersonsSection(kTrio) + RelationsSection({}, {});
+    if (c.isDvi) bytes += dviSection;
+    Conversion result = Convert(bytes);
+    ASSERT_TRUE(result.ok) << c.version << ": "
+                           << DescribeRejection(result.rejection);
     EXPECT_EQ(result.isDvi, c.isDvi) << c.version;
-    if (!c.isDvi) {
-      EXPECT_TRUE(result.ok) << c.version;
-    }
+    EXPECT_EQ(result.statements.starts_with("# -----------------------\n"
+                                            "# Family:  Berg\n"),
+              c.isDvi)
+        << c.version;
   }
 }
 
@@ -300,8 +299,12 @@ TEST(ConvertCaseTextTest, BadParentDoesNotRejectADviCase) {
                             RelationsSection({{-5, 1}}, {{"H1", {{9, 0}}}}) +
                             "\n[[Reference Families]]\nFamilies: -1\n";
   Conversion c = Convert(bytes);
+  EXPECT_TRUE(c.ok) << DescribeRejection(c.rejection);
+  EXPECT_EQ(c.rejection.reason, RejectReason::kNone);
   EXPECT_TRUE(c.isDvi);
-  EXPECT_NE(c.rejection.reason, RejectReason::kBadParent);
+  // A negative family count gives a DVI case without pictures.
+  EXPECT_EQ(c.statements, "");
+  EXPECT_TRUE(c.pedigreeNames.empty());
 }
 
 TEST(ConvertCaseTextTest, Rejections) {

@@ -4,12 +4,89 @@
 #define QUILLFERN_CONVERT_CASE_TEXT_FOR_TESTS_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "convert/case_file.h"
 
 namespace quillfern::testing {
+
+// "text" with every line feed preceded by a carriage return, as the command
+// script and files from Windows have their line ends.
+inline std::string WithCrLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}
+
+// A paternity case in the newer layout: the mother, the child and the
+// alleged father "AF"; the child's mother holds in both pedigrees, and in
+// the first AF is the father.
+inline std::string PaternityCase(const std::string& first = "H1: Father",
+                                 const std::string& second = "H2: Unrelated") {
+  return "#Output from the kinship program\n"
+         "Case A\n"
+         "3.0\n"
+         "\"Paternity case, three samples received\"\n"
+         "3\n"
+         "\"Mother\"\n"
+         "Person 1\n"
+         "0 (Consider dropouts)\n"
+         "Blood\n"
+         "#FALSE#\n"
+         "1 (Peak heights)\n"
+         "1\n15\n16\n"
+         "\"Child\"\n"
+         "Person 2\n"
+         "0 (Consider dropouts)\n"
+         "Buccal\n"
+         "#TRUE#\n"
+         "1 (Peak heights)\n"
+         "1\n15\n17\n"
+         "\"AF\"\n"
+         "Person 3\n"
+         "0 (Consider dropouts)\n"
+         "Blood\n"
+         "#TRUE#\n"
+         "1 (Peak heights)\n"
+         "1\n17\n18\n"
+         "Relations\n"
+         "---\n"
+         "Common\n"
+         "1\n"
+         "0\n1\n"
+         "2\n"
+         "Pedigree 1\n"
+         "\"" +
+         first +
+         "\"\n"
+         "0\n0\n"
+         "1\n"
+         "2 (Direct)\n1\n"
+         "Pedigree 2\n"
+         "\"" +
+         second +
+         "\"\n"
+         "0\n0\n"
+         "0\n";
+}
+
+// The statements of PaternityCase(), whatever its pedigree names.
+inline constexpr std::string_view kPaternityStatements =
+    "ped1 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+    "dadid=c(NA,\"AF\",NA), momid=c(NA,\"Mother\",NA), "
+    "sex=c(\"female\",\"male\",\"male\"))\n"
+    "affected1 <- c(1,1,1)\n"
+    "ped2 <- KestrovaPedigree(id=c(\"Mother\",\"Child\",\"AF\"), "
+    "dadid=c(NA,NA,NA), momid=c(NA,\"Mother\",NA), "
+    "sex=c(\"female\",\"male\",\"male\"))\n"
+    "affected2 <- c(1,1,1,0)\n"
+    "pedigrees <- list(ped1,ped2)\n";
 
 // Everything one conversion hands back.
 struct Conversion {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/case_file.h"
 #include "casefile/case_reader.h"
 #include "casefile/rejection.h"
+#include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 
 namespace quillfern {
@@ -138,13 +140,7 @@ TEST(DviCase, HansenConvertsToItsBlockAndDropsTheOrdinaryOutput) {
 }
 
 TEST(DviCase, HansenWithCarriageReturnLineEndsGivesTheSameBlock) {
-  std::string text = DviCase(kHansenSection);
-  std::string crlf;
-  for (char ch : text) {
-    if (ch == '\n') crlf += '\r';
-    crlf += ch;
-  }
-  Converted c = Convert(crlf);
+  Converted c = Convert(testing::WithCrLf(DviCase(kHansenSection)));
   ASSERT_TRUE(c.ok) << DescribeRejection(c.rejection);
   EXPECT_EQ(c.statements, kHansenBlock);
 }
@@ -646,6 +642,78 @@ TEST(DviCase, LargeFamilyLinksEveryChild) {
   }
   EXPECT_EQ(family.persons.back().father, 0);
   EXPECT_EQ(family.persons.back().mother, 1);
+}
+
+// A name given to two persons stands for the later one, in a small family
+// (searched) as in a large one (indexed).
+TEST(ReadReferenceFamily, RepeatedNameIsTheLaterPerson) {
+  for (int extra : {0, 40}) {
+    std::vector<PersonText> persons = {
+        {"Anna", "Male", 0}, {"Anna", "Female", 0}, {"Barn", "Male", 0}};
+    for (int i = 0; i < extra; ++i)
+      persons.push_back({"X" + std::to_string(i), "Male", 0});
+    const std::string text =
+        FamilyText("F", persons, {{}, {{"Anna", "Barn"}, {"Barn", "Anna"}}});
+    CaseReader reader(text);
+    ReferenceFamily family;
+    Rejection rejection;
+    ASSERT_TRUE(ReadReferenceFamily(reader, &family, &rejection))
+        << DescribeRejection(rejection);
+    EXPECT_EQ(family.persons[2].mother, 1) << extra;
+    EXPECT_EQ(family.persons[2].father, -1) << extra;
+    EXPECT_EQ(family.persons[1].father, 2) << extra;
+    EXPECT_EQ(family.persons[0].father, -1) << extra;
+  }
+}
+
+// The limit on a case's statements is checked against the measured size,
+// which must be the written one, family by family.
+TEST(DviFamilies, SizeIsTheWrittenSize) {
+  ReferenceFamily full;
+  full.name = " Berg: \"a\\b\"\r";
+  full.persons.push_back({"Ola", "Male", 2, -1, -1});
+  full.persons.push_back({"Kari \"K\"", "Female", 0, -1, -1});
+  full.persons.push_back({"Missing person", "Female", 0, 0, 1});
+  ReferenceFamily missingOnly;
+  missingOnly.name = " M";
+  missingOnly.persons.push_back({"Missing person", "Female", 0, -1, -1});
+  ReferenceFamily empty;
+  DviFamilies families;
+  std::size_t written = 0;
+  for (const ReferenceFamily* family : {&full, &missingOnly, &empty}) {
+    families.Add(*family);
+    std::string text;
+    StringTextOut out(text);
+    families.Write(out);
+    out.Finish();
+    EXPECT_EQ(families.size(), text.size()) << family->name;
+    EXPECT_GT(text.size(), written) << family->name;
+    written = text.size();
+  }
+  EXPECT_EQ(families.count(), 3u);
+}
+
+// The limit on a case's statements holds for a DVI case too: it is
+// rejected at the last line of the first family whose statements pass it,
+// before anything is written.
+TEST(DviCase, StatementsBeyondTheLimitRejectAtTheFamily) {
+  const std::string first = FamilyText("Berg", {{"Ola", "Male", 1}}, {});
+  const std::string second = FamilyText("Dahl", {{"Kari", "Female", 0}}, {});
+  const std::string text = DviCase(FamiliesSection({first, second}));
+  const int firstLastLine = static_cast<int>(
+      std::count(text.begin(), text.begin() + text.find(second), '\n'));
+  const std::pair<std::size_t, int> cases[] = {{1, firstLastLine},
+                                               {kMaxStatementsSize, 0}};
+  for (auto [maxSize, line] : cases) {
+    CaseContent content;
+    Rejection rejection;
+    const bool read = ReadCaseText(text, maxSize, &content, &rejection);
+    EXPECT_EQ(read, line == 0) << maxSize;
+    EXPECT_EQ(rejection.reason,
+              line == 0 ? RejectReason::kNone : RejectReason::kTooLarge)
+        << maxSize;
+    EXPECT_EQ(rejection.line, line) << maxSize;
+  }
 }
 
 // R's source() ends a line at a lone carriage return, so the comment that

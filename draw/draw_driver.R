@@ -92,6 +92,9 @@ local({
                             globalenv())),
           error = function(e) "")
       if (length(picture) != 1) picture <- ""
+      # The script doubles every "%" for png(), which reads the name as a
+      # format; the file on disk has it once.
+      picture <- gsub("%%", "%", picture, fixed = TRUE)
       Tell("start", Hex(picture))
     }
     tryCatch(

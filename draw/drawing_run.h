@@ -32,7 +32,7 @@ enum class DrawStatus {
 // the n-th expected picture of the batch run (cases in listing order, each
 // case's pictures in order).
 struct PictureOutcome {
-  std::string file;     // the file name as the script passed it to png()
+  std::string file;     // the picture's file name, as png() writes it
   bool drawn = false;   // the PNG file was closed by dev.off()
   bool refused = false; // the package refused it; drawn by the keep-going way
   std::string reason;   // R's reason for a refusal

@@ -275,6 +275,29 @@ TEST_F(DrawingRunTest, HostileNamesAreDrawnAndShownAsText) {
   }
 }
 
+// png() reads its file name as a format: a '%' in a case or pedigree name
+// must still give a picture of exactly that name, reported under it.
+TEST_F(DrawingRunTest, PercentSignsInNamesReachThePictureUnchanged) {
+  ScopedVariable library("R_LIBS", Library());
+  TestFolder cases;
+  cases.Write("Rate 50%.kvr",
+              OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}}, {},
+                           {{"H1: 100% %d sure", {{0, 1}}, 0, 0}}));
+  TestFolder output;
+  const std::string script = (output.path() / "Rcommands.R").string();
+  FakePlatform platform(script);
+  RunBatch(cases.str(), false, platform);
+
+  const Recorded run = Draw(script, 1);
+
+  EXPECT_EQ(run.result.status, DrawStatus::kDone) << run.result.rOutput;
+  EXPECT_EQ(run.result.pictures,
+            (std::vector<PictureOutcome>{
+                Outcome("Rate 50% - H1- 100% %d sure.png", true)}));
+  EXPECT_TRUE(fs::exists(cases.path() / "Pedigree plots" /
+                         "Rate 50% - H1- 100% %d sure.png"));
+}
+
 // Without R nothing runs, and the message names what to install.
 TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
   TestFolder empty;

@@ -1,6 +1,7 @@
 #include "dvi/dvi_section.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -18,20 +19,20 @@ constexpr std::string_view kMissingPersonName = "Missing person";
 // Every read of this section is passed up the same way: a failed line or
 // word can only mean the end of the file, a failed number may also be a bad
 // value.
-bool ReadLineOrReject(CaseReader& reader, std::string* line,
-                      Rejection* rejection) {
+template <class Text>
+bool ReadLineOrReject(CaseReader& reader, Text* line, Rejection* rejection) {
   return reader.ReadLine(line) || RejectLine(reader, rejection);
 }
 
-bool ReadWordOrReject(CaseReader& reader, std::string* word,
-                      Rejection* rejection) {
+template <class Text>
+bool ReadWordOrReject(CaseReader& reader, Text* word, Rejection* rejection) {
   return reader.ReadWord(word) || RejectLine(reader, rejection);
 }
 
 // A label word and a number, the rest of the line dropped.
 bool ReadLabelledNumber(CaseReader& reader, std::int32_t* value,
                         Rejection* rejection) {
-  std::string label;
+  std::string_view label;
   if (!ReadWordOrReject(reader, &label, rejection)) return false;
   if (!reader.ReadNumber(value)) return RejectNumber(reader, rejection);
   reader.SkipRestOfLine();
@@ -48,9 +49,11 @@ bool RejectAtLine(RejectReason reason, int line, Rejection* rejection) {
 // A label word and the rest of its line, which begins with the white space
 // that ended the word; "*line" gets the number of that line. A line with
 // nothing at all after the word has no name in it.
-bool ReadLabelledText(CaseReader& reader, std::string* text, int* line,
+template <class Text>
+bool ReadLabelledText(CaseReader& reader, Text* text, int* line,
                       Rejection* rejection) {
-  if (!ReadWordOrReject(reader, text, rejection)) return false;
+  std::string_view label;
+  if (!ReadWordOrReject(reader, &label, rejection)) return false;
   *line = reader.line_number();
   if (!ReadLineOrReject(reader, text, rejection)) return false;
   if (text->empty())
@@ -59,10 +62,12 @@ bool ReadLabelledText(CaseReader& reader, std::string* text, int* line,
 }
 
 // Like ReadLabelledText, less the blank that followed the word.
-bool ReadLabelledName(CaseReader& reader, std::string* name, int* line,
+template <class Text>
+bool ReadLabelledName(CaseReader& reader, Text* name, int* line,
                       Rejection* rejection) {
-  if (!ReadLabelledText(reader, name, line, rejection)) return false;
-  name->erase(0, 1);
+  std::string_view text;
+  if (!ReadLabelledText(reader, &text, line, rejection)) return false;
+  *name = text.substr(1);
   return true;
 }
 
@@ -71,12 +76,12 @@ bool ReadLabelledName(CaseReader& reader, std::string* name, int* line,
 // second line of the section on, and its last note line is itself tested
 // against the marker.
 bool FindFamilies(CaseReader& reader, Rejection* rejection) {
-  std::string line;
+  std::string_view line;
   if (!ReadLineOrReject(reader, &line, rejection)) return false;
   while (line != kFamiliesMarker) {
     if (!ReadLineOrReject(reader, &line, rejection)) return false;
     if (line != kNotesMarker) continue;
-    std::string label;
+    std::string_view label;
     std::int32_t noteCount = 0;
     if (!ReadWordOrReject(reader, &label, rejection)) return false;
     if (!reader.ReadNumber(&noteCount)) return RejectNumber(reader, rejection);
@@ -90,7 +95,7 @@ bool FindFamilies(CaseReader& reader, Rejection* rejection) {
 
 bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
                       Rejection* rejection) {
-  std::string ignored;
+  std::string_view ignored;
   int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
   if (!ReadLabelledName(reader, &person->name, &nameLine, rejection))
@@ -109,54 +114,73 @@ bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
   return true;
 }
 
-// Name to the highest person index of that name, built once per family so
-// that resolving a relation does not scan the family. The keys view the
-// names in "persons", which must not change while the map is in use.
-using NameIndex = std::unordered_map<std::string_view, std::int32_t>;
+// Name to the highest person index of that name. A small family is searched
+// from its end, which costs less than hashing; a larger one gets a hash map
+// built once, so that resolving a relation never scans a large family. Views
+// the names in "persons", which must not change while the index is in use.
+class NameIndex {
+ public:
+  explicit NameIndex(const std::vector<FamilyPerson>& persons)
+      : persons_(persons) {
+    if (persons.size() <= kScanLimit) return;
+    for (std::size_t i = 0; i < persons.size(); ++i)
+      map_[persons[i].name] = static_cast<std::int32_t>(i);
+  }
 
-NameIndex MakeNameIndex(const std::vector<FamilyPerson>& persons) {
-  NameIndex index;
-  for (std::size_t i = 0; i < persons.size(); ++i)
-    index[persons[i].name] = static_cast<std::int32_t>(i);
-  return index;
-}
+  // -1 when nobody has the name.
+  std::int32_t Find(std::string_view name) const {
+    if (persons_.size() <= kScanLimit) {
+      for (std::size_t i = persons_.size(); i-- > 0;) {
+        if (persons_[i].name == name) return static_cast<std::int32_t>(i);
+      }
+      return -1;
+    }
+    const auto found = map_.find(name);
+    return found == map_.end() ? -1 : found->second;
+  }
+
+ private:
+  static constexpr std::size_t kScanLimit = 16;
+  const std::vector<FamilyPerson>& persons_;
+  std::unordered_map<std::string_view, std::int32_t> map_;
+};
 
 // Links the child to the parent: a parent whose sex word is "Female" is the
 // mother, anybody else the father. A parent who is not in the family makes
 // the relation meaningless and rejects the file; a child who is not is
 // simply not drawn with that parent.
-bool ApplyRelation(const NameIndex& index, const std::string& parentName,
-                   int parentLine, const std::string& childName,
+bool ApplyRelation(const NameIndex& index, std::string_view parentName,
+                   int parentLine, std::string_view childName,
                    std::vector<FamilyPerson>& persons, Rejection* rejection) {
-  const auto parent = index.find(parentName);
-  if (parent == index.end())
+  const std::int32_t parent = index.Find(parentName);
+  if (parent < 0)
     return RejectAtLine(RejectReason::kUnknownParentName, parentLine,
                         rejection);
-  const auto child = index.find(childName);
-  if (child == index.end()) return true;
-  FamilyPerson& childPerson = persons[child->second];
-  if (persons[parent->second].sexWord == "Female") {
-    childPerson.mother = parent->second;
+  const std::int32_t child = index.Find(childName);
+  if (child < 0) return true;
+  FamilyPerson& childPerson = persons[static_cast<std::size_t>(child)];
+  if (persons[static_cast<std::size_t>(parent)].sexWord == "Female") {
+    childPerson.mother = parent;
   } else {
-    childPerson.father = parent->second;
+    childPerson.father = parent;
   }
   return true;
 }
 
 bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection) {
-  std::string ignored;
+  std::string_view ignored;
   std::int32_t pedigreeCount = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection) ||
       !ReadLabelledNumber(reader, &pedigreeCount, rejection)) {
     return false;
   }
   // Only the second pedigree links persons.
-  NameIndex index;
-  if (pedigreeCount >= 2) index = MakeNameIndex(family->persons);
+  std::optional<NameIndex> index;
+  if (pedigreeCount >= 2) index.emplace(family->persons);
 
-  std::string parentName;
-  std::string childName;
+  std::string_view parentName;
+  std::string_view childName;
   int parentLine = 0;
   int childLine = 0;
   for (std::int32_t p = 0; p < pedigreeCount; ++p) {
@@ -172,7 +196,7 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
           !ReadLabelledName(reader, &childName, &childLine, rejection)) {
         return false;
       }
-      if (p == 1 && !ApplyRelation(index, parentName, parentLine, childName,
+      if (p == 1 && !ApplyRelation(*index, parentName, parentLine, childName,
                                    family->persons, rejection)) {
         return false;
       }
@@ -188,11 +212,8 @@ std::string_view TitleText(const ReferenceFamily& family) {
 
 }  // namespace
 
-bool ConvertDviSection(CaseReader& reader, std::string& statements,
-                       std::vector<std::string>& pedigreeNames,
-                       Rejection* rejection) {
-  statements.clear();
-  pedigreeNames.clear();
+bool ReadDviSection(CaseReader& reader, std::size_t maxSize,
+                    DviFamilies* families, Rejection* rejection) {
   std::int32_t familyCount = 0;
   if (!FindFamilies(reader, rejection) ||
       !ReadLabelledNumber(reader, &familyCount, rejection)) {
@@ -202,11 +223,10 @@ bool ConvertDviSection(CaseReader& reader, std::string& statements,
     return Reject(reader, RejectReason::kNoFamilies, rejection);
   ReferenceFamily family;
   for (std::int32_t i = 0; i < familyCount; ++i) {
-    if (!ReadReferenceFamily(reader, &family, rejection)) {
-      statements.clear();
-      return false;
-    }
-    AppendFamilyStatements(family, statements);
+    if (!ReadReferenceFamily(reader, &family, rejection)) return false;
+    families->Add(family);
+    if (families->size() > maxSize)
+      return Reject(reader, RejectReason::kTooLarge, rejection);
   }
   return true;
 }
@@ -215,7 +235,7 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection) {
   family->name.clear();
   family->persons.clear();
-  std::string ignored;
+  std::string_view ignored;
   int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection) ||
       !ReadLabelledText(reader, &family->name, &nameLine, rejection) ||
@@ -238,77 +258,153 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
   return ReadFamilyPedigrees(reader, family, rejection);
 }
 
-void AppendFamilyStatements(const ReferenceFamily& family,
-                            std::string& statements) {
-  const std::vector<FamilyPerson>& persons = family.persons;
-  // The last entry is the missing person; the entries before it are the
-  // persons read from the file.
-  const std::size_t fileCount = persons.empty() ? 0 : persons.size() - 1;
-
-  std::string personEntries;
-  std::string genderEntries;
-  std::string affectedEntries;
-  std::string colourEntries;
-  std::string fatherEntries;
-  std::string motherEntries;
-  std::string onePersonAffected;
-  std::string onePersonColour;
-  for (std::size_t i = 0; i < persons.size(); ++i) {
-    const FamilyPerson& person = persons[i];
-    const bool missing = i == fileCount;
-    // A family without file persons holds only the missing person, whose
-    // entries then open their vectors without a separator.
-    if (i > 0) {
-      personEntries += missing ? "," : ", ";
-      genderEntries += ',';
-      affectedEntries += ',';
-      colourEntries += ',';
-      fatherEntries += ',';
-      motherEntries += ',';
-    }
-    AppendQuotedForR(person.name, personEntries);
-    genderEntries +=
-        !missing && person.sexWord == "Male" ? "\"male\"" : "\"female\"";
-    affectedEntries += !missing && person.dataCount > 0 ? '1' : '0';
-    colourEntries += missing ? '2' : '1';
-    if (person.father < 0) {
-      fatherEntries += "NA";
-    } else {
-      AppendQuotedForR(persons[person.father].name, fatherEntries);
-    }
-    if (person.mother < 0) {
-      motherEntries += "NA";
-    } else {
-      AppendQuotedForR(persons[person.mother].name, motherEntries);
-    }
-    if ((person.father < 0) != (person.mother < 0)) {
-      onePersonAffected += ",0";
-      onePersonColour += ",1";
-    }
-  }
-
-  const std::string_view title = TitleText(family);
-  statements += "# -----------------------\n";
-  statements += "# Family: ";
+void DviFamilies::Add(const ReferenceFamily& family) {
+  const std::size_t textStart = text_.size();
+  const std::size_t personStart = persons_.size();
+  Family added;
   // R's source() ends a line at a lone carriage return too, so such a byte
   // in the name would turn the rest of the name into R code.
-  for (char c : family.name) statements += c == '\r' || c == '\n' ? ' ' : c;
-  statements += "\n";
-  statements += "# Define the persons involved in the case\n";
-  statements += "persons <- c(" + personEntries + ")\n";
-  statements += "genders <- c(" + genderEntries + ")\n";
-  statements += "ped1 <- KestrovaPedigree(id=persons, dadid=c(" +
-                fatherEntries + "), momid=c(" + motherEntries +
-                "), sex=genders)\n";
-  statements += "png(\"";
-  AppendEscapedForR(PictureFileName(title), statements);
-  statements += ".png\", width=500, height=450)\n";
-  statements += "plot(ped1, affected=c(" + affectedEntries + onePersonAffected +
-                "),cex=0.8, mar = c(4, 2, 4, 2),col=c(" + colourEntries +
-                onePersonColour + "), angle=45, density=25); title(\"";
-  AppendEscapedForR(title, statements);
-  statements += "\");\n";
-  statements += "dev.off()\n";
+  for (char c : family.name) text_ += c == '\r' || c == '\n' ? ' ' : c;
+  added.commentEnd = text_.size();
+  const std::string_view title = TitleText(family);
+  AppendEscapedForR(PngFileArgument(PictureFileName(title)), text_);
+  added.pictureEnd = text_.size();
+  AppendEscapedForR(title, text_);
+  added.titleEnd = text_.size();
+  text_ += title;
+  added.rawTitleEnd = text_.size();
+  if (family.name.find('\0') != std::string::npos) holdsNul_ = true;
+
+  // The last entry is the missing person; the entries before it are the
+  // persons read from the file.
+  const std::size_t fileCount =
+      family.persons.empty() ? 0 : family.persons.size() - 1;
+  for (std::size_t i = 0; i < family.persons.size(); ++i) {
+    const FamilyPerson& person = family.persons[i];
+    const bool missing = i == fileCount;
+    AppendQuotedForR(person.name, text_);
+    if (person.name.find('\0') != std::string::npos) holdsNul_ = true;
+    Person compact;
+    compact.nameEnd = text_.size();
+    compact.father = person.father;
+    compact.mother = person.mother;
+    compact.male = !missing && person.sexWord == "Male";
+    compact.hasData = !missing && person.dataCount > 0;
+    persons_.push_back(compact);
+  }
+  added.personEnd = persons_.size();
+  families_.push_back(added);
+
+  CountingTextOut counter;
+  WriteFamily(added, textStart, personStart, counter);
+  size_ += counter.count();
+}
+
+void DviFamilies::Write(TextOut& out) const {
+  std::size_t textStart = 0;
+  std::size_t personStart = 0;
+  for (const Family& family : families_) {
+    WriteFamily(family, textStart, personStart, out);
+    textStart = family.personEnd > personStart
+                    ? persons_[family.personEnd - 1].nameEnd
+                    : family.rawTitleEnd;
+    personStart = family.personEnd;
+  }
+}
+
+std::vector<std::string> DviFamilies::Titles() const {
+  std::vector<std::string> titles;
+  titles.reserve(families_.size());
+  for (const Family& family : families_)
+    titles.emplace_back(Text(family.titleEnd, family.rawTitleEnd));
+  return titles;
+}
+
+void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
+                              std::size_t personStart, TextOut& out) const {
+  const std::size_t count = family.personEnd - personStart;
+  const Person* persons = persons_.data() + personStart;
+  // Person "i"'s quoted name.
+  auto name = [&](std::size_t i) {
+    const std::size_t start =
+        i == 0 ? family.rawTitleEnd : persons[i - 1].nameEnd;
+    return Text(start, persons[i].nameEnd);
+  };
+  // A family without file persons holds only the missing person, whose
+  // entries then open their vectors without a separator.
+  const std::size_t missing = count == 0 ? 0 : count - 1;
+
+  out.Append("# -----------------------");
+  out.EndLine();
+  out.Append("# Family: ");
+  out.Append(Text(textStart, family.commentEnd));
+  out.EndLine();
+  out.Append("# Define the persons involved in the case");
+  out.EndLine();
+  out.Append("persons <- c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(i == missing ? "," : ", ");
+    out.Append(name(i));
+  }
+  out.Append(')');
+  out.EndLine();
+  out.Append("genders <- c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    out.Append(persons[i].male ? "\"male\"" : "\"female\"");
+  }
+  out.Append(')');
+  out.EndLine();
+  std::size_t oneParent = 0;
+  out.Append("ped1 <- KestrovaPedigree(id=persons, dadid=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    const Person& person = persons[i];
+    out.Append(person.father < 0
+                   ? std::string_view("NA")
+                   : name(static_cast<std::size_t>(person.father)));
+    if ((person.father < 0) != (person.mother < 0)) ++oneParent;
+  }
+  out.Append("), momid=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    const Person& person = persons[i];
+    out.Append(person.mother < 0
+                   ? std::string_view("NA")
+                   : name(static_cast<std::size_t>(person.mother)));
+  }
+  out.Append("), sex=genders)");
+  out.EndLine();
+  out.Append("png(\"");
+  out.Append(Text(family.commentEnd, family.pictureEnd));
+  out.Append(".png\", width=500, height=450)");
+  out.EndLine();
+  out.Append("plot(ped1, affected=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    out.Append(persons[i].hasData ? '1' : '0');
+  }
+  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",0");
+  out.Append("),cex=0.8, mar = c(4, 2, 4, 2),col=c(");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.Append(',');
+    out.Append(i == missing ? '2' : '1');
+  }
+  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",1");
+  out.Append("), angle=45, density=25); title(\"");
+  out.Append(Text(family.pictureEnd, family.titleEnd));
+  out.Append("\");");
+  out.EndLine();
+  out.Append("dev.off()");
+  out.EndLine();
+}
+
+void AppendFamilyStatements(const ReferenceFamily& family,
+                            std::string& statements) {
+  DviFamilies one;
+  one.Add(family);
+  StringTextOut out(statements, one.size());
+  one.Write(out);
 }
 
 }  // namespace quillfern

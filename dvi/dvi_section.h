@@ -3,12 +3,15 @@
 #ifndef QUILLFERN_DVI_DVI_SECTION_H_
 #define QUILLFERN_DVI_DVI_SECTION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "casefile/case_reader.h"
 #include "casefile/rejection.h"
+#include "casefile/text_out.h"
 
 namespace quillfern {
 
@@ -25,15 +28,75 @@ struct ReferenceFamily {
   std::vector<FamilyPerson> persons;  // file persons, then the missing person
 };
 
+// The reference families of a DVI case, read and checked, in the form
+// their statements are written from: every name quoted for R once, the
+// persons' parents as indices. Memory is linear in the families read.
+class DviFamilies {
+ public:
+  DviFamilies() = default;
+  DviFamilies(const DviFamilies&) = delete;
+  DviFamilies& operator=(const DviFamilies&) = delete;
+  DviFamilies(DviFamilies&&) = default;
+  DviFamilies& operator=(DviFamilies&&) = default;
+
+  // Adds "family" as ReadReferenceFamily leaves it: the missing person
+  // last, and every father and mother either -1 or the index of a person of
+  // the family.
+  void Add(const ReferenceFamily& family);
+
+  std::size_t count() const { return families_.size(); }
+  // The bytes Write() gives, counting each line end as one byte.
+  std::size_t size() const { return size_; }
+  // Whether a name that the statements hold has a NUL byte.
+  bool holdsNul() const { return holdsNul_; }
+  // Each family's title, as its picture shows it: its name less the blank
+  // that followed the label word.
+  std::vector<std::string> Titles() const;
+  // Writes the R block of every family (comments, vectors, pedigree,
+  // picture), in the order they were added.
+  void Write(TextOut& out) const;
+
+ private:
+  struct Person {
+    std::size_t nameEnd = 0;  // in text_
+    std::int32_t father = -1;
+    std::int32_t mother = -1;
+    bool male = false;
+    bool hasData = false;
+  };
+  struct Family {
+    // In text_: the name for the comment line, then the picture file name
+    // and the title, both escaped for R, the title as it is, then the
+    // persons' quoted names.
+    std::size_t commentEnd = 0;
+    std::size_t pictureEnd = 0;
+    std::size_t titleEnd = 0;
+    std::size_t rawTitleEnd = 0;
+    std::size_t personEnd = 0;  // in persons_
+  };
+
+  void WriteFamily(const Family& family, std::size_t textStart,
+                   std::size_t personStart, TextOut& out) const;
+  std::string_view Text(std::size_t start, std::size_t end) const {
+    return std::string_view(text_).substr(start, end - start);
+  }
+
+  std::string text_;
+  std::vector<Person> persons_;
+  std::vector<Family> families_;
+  std::size_t size_ = 0;
+  bool holdsNul_ = false;
+};
+
 // Reads the DVI section from "reader" (positioned on the line after the
-// pedigrees section) and replaces "statements" with the blocks of all
-// families; empties "pedigreeNames". True with one block per family, or with
-// empty "statements" when the number of families is negative; false when it
-// is 0 or the section cannot be read, and then "*rejection" (when given) says
-// why and "statements" is empty. Time and memory are linear in the input.
-bool ConvertDviSection(CaseReader& reader, std::string& statements,
-                       std::vector<std::string>& pedigreeNames,
-                       Rejection* rejection);
+// pedigrees section) into "*families", which must be empty. True with every
+// family, or with none when the number of families is negative; false when
+// it is 0, when the section cannot be read, or when the statements would
+// grow beyond "maxSize" bytes (kTooLarge at the family that passes it), and
+// then "*rejection" (when given) says why. Time and memory are linear in the
+// input.
+bool ReadDviSection(CaseReader& reader, std::size_t maxSize,
+                    DviFamilies* families, Rejection* rejection);
 
 // Reads one family block into "*family", replacing what it held: the file's
 // persons, then the missing person, with parents linked from the relations of
@@ -44,9 +107,7 @@ bool ConvertDviSection(CaseReader& reader, std::string& statements,
 bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection);
 
-// Appends the R block of one family (comments, vectors, pedigree, picture).
-// "family" is as ReadReferenceFamily leaves it: the missing person last, and
-// every father and mother either -1 or the index of a person of the family.
+// Appends the R block of one family, as DviFamilies writes it.
 void AppendFamilyStatements(const ReferenceFamily& family,
                             std::string& statements);
 

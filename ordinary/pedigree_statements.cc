@@ -1,152 +1,186 @@
 #include "ordinary/pedigree_statements.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <string_view>
-
-#include "casefile/r_text.h"
 
 namespace quillfern {
 
 namespace {
 
-// The parents of every child in placement order (common relations first,
-// then the pedigree's own, each in file order), grouped by child with a
-// counting sort so that placing all persons costs one pass.
-class ParentIndex {
- public:
-  ParentIndex(std::size_t personCount, const std::vector<Relation>& first,
-              const std::vector<Relation>& second)
-      : offsets_(personCount + 1, 0) {
-    auto count = [&](const std::vector<Relation>& relations) {
-      for (const Relation& r : relations)
-        if (IsPerson(r.child, personCount)) ++offsets_[r.child + 1];
-    };
-    count(first);
-    count(second);
-    for (std::size_t i = 1; i < offsets_.size(); ++i)
-      offsets_[i] += offsets_[i - 1];
-    parents_.resize(offsets_.back());
-    std::vector<std::size_t> next(offsets_.begin(), offsets_.end() - 1);
-    auto fill = [&](const std::vector<Relation>& relations) {
-      for (const Relation& r : relations)
-        if (IsPerson(r.child, personCount))
-          parents_[next[r.child]++] = r.parent;
-    };
-    fill(first);
-    fill(second);
-  }
+// The fixed parts of a definition; Add() measures with the same texts that
+// Write() writes.
+constexpr std::string_view kPed = "ped";
+constexpr std::string_view kId = " <- KestrovaPedigree(id=c(";
+constexpr std::string_view kDadid = "), dadid=c(";
+constexpr std::string_view kMomid = "), momid=c(";
+constexpr std::string_view kSex = "), sex=c(";
+constexpr std::string_view kPedEnd = "))";
+constexpr std::string_view kAffected = "affected";
+constexpr std::string_view kAffectedStart = " <- c(";
+constexpr std::string_view kAffectedEnd = ")";
+constexpr std::string_view kNoParent = "NA";
+constexpr std::string_view kOneParentAffected = ",0";
 
-  const std::int32_t* begin(std::size_t child) const {
-    return parents_.data() + offsets_[child];
-  }
-  const std::int32_t* end(std::size_t child) const {
-    return parents_.data() + offsets_[child + 1];
-  }
-
-  static bool IsPerson(std::int32_t index, std::size_t personCount) {
-    return index >= 0 && static_cast<std::size_t>(index) < personCount;
-  }
-
- private:
-  std::vector<std::size_t> offsets_;
-  std::vector<std::int32_t> parents_;
-};
+std::size_t DecimalDigits(std::size_t n) {
+  std::size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
 
 }  // namespace
 
-bool AppendPedigreeDefinition(int k,
-                              const std::vector<std::string>& personNames,
-                              const std::vector<std::int32_t>& personSexes,
-                              const std::string& quotedNames,
-                              const std::string& quotedSexes,
-                              const std::vector<Relation>& commonRelations,
-                              const std::vector<Relation>& pedigreeRelations,
-                              std::string& pedigreeAffected,
-                              std::string& statements, bool* tooLarge) {
-  const std::size_t personCount = personNames.size();
-  const ParentIndex parents(personCount, commonRelations, pedigreeRelations);
-  // The statements with this definition's texts apart from the parent
-  // lists and the affected entries, which grow below.
-  const std::size_t knownSize =
-      statements.size() + quotedNames.size() + quotedSexes.size();
-  if (tooLarge) *tooLarge = false;
-
-  std::string fatherList;
-  std::string motherList;
-  for (std::size_t i = 0; i < personCount; ++i) {
-    bool motherFound = false;
-    bool fatherFound = false;
-    if (i > 0) {
-      motherList += ',';
-      fatherList += ',';
-    }
-    for (const std::int32_t* p = parents.begin(i); p != parents.end(i); ++p) {
-      if (!ParentIndex::IsPerson(*p, personCount)) return false;
-      if (personSexes[*p] == kFemale && !motherFound) {
-        AppendQuotedForR(personNames[*p], motherList);
-        motherFound = true;
-      } else if (!fatherFound) {
-        AppendQuotedForR(personNames[*p], fatherList);
-        fatherFound = true;
-      }
-    }
-    if (!motherFound) motherList += "NA";
-    if (!fatherFound) fatherList += "NA";
-    if (motherFound != fatherFound) pedigreeAffected += ",0";
-    // Stop as soon as the limit is certainly passed, so that a case asking
-    // for far more costs no more than the limit.
-    if (knownSize + fatherList.size() + motherList.size() +
-            pedigreeAffected.size() >
-        kMaxStatementsSize) {
-      if (tooLarge) *tooLarge = true;
-      return false;
-    }
-  }
-
-  const std::string number = std::to_string(k);
-  const std::string_view pieces[] = {
-      "ped",         number,        " <- KestrovaPedigree(id=c(",
-      quotedNames,   "), dadid=c(", fatherList,
-      "), momid=c(", motherList,    "), sex=c(",
-      quotedSexes,   "))\n",        "affected",
-      number,        " <- c(",      pedigreeAffected,
-      ")\n"};
-  std::size_t size = statements.size();
-  for (std::string_view piece : pieces) size += piece.size();
-  if (size > kMaxStatementsSize) {
-    if (tooLarge) *tooLarge = true;
-    return false;
-  }
-  for (std::string_view piece : pieces) statements += piece;
-  return true;
+PedigreeDefinitions::PedigreeDefinitions(const Persons& persons,
+                                         const std::string& affectedList)
+    : persons_(persons), affectedList_(affectedList) {
+  SetCommonRelations({});
 }
 
-std::vector<Relation> EffectiveCommonRelations(
-    const std::vector<std::int32_t>& personSexes,
+void PedigreeDefinitions::SetCommonRelations(
     const std::vector<Relation>& commonRelations) {
-  const std::size_t personCount = personSexes.size();
-  struct Slots {
-    bool mother = false;
-    bool father = false;
-    bool badParent = false;
-  };
-  std::vector<Slots> slots(personCount);
-  std::vector<Relation> effective;
+  common_.assign(persons_.size(), Parents{});
+  commonBadChild_ = persons_.size();
   for (const Relation& r : commonRelations) {
-    if (!ParentIndex::IsPerson(r.child, personCount)) continue;
-    Slots& slot = slots[r.child];
-    if (!ParentIndex::IsPerson(r.parent, personCount)) {
-      if (!slot.badParent) effective.push_back(r);
-      slot.badParent = true;
-    } else if (personSexes[r.parent] == kFemale && !slot.mother) {
-      effective.push_back(r);
-      slot.mother = true;
-    } else if (!slot.father) {
-      effective.push_back(r);
-      slot.father = true;
+    if (!IsPerson(r.child)) continue;
+    if (!IsPerson(r.parent)) {
+      commonBadChild_ =
+          std::min(commonBadChild_, static_cast<std::size_t>(r.child));
+    } else {
+      PlaceOne(r, common_);
     }
   }
-  return effective;
+}
+
+void PedigreeDefinitions::PlaceOne(const Relation& r,
+                                   std::vector<Parents>& placed) const {
+  Parents& parents = placed[static_cast<std::size_t>(r.child)];
+  if (persons_.sexes[static_cast<std::size_t>(r.parent)] == kFemale &&
+      parents.mother < 0) {
+    parents.mother = r.parent;
+  } else if (parents.father < 0) {
+    parents.father = r.parent;
+  }
+}
+
+void PedigreeDefinitions::Place(const Relation* own, const Relation* ownEnd,
+                                std::vector<Parents>& placed) const {
+  placed = common_;
+  for (const Relation* r = own; r != ownEnd; ++r) PlaceOne(*r, placed);
+}
+
+RejectReason PedigreeDefinitions::Add(
+    const std::vector<Relation>& pedigreeRelations, std::size_t maxSize) {
+  const std::size_t personCount = persons_.size();
+  std::size_t badChild = commonBadChild_;
+  const std::size_t ownStart = own_.size();
+  for (const Relation& r : pedigreeRelations) {
+    if (!IsPerson(r.child)) continue;
+    if (!IsPerson(r.parent)) {
+      badChild = std::min(badChild, static_cast<std::size_t>(r.child));
+    } else {
+      own_.push_back(r);
+    }
+  }
+  Place(own_.data() + ownStart, own_.data() + own_.size(), scratch_);
+
+  // Person by person, as the lists would grow: a bad parent counts only
+  // once the persons before it have stayed within the limit.
+  const std::size_t knownSize = definitionsSize_ + persons_.quotedNames.size() +
+                                persons_.quotedSexes.size();
+  std::size_t fatherSize = 0;
+  std::size_t motherSize = 0;
+  std::size_t affectedSize = affectedList_.size();
+  RejectReason reason = RejectReason::kNone;
+  for (std::size_t i = 0; i < personCount; ++i) {
+    if (i == badChild) {
+      reason = RejectReason::kBadParent;
+      break;
+    }
+    const Parents& parents = scratch_[i];
+    if (i > 0) {
+      ++fatherSize;
+      ++motherSize;
+    }
+    fatherSize += parents.father < 0
+                      ? kNoParent.size()
+                      : persons_.QuotedName(parents.father).size();
+    motherSize += parents.mother < 0
+                      ? kNoParent.size()
+                      : persons_.QuotedName(parents.mother).size();
+    if ((parents.father < 0) != (parents.mother < 0))
+      affectedSize += kOneParentAffected.size();
+    if (knownSize + fatherSize + motherSize + affectedSize > maxSize) {
+      reason = RejectReason::kTooLarge;
+      break;
+    }
+  }
+  const std::size_t digits = DecimalDigits(ownEnds_.size() + 1);
+  const std::size_t size = knownSize + fatherSize + motherSize + affectedSize +
+                           kPed.size() + digits + kId.size() + kDadid.size() +
+                           kMomid.size() + kSex.size() + kPedEnd.size() + 1 +
+                           kAffected.size() + digits + kAffectedStart.size() +
+                           kAffectedEnd.size() + 1;
+  if (reason == RejectReason::kNone && size > maxSize)
+    reason = RejectReason::kTooLarge;
+  if (reason != RejectReason::kNone) {
+    own_.resize(ownStart);
+    return reason;
+  }
+  ownEnds_.push_back(own_.size());
+  definitionsSize_ = size;
+  return RejectReason::kNone;
+}
+
+std::size_t PedigreeDefinitions::size() const {
+  std::string list;
+  AppendPedigreeList(count(), list);
+  return definitionsSize_ + list.size();
+}
+
+void PedigreeDefinitions::Write(TextOut& out) const {
+  std::vector<Parents> placed;
+  const std::size_t personCount = persons_.size();
+  std::size_t ownStart = 0;
+  for (std::size_t k = 0; k < ownEnds_.size(); ++k) {
+    Place(own_.data() + ownStart, own_.data() + ownEnds_[k], placed);
+    ownStart = ownEnds_[k];
+    const std::string number = std::to_string(k + 1);
+    out.Append(kPed);
+    out.Append(number);
+    out.Append(kId);
+    out.Append(persons_.quotedNames);
+    out.Append(kDadid);
+    std::size_t oneParent = 0;
+    for (std::size_t i = 0; i < personCount; ++i) {
+      if (i > 0) out.Append(',');
+      const Parents& parents = placed[i];
+      out.Append(parents.father < 0 ? kNoParent
+                                    : persons_.QuotedName(parents.father));
+      if ((parents.father < 0) != (parents.mother < 0)) ++oneParent;
+    }
+    out.Append(kMomid);
+    for (std::size_t i = 0; i < personCount; ++i) {
+      if (i > 0) out.Append(',');
+      const Parents& parents = placed[i];
+      out.Append(parents.mother < 0 ? kNoParent
+                                    : persons_.QuotedName(parents.mother));
+    }
+    out.Append(kSex);
+    out.Append(persons_.quotedSexes);
+    out.Append(kPedEnd);
+    out.EndLine();
+    out.Append(kAffected);
+    out.Append(number);
+    out.Append(kAffectedStart);
+    out.Append(affectedList_);
+    for (std::size_t j = 0; j < oneParent; ++j) out.Append(kOneParentAffected);
+    out.Append(kAffectedEnd);
+    out.EndLine();
+  }
+  std::string list;
+  AppendPedigreeList(count(), list);
+  list.pop_back();  // the line feed
+  out.Append(list);
+  out.EndLine();
 }
 
 void AppendPedigreeList(int pedigreeCount, std::string& statements) {

@@ -7,50 +7,87 @@
 #include <string>
 #include <vector>
 
+#include "casefile/rejection.h"
 #include "casefile/relation.h"
+#include "casefile/sections.h"
+#include "casefile/text_out.h"
 
 namespace quillfern {
 
-// Appends "ped<k> <- KestrovaPedigree(...)" and "affected<k> <- c(...)" for
-// one pedigree. Parents are placed from "commonRelations" first, then from
-// "pedigreeRelations", each in file order: a female parent takes the free
-// mother's place, any other parent (or a female one once the mother is
-// known) the free father's place, further parents are ignored. Every person
-// with exactly one parent adds a ",0" to "pedigreeAffected".
-//
-// Returns false, before indexing any person table with it, when a relation
-// whose child is a person names a parent that is not (negative, or at least
-// the number of persons); "statements" may then hold a partial text.
-// Returns false as well, with "*tooLarge" set when given, when the
-// definition would make "statements" longer than kMaxStatementsSize; it then
-// stops without appending, at a cost bounded by that size.
-// Runs in time linear in persons plus relations.
-bool AppendPedigreeDefinition(int k,
-                              const std::vector<std::string>& personNames,
-                              const std::vector<std::int32_t>& personSexes,
-                              const std::string& quotedNames,
-                              const std::string& quotedSexes,
-                              const std::vector<Relation>& commonRelations,
-                              const std::vector<Relation>& pedigreeRelations,
-                              std::string& pedigreeAffected,
-                              std::string& statements,
-                              bool* tooLarge = nullptr);
-
-// The most statements one case may have. A small case file can ask for far
-// more (every pedigree repeats every person, and a long name may be given as
-// the parent of many), so without a limit it could exhaust the memory; a
-// case this large could not be drawn in any useful time anyway.
+// The statements one case may have unless the caller chooses otherwise. A
+// small case file can ask for far more (every pedigree repeats every person,
+// and a long name may be given as the parent of many); a case this large
+// could not be drawn in any useful time anyway.
 inline constexpr std::size_t kMaxStatementsSize = std::size_t{256} << 20;
 
-// The common relations that can change a pedigree definition: for every
-// child who is a person, the parents that the common relations place, in
-// file order, and the first parent who is not a person. In place of all the
-// common relations they give AppendPedigreeDefinition the same result and
-// the same text, and there are at most three per person, so that a case with
-// many common relations and many pedigrees does not cost their product.
-std::vector<Relation> EffectiveCommonRelations(
-    const std::vector<std::int32_t>& personSexes,
-    const std::vector<Relation>& commonRelations);
+// The pedigree definitions of an ordinary case. Each pedigree is checked
+// and measured as soon as it has been read, and kept as its own relations
+// only; the statements are written once the whole case has been read, so a
+// case rejected anywhere writes nothing. Memory is linear in persons plus
+// relations, whatever their product with the number of pedigrees.
+//
+// For pedigree k, Write() gives "ped<k> <- KestrovaPedigree(...)" and
+// "affected<k> <- c(...)". Parents are placed from the common relations
+// first, then from the pedigree's own, each in file order: a female parent
+// takes the free mother's place, any other parent (or a female one once the
+// mother is known) the free father's place, further parents are ignored.
+// Every person with exactly one parent adds a ",0" to the affected vector.
+class PedigreeDefinitions {
+ public:
+  // "persons" and "affectedList" (one "1" or "0" per person, joined by ",")
+  // must outlive this object and stay unchanged.
+  PedigreeDefinitions(const Persons& persons, const std::string& affectedList);
+
+  PedigreeDefinitions(const PedigreeDefinitions&) = delete;
+  PedigreeDefinitions& operator=(const PedigreeDefinitions&) = delete;
+
+  // The relations common to all pedigrees, once, before the first pedigree.
+  void SetCommonRelations(const std::vector<Relation>& commonRelations);
+
+  // Adds the next pedigree, given its own relations. Going through the
+  // persons in order, the first of these ends it and the pedigree is not
+  // added: a person whose parent (in the common relations or its own) is not
+  // a person (negative, or at least the number of persons) gives kBadParent;
+  // the definitions growing beyond "maxSize" bytes gives kTooLarge.
+  // Otherwise kNone. Time linear in persons plus relations.
+  RejectReason Add(const std::vector<Relation>& pedigreeRelations,
+                   std::size_t maxSize);
+
+  int count() const { return static_cast<int>(ownEnds_.size()); }
+
+  // The bytes Write() gives, counting each line end as one byte.
+  std::size_t size() const;
+
+  // Writes every definition, then "pedigrees <- list(ped1,...,pedK)".
+  void Write(TextOut& out) const;
+
+ private:
+  struct Parents {
+    std::int32_t father = -1;
+    std::int32_t mother = -1;
+  };
+
+  // Places the parents of pedigree "k" (from 0) into "placed".
+  void Place(const Relation* own, const Relation* ownEnd,
+             std::vector<Parents>& placed) const;
+  // Places "r" (parent and child both persons) into "placed".
+  void PlaceOne(const Relation& r, std::vector<Parents>& placed) const;
+  bool IsPerson(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < persons_.size();
+  }
+
+  const Persons& persons_;
+  const std::string& affectedList_;
+  std::vector<Parents> common_;  // placed by the common relations
+  // The first child with a parent that is not a person, in the common
+  // relations; the number of persons when there is none.
+  std::size_t commonBadChild_ = 0;
+  // Every pedigree's own relations that place a parent, back to back.
+  std::vector<Relation> own_;
+  std::vector<std::size_t> ownEnds_;
+  std::size_t definitionsSize_ = 0;
+  std::vector<Parents> scratch_;
+};
 
 // Appends "pedigrees <- list(ped1,...,pedK)".
 void AppendPedigreeList(int pedigreeCount, std::string& statements);

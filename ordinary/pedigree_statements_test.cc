@@ -3,18 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "casefile/sections.h"
+#include "casefile/text_out.h"
 
 namespace quillfern {
 namespace {
 
-// Persons 0 to 3: F0 and F1 female, M2 and M3 male; all unaffected.
-struct Family {
-  std::vector<std::string> names = {"F0", "F1", "M2", "M3"};
-  std::vector<std::int32_t> sexes = {kFemale, kFemale, kMale, kMale};
-  std::string quotedNames = "\"F0\",\"F1\",\"M2\",\"M3\"";
-  std::string quotedSexes = "\"female\",\"female\",\"male\",\"male\"";
-};
+// Persons 0 to 3: F0 and F1 female, M2 and M3 male.
+Persons FourPersons() {
+  Persons persons;
+  persons.Add("F0", kFemale);
+  persons.Add("F1", kFemale);
+  persons.Add("M2", kMale);
+  persons.Add("M3", kMale);
+  return persons;
+}
+
+std::string Written(const PedigreeDefinitions& definitions) {
+  std::string text;
+  StringTextOut out(text);
+  definitions.Write(out);
+  out.Finish();
+  return text;
+}
 
 struct Placement {
   std::string dadid;
@@ -22,15 +36,16 @@ struct Placement {
   std::string affected;
 };
 
-// The dadid, momid and affected vectors of one pedigree of the family.
+// The dadid, momid and affected vectors of one pedigree of the four
+// persons, none of them affected.
 Placement Place(const std::vector<Relation>& common,
                 const std::vector<Relation>& own) {
-  Family f;
-  std::string affected = "0,0,0,0";
-  std::string statements;
-  EXPECT_TRUE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
-                                       f.quotedSexes, common, own, affected,
-                                       statements));
+  const Persons persons = FourPersons();
+  const std::string affected = "0,0,0,0";
+  PedigreeDefinitions definitions(persons, affected);
+  definitions.SetCommonRelations(common);
+  EXPECT_EQ(definitions.Add(own, kMaxStatementsSize), RejectReason::kNone);
+  const std::string statements = Written(definitions);
   auto between = [&](const std::string& open, const std::string& close) {
     std::size_t start = statements.find(open) + open.size();
     return statements.substr(start, statements.find(close, start) - start);
@@ -39,22 +54,29 @@ Placement Place(const std::vector<Relation>& common,
           between("affected1 <- c(", ")\n")};
 }
 
-TEST(AppendPedigreeDefinitionTest, WritesBothStatementsWhole) {
-  Family f;
-  std::string affected = "1,0,1,0";
-  std::string statements = "earlier\n";
-  ASSERT_TRUE(AppendPedigreeDefinition(12, f.names, f.sexes, f.quotedNames,
-                                       f.quotedSexes, {{0, 3}}, {{2, 3}},
-                                       affected, statements));
-  EXPECT_EQ(statements,
-            "earlier\n"
-            "ped12 <- KestrovaPedigree(id=c(\"F0\",\"F1\",\"M2\",\"M3\"), "
-            "dadid=c(NA,NA,NA,\"M2\"), momid=c(NA,NA,NA,\"F0\"), "
-            "sex=c(\"female\",\"female\",\"male\",\"male\"))\n"
-            "affected12 <- c(1,0,1,0)\n");
+TEST(PedigreeDefinitionsTest, WritesEveryDefinitionWholeThenTheList) {
+  const Persons persons = FourPersons();
+  const std::string affected = "1,0,1,0";
+  PedigreeDefinitions definitions(persons, affected);
+  definitions.SetCommonRelations({{0, 3}});
+  ASSERT_EQ(definitions.Add({{2, 3}}, kMaxStatementsSize), RejectReason::kNone);
+  ASSERT_EQ(definitions.Add({}, kMaxStatementsSize), RejectReason::kNone);
+  const std::string expected =
+      "ped1 <- KestrovaPedigree(id=c(\"F0\",\"F1\",\"M2\",\"M3\"), "
+      "dadid=c(NA,NA,NA,\"M2\"), momid=c(NA,NA,NA,\"F0\"), "
+      "sex=c(\"female\",\"female\",\"male\",\"male\"))\n"
+      "affected1 <- c(1,0,1,0)\n"
+      "ped2 <- KestrovaPedigree(id=c(\"F0\",\"F1\",\"M2\",\"M3\"), "
+      "dadid=c(NA,NA,NA,NA), momid=c(NA,NA,NA,\"F0\"), "
+      "sex=c(\"female\",\"female\",\"male\",\"male\"))\n"
+      "affected2 <- c(1,0,1,0,0)\n"
+      "pedigrees <- list(ped1,ped2)\n";
+  EXPECT_EQ(Written(definitions), expected);
+  EXPECT_EQ(definitions.count(), 2);
+  EXPECT_EQ(definitions.size(), expected.size());
 }
 
-TEST(AppendPedigreeDefinitionTest, ParentPlacementRule) {
+TEST(PedigreeDefinitionsTest, ParentPlacementRule) {
   struct Case {
     const char* label;
     std::vector<Relation> common;
@@ -95,9 +117,17 @@ TEST(AppendPedigreeDefinitionTest, ParentPlacementRule) {
        {{3, 1}},
        {{2, 1}},
        {"NA,\"M3\",NA,NA", "NA,NA,NA,NA", "0,0,0,0,0"}},
+      {"a repeated female parent fills both places",
+       {{0, 3}, {0, 3}, {0, 3}},
+       {{1, 3}},
+       {"NA,NA,NA,\"F0\"", "NA,NA,NA,\"F0\"", "0,0,0,0"}},
+      {"common relations fill both places, in file order",
+       {{1, 3}, {0, 3}, {2, 3}, {3, 3}, {2, 1}},
+       {{3, 1}},
+       {"NA,\"M2\",NA,\"F0\"", "NA,NA,NA,\"F1\"", "0,0,0,0,0"}},
       {"child outside the persons never matches",
-       {{0, 4}, {0, -1}},
-       {{9, 7}},
+       {{0, 4}, {0, -1}, {9, 7}},
+       {{9, 7}, {1, 5}},
        {"NA,NA,NA,NA", "NA,NA,NA,NA", "0,0,0,0"}},
   };
   for (const Case& c : cases) {
@@ -108,107 +138,105 @@ TEST(AppendPedigreeDefinitionTest, ParentPlacementRule) {
   }
 }
 
-TEST(AppendPedigreeDefinitionTest, ParentOutsideThePersonsFails) {
-  Family f;
-  for (Relation bad :
-       {Relation{-1, 0}, Relation{4, 0}, Relation{2147483647, 3}}) {
-    std::string affected = "0,0,0,0";
-    std::string statements;
-    EXPECT_FALSE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
-                                          f.quotedSexes, {}, {bad}, affected,
-                                          statements))
-        << bad.parent;
-  }
-}
-
-TEST(AppendPedigreeDefinitionTest, NamesAreQuotedForR) {
-  const std::vector<std::string> names = {"Ma \"Big\" \\", "Kid"};
-  const std::vector<std::int32_t> sexes = {kFemale, kMale};
-  std::string affected = "0,0";
-  std::string statements;
-  ASSERT_TRUE(AppendPedigreeDefinition(
-      1, names, sexes, "\"Ma \\\"Big\\\" \\\\\",\"Kid\"", "\"female\",\"male\"",
-      {{0, 1}}, {}, affected, statements));
-  EXPECT_NE(statements.find("momid=c(NA,\"Ma \\\"Big\\\" \\\\\")"),
-            std::string::npos)
-      << statements;
-}
-
-// The reduced common relations must give every pedigree the same outcome
-// as the whole list: the same result, statements and affected vector.
-TEST(EffectiveCommonRelationsTest, DefinitionsAreUnchanged) {
-  const std::vector<std::vector<Relation>> commons = {
-      {},
-      {{0, 3}, {0, 3}, {0, 3}},
-      {{1, 3}, {0, 3}, {2, 3}, {3, 3}, {2, 1}},
-      {{2, 1}, {3, 1}, {0, 1}, {1, 1}, {0, 2}},
-      {{0, 4}, {9, 7}, {0, -1}, {2, 0}},
-      {{0, 3}, {2, 3}, {-1, 3}, {7, 3}},
-      {{5, 2}, {0, 2}},
+// The first of a bad parent and the limit, going through the persons in
+// order, decides; a refused pedigree is not kept.
+TEST(PedigreeDefinitionsTest, BadParentOrLimitRefusesThePedigree) {
+  struct Case {
+    const char* label;
+    std::vector<Relation> common;
+    std::vector<Relation> own;
+    std::size_t maxSize;
+    RejectReason expected;
   };
-  const std::vector<std::vector<Relation>> owns = {
-      {}, {{1, 3}}, {{3, 2}, {1, 2}, {0, 2}}, {{2, 0}, {4, 1}}};
-  Family f;
-  for (std::size_t c = 0; c < commons.size(); ++c) {
-    const std::vector<Relation> effective =
-        EffectiveCommonRelations(f.sexes, commons[c]);
-    EXPECT_LE(effective.size(), 3 * f.names.size()) << c;
-    for (std::size_t o = 0; o < owns.size(); ++o) {
-      std::string wholeAffected = "0,1,0,1";
-      std::string wholeStatements = "before\n";
-      const bool whole = AppendPedigreeDefinition(
-          2, f.names, f.sexes, f.quotedNames, f.quotedSexes, commons[c],
-          owns[o], wholeAffected, wholeStatements);
-      std::string reducedAffected = "0,1,0,1";
-      std::string reducedStatements = "before\n";
-      const bool reduced = AppendPedigreeDefinition(
-          2, f.names, f.sexes, f.quotedNames, f.quotedSexes, effective, owns[o],
-          reducedAffected, reducedStatements);
-      EXPECT_EQ(reduced, whole) << c << "/" << o;
-      EXPECT_EQ(reducedStatements, wholeStatements) << c << "/" << o;
-      EXPECT_EQ(reducedAffected, wholeAffected) << c << "/" << o;
-    }
+  const Case cases[] = {
+      {"negative parent",
+       {},
+       {{-1, 0}},
+       kMaxStatementsSize,
+       RejectReason::kBadParent},
+      {"parent one past the persons",
+       {},
+       {{4, 0}},
+       kMaxStatementsSize,
+       RejectReason::kBadParent},
+      {"largest parent",
+       {},
+       {{2147483647, 3}},
+       kMaxStatementsSize,
+       RejectReason::kBadParent},
+      {"bad parent among the common relations",
+       {{2, 3}, {-5, 3}},
+       {},
+       kMaxStatementsSize,
+       RejectReason::kBadParent},
+      {"bad parent of a child who is no person",
+       {{-5, 4}},
+       {{9, -1}},
+       kMaxStatementsSize,
+       RejectReason::kNone},
+      {"limit passed at the first person, bad parent of the last",
+       {},
+       {{9, 3}},
+       10,
+       RejectReason::kTooLarge},
+      {"bad parent of the first person, limit passed there",
+       {},
+       {{9, 0}},
+       10,
+       RejectReason::kBadParent},
+  };
+  const Persons persons = FourPersons();
+  const std::string affected = "0,0,0,0";
+  for (const Case& c : cases) {
+    PedigreeDefinitions definitions(persons, affected);
+    definitions.SetCommonRelations(c.common);
+    EXPECT_EQ(definitions.Add(c.own, c.maxSize), c.expected) << c.label;
+    EXPECT_EQ(definitions.count(), c.expected == RejectReason::kNone ? 1 : 0)
+        << c.label;
   }
 }
 
-TEST(EffectiveCommonRelationsTest, KeepsPlacedAndFirstBadParentInOrder) {
-  Family f;
-  EXPECT_EQ(
-      EffectiveCommonRelations(
-          f.sexes,
-          {{2, 3}, {3, 3}, {9, 3}, {0, 3}, {-1, 3}, {1, 3}, {0, 8}, {0, 1}}),
-      (std::vector<Relation>{{2, 3}, {9, 3}, {0, 3}, {0, 1}}));
+TEST(PedigreeDefinitionsTest, NamesAreQuotedForR) {
+  Persons persons;
+  persons.Add("Ma \"Big\" \\", kFemale);
+  persons.Add("Kid", kMale);
+  EXPECT_EQ(persons.QuotedName(0), "\"Ma \\\"Big\\\" \\\\\"");
+  EXPECT_EQ(persons.QuotedName(1), "\"Kid\"");
+  const std::string affected = "0,0";
+  PedigreeDefinitions definitions(persons, affected);
+  definitions.SetCommonRelations({{0, 1}});
+  ASSERT_EQ(definitions.Add({}, kMaxStatementsSize), RejectReason::kNone);
+  EXPECT_NE(Written(definitions).find("momid=c(NA,\"Ma \\\"Big\\\" \\\\\")"),
+            std::string::npos);
 }
 
-// A small case file can ask for statements without end; the definition
-// stops at the limit instead, leaving "statements" as it was.
-TEST(AppendPedigreeDefinitionTest, StopsAtTheStatementsLimit) {
-  Family f;
-  const std::size_t definitionSize = [&] {
-    std::string affected = "0,0,0,0";
-    std::string statements;
-    EXPECT_TRUE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
-                                         f.quotedSexes, {{0, 3}}, {}, affected,
-                                         statements));
-    return statements.size();
-  }();
-  std::string statements(kMaxStatementsSize - definitionSize, 'x');
-  std::string affected = "0,0,0,0";
-  bool tooLarge = true;
-  EXPECT_TRUE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
-                                       f.quotedSexes, {{0, 3}}, {}, affected,
-                                       statements, &tooLarge));
-  EXPECT_FALSE(tooLarge);
-  EXPECT_EQ(statements.size(), kMaxStatementsSize);
+// A small case file can ask for statements without end; the limit is on
+// the definitions' bytes, which a definition may reach but not pass.
+TEST(PedigreeDefinitionsTest, LimitIsOnTheDefinitionsBytes) {
+  const std::string definition =
+      "ped1 <- KestrovaPedigree(id=c(\"F0\",\"F1\",\"M2\",\"M3\"), "
+      "dadid=c(NA,NA,NA,NA), momid=c(NA,NA,NA,\"F0\"), "
+      "sex=c(\"female\",\"female\",\"male\",\"male\"))\n"
+      "affected1 <- c(0,0,0,0,0)\n";
+  const Persons persons = FourPersons();
+  const std::string affected = "0,0,0,0";
+  const std::pair<std::size_t, RejectReason> cases[] = {
+      {definition.size(), RejectReason::kNone},
+      {definition.size() - 1, RejectReason::kTooLarge},
+  };
+  for (auto [maxSize, expected] : cases) {
+    PedigreeDefinitions definitions(persons, affected);
+    definitions.SetCommonRelations({{0, 3}});
+    EXPECT_EQ(definitions.Add({}, maxSize), expected) << maxSize;
+  }
 
-  // One byte more would pass the limit: refused, nothing appended.
-  statements.resize(kMaxStatementsSize - definitionSize + 1);
-  affected = "0,0,0,0";
-  EXPECT_FALSE(AppendPedigreeDefinition(1, f.names, f.sexes, f.quotedNames,
-                                        f.quotedSexes, {{0, 3}}, {}, affected,
-                                        statements, &tooLarge));
-  EXPECT_TRUE(tooLarge);
-  EXPECT_EQ(statements.size(), kMaxStatementsSize - definitionSize + 1);
+  // The second pedigree counts the first one's bytes too.
+  PedigreeDefinitions two(persons, affected);
+  EXPECT_EQ(two.Add({{0, 3}}, 2 * definition.size()), RejectReason::kNone);
+  EXPECT_EQ(two.Add({{0, 3}}, 2 * definition.size()), RejectReason::kNone);
+  EXPECT_EQ(two.Add({{0, 3}}, 3 * definition.size() - 1),
+            RejectReason::kTooLarge);
+  EXPECT_EQ(two.count(), 2);
 }
 
 TEST(AppendPedigreeListTest, ListsThePedigreesInOrder) {

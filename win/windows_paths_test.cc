@@ -16,6 +16,7 @@
 #include "batch/folder_listing.h"
 #include "batch/test_folder.h"
 #include "casefile/path_bytes.h"
+#include "convert/case_text_for_tests.h"
 
 namespace quillfern {
 namespace {
@@ -23,20 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// A paternity case: mother, child, alleged father; two pedigrees.
-const char kCase[] =
-    "#Output from the kinship program\r\n"
-    "Case W\r\n"
-    "2.5\r\n"
-    "3\r\n"
-    "\"Mother\"\r\n-\r\n0\r\nBlood\r\n#FALSE#\r\n0\r\n"
-    "\"Child\"\r\n-\r\n0\r\nBuccal\r\n#TRUE#\r\n0\r\n"
-    "\"Alleged father\"\r\n-\r\n0\r\nBlood\r\n#TRUE#\r\n0\r\n"
-    "-\r\n-\r\n-\r\n"
-    "1\r\n0\r\n1\r\n"
-    "2\r\n"
-    "-\r\n\"H1: Father\"\r\n0\r\n0\r\n1\r\n2\r\n1\r\n"
-    "-\r\n\"H2: Unrelated\"\r\n0\r\n0\r\n0\r\n";
+// A paternity case with Windows line ends.
+const std::string kCase = testing::WithCrLf(testing::PaternityCase());
 
 using testing::FakePlatform;
 
@@ -183,7 +172,8 @@ TEST(WindowsNamesTest, NamesReachTheScriptExactlyWhateverTheCodePage) {
                               nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
-    WriteFile(file, kCase, sizeof kCase - 1, &written, nullptr);
+    WriteFile(file, kCase.data(), static_cast<DWORD>(kCase.size()), &written,
+              nullptr);
     CloseHandle(file);
   }
   const std::string root = BytesFromPath(folder);

@@ -2,17 +2,14 @@
 # in R with the stand-in Kestrova package, and checks the pictures it draws.
 #
 #   Rscript run_case_folder.R --cli PATH --package DIR --folder DIR --work DIR
-#       [--recursive] (--pictures FILE | --pictures-from-script)
-#       [--titles FILE]
+#       [--recursive] --pictures FILE [--titles FILE]
 #
 # --pictures names a file listing every picture the script must draw, one per
 # line relative to the folder ("#" lines are comments). A line "! PICTURE" is
 # a pedigree that the package refuses: the plain script must stop there, and
 # with --keep-going the script must report it and draw every picture.
-# --pictures-from-script takes the pictures from the script's own png() lines
-# (for folders whose cases this test does not own). --titles names a file
-# listing, in script order, the title drawn on every picture. Both files are
-# UTF-8.
+# --titles names a file listing, in script order, the title drawn on every
+# picture. Both files are UTF-8.
 #
 # Everything happens below --work, which is emptied first: the library the
 # package is installed into, and a copy of the folder for each run, since the
@@ -25,14 +22,12 @@ Usage <- function(problem) {
 }
 
 ParseArgs <- function(argv) {
-  args <- list(recursive = FALSE, fromScript = FALSE)
+  args <- list(recursive = FALSE)
   i <- 1
   while (i <= length(argv)) {
     option <- argv[i]
     if (option == "--recursive") {
       args$recursive <- TRUE
-    } else if (option == "--pictures-from-script") {
-      args$fromScript <- TRUE
     } else if (option %in% c("--cli", "--package", "--folder", "--work",
                              "--pictures", "--titles")) {
       if (i == length(argv)) Usage(paste(option, "needs a value"))
@@ -43,11 +38,8 @@ ParseArgs <- function(argv) {
     }
     i <- i + 1
   }
-  for (needed in c("cli", "package", "folder", "work")) {
+  for (needed in c("cli", "package", "folder", "work", "pictures")) {
     if (is.null(args[[needed]])) Usage(paste0("--", needed, " is needed"))
-  }
-  if (is.null(args$pictures) == !args$fromScript) {
-    Usage("give either --pictures or --pictures-from-script")
   }
   args
 }
@@ -238,15 +230,10 @@ library <- file.path(args$work, "library")
 InstallPackage(normalizePath(args$package), library)
 
 plain <- ConvertAndRun(args, library, "plain", keepGoing = FALSE)
-if (args$fromScript) {
-  expected <- PicturesOfScript(plain$script, plain$cases)
-  refused <- character()
-} else {
-  lines <- readLines(args$pictures, encoding = "UTF-8")
-  lines <- lines[nzchar(lines) & !startsWith(lines, "#")]
-  refused <- sub("^! ", "", lines[startsWith(lines, "! ")])
-  expected <- sub("^! ", "", lines)
-}
+lines <- readLines(args$pictures, encoding = "UTF-8")
+lines <- lines[nzchar(lines) & !startsWith(lines, "#")]
+refused <- sub("^! ", "", lines[startsWith(lines, "! ")])
+expected <- sub("^! ", "", lines)
 
 if (length(refused) == 0) {
   Check(plain$rStatus == 0, "R stopped with an error")

@@ -1,0 +1,96 @@
+#include "batch/case_list_reader.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace quillfern {
+
+namespace {
+
+// Entries read ahead per worker: enough that a worker never waits for the
+// caller while it writes a case, few enough that memory stays small.
+constexpr std::size_t kAheadPerWorker = 4;
+
+}  // namespace
+
+unsigned CaseListReader::DefaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+CaseListReader::CaseListReader(std::size_t count, unsigned jobs,
+                               ReadFunction read)
+    : count_(count), read_(std::move(read)) {
+  if (jobs <= 1 || count <= 1) return;
+  const std::size_t workers = std::min<std::size_t>(jobs, count);
+  slots_.resize(workers * kAheadPerWorker);
+  try {
+    for (std::size_t i = 0; i < workers; ++i)
+      workers_.emplace_back(&CaseListReader::Work, this);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still work; none at all means reading
+    // on the calling thread.
+    if (workers_.empty()) slots_.clear();
+  }
+}
+
+CaseListReader::~CaseListReader() { Stop(); }
+
+void CaseListReader::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  roomChanged_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+void CaseListReader::Work() {
+  CaseScratch scratch;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    roomChanged_.wait(lock, [this] {
+      return stopping_ || (nextToRead_ < count_ &&
+                           nextToRead_ < nextToTake_ + slots_.size());
+    });
+    if (stopping_) return;
+    const std::size_t index = nextToRead_++;
+    lock.unlock();
+    CaseReadResult result;
+    std::exception_ptr error;
+    try {
+      read_(index, scratch, &result);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    Slot& slot = slots_[index % slots_.size()];
+    slot.result = std::move(result);
+    slot.error = std::move(error);
+    slot.ready = true;
+    readyChanged_.notify_all();
+  }
+}
+
+CaseReadResult CaseListReader::TakeNext() {
+  if (workers_.empty()) {
+    CaseReadResult result;
+    read_(nextToTake_++, callerScratch_, &result);
+    return result;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = slots_[nextToTake_ % slots_.size()];
+  readyChanged_.wait(lock, [&slot] { return slot.ready; });
+  CaseReadResult result = std::move(slot.result);
+  const std::exception_ptr error = std::move(slot.error);
+  slot = Slot{};
+  ++nextToTake_;
+  lock.unlock();
+  roomChanged_.notify_all();
+  if (error) std::rethrow_exception(error);
+  return result;
+}
+
+}  // namespace quillfern

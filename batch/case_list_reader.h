@@ -1,0 +1,83 @@
+// Reads the case files of a case list on worker threads, ahead of the
+// caller, who takes the results one by one in listing order.
+#ifndef QUILLFERN_BATCH_CASE_LIST_READER_H_
+#define QUILLFERN_BATCH_CASE_LIST_READER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "casefile/rejection.h"
+#include "convert/case_file.h"
+
+namespace quillfern {
+
+// One case file read and checked.
+struct CaseReadResult {
+  bool converted = false;
+  Rejection rejection;                   // why it did not convert
+  std::unique_ptr<CaseContent> content;  // when it converted
+};
+
+class CaseListReader {
+ public:
+  // Reads entry "index" into "*result"; "scratch" is space kept by
+  // the calling thread from entry to entry. Called on the worker threads,
+  // for different entries at once.
+  using ReadFunction = std::function<void(
+      std::size_t index, CaseScratch& scratch, CaseReadResult* result)>;
+
+  // Reads "count" entries with "jobs" worker threads; with 0 or 1 (or when
+  // no thread can be started) each entry is read on the calling thread when
+  // it is taken. At most a few entries per worker are read ahead, so memory
+  // does not grow with the length of the list.
+  CaseListReader(std::size_t count, unsigned jobs, ReadFunction read);
+  // Stops the workers; entries read ahead and not taken are dropped.
+  ~CaseListReader();
+
+  CaseListReader(const CaseListReader&) = delete;
+  CaseListReader& operator=(const CaseListReader&) = delete;
+
+  // The result of the next entry: 0, 1, 2 and so on, each once. An
+  // exception that reading the entry threw is thrown here.
+  CaseReadResult TakeNext();
+
+  // The number of worker threads running (0 when reading on the caller).
+  std::size_t workerCount() const { return workers_.size(); }
+
+  // One thread per processor core, or 1 when that is unknown.
+  static unsigned DefaultJobs();
+
+ private:
+  struct Slot {
+    bool ready = false;
+    CaseReadResult result;
+    std::exception_ptr error;
+  };
+
+  void Work();
+  void Stop();
+
+  const std::size_t count_;
+  const ReadFunction read_;
+  CaseScratch callerScratch_;  // when reading on the calling thread
+
+  std::mutex mutex_;
+  std::condition_variable readyChanged_;  // a slot was filled
+  std::condition_variable roomChanged_;   // a slot was emptied, or stop
+  std::vector<Slot> slots_;  // entry i in slots_[i % slots_.size()]
+  std::size_t nextToRead_ = 0;
+  std::size_t nextToTake_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_BATCH_CASE_LIST_READER_H_
