@@ -129,15 +129,16 @@ TEST_F(DialogBehaviourTest, WiderWindowStretchesTheFolderBox) {
   SetWindowPos(dialog, nullptr, 0, 0, width + 120, height,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // The box and its label grow by the width added, "Browse..." moves with
-  // the right edge, the rest stays where it was.
+  // The box and its label grow by the width added, "Browse..." and "Close"
+  // move with the right edge, the rest stays where it was.
   const RECT expected[] = {
       {before[0].left, before[0].top, before[0].right + 120, before[0].bottom},
       {before[1].left, before[1].top, before[1].right + 120, before[1].bottom},
       {before[2].left + 120, before[2].top, before[2].right + 120,
        before[2].bottom},
       before[3],
-      before[4],
+      {before[4].left + 120, before[4].top, before[4].right + 120,
+       before[4].bottom},
       before[5]};
   for (std::size_t i = 0; i < std::size(ids); ++i) {
     const RECT now = Place(dialog, ids[i]);
