@@ -19,64 +19,16 @@
 #include "batch/fake_platform_for_tests.h"
 #include "batch/test_folder.h"
 #include "casefile/path_bytes.h"
+#include "draw/fake_drawer_for_tests.h"
 #include "win/quillfern_dlg.h"
 #include "win/resource.h"
 
 namespace quillfern {
 namespace {
 
+using testing::FakeDrawer;
 using testing::FakePlatform;
-
-// Also records where each save prompt was to open.
-class RecordingPlatform : public FakePlatform {
- public:
-  using FakePlatform::FakePlatform;
-  void SetSaveFolder(const std::string& folder) override {
-    saveFolders.push_back(folder);
-  }
-  std::vector<std::string> saveFolders;
-};
-
-// Reports "reports", then, if "waitForCancel", waits for the cancel flag
-// or "giveUp", which a test sets when the dialog has had ample time to show
-// the progress; ten minutes bound the wait for a dialog that never gets
-// there. The bound is not what a test relies on: a machine whose clock
-// jumps must not make a working dialog fail. Answers with "answer".
-class FakeDrawer : public PictureDrawer {
- public:
-  DrawResult Draw(const std::string& scriptPath, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++calls;
-      seenScript = scriptPath;
-      seenExpected = expectedPictures;
-      thread = std::this_thread::get_id();
-    }
-    for (const DrawProgress& report : reports) onProgress(report);
-    if (waitForCancel) {
-      const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::minutes(10);
-      while (!cancel && !giveUp && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    sawCancel = cancel.load();
-    return answer;
-  }
-
-  std::vector<DrawProgress> reports;
-  bool waitForCancel = false;
-  std::atomic<bool> giveUp{false};
-  DrawResult answer;
-
-  std::mutex mutex;
-  int calls = 0;
-  std::string seenScript;
-  int seenExpected = -1;
-  std::thread::id thread;
-  std::atomic<bool> sawCancel{false};
-};
+using testing::RecordingPlatform;
 
 struct RunCall {
   std::string folderPath;
