@@ -278,19 +278,7 @@ void CQuillfernDlg::OnDrawPictures() {
   const DrawResult draw =
       DrawWithProgress(batch.scriptPath, ExpectedPictureCount(batch));
   const bool reported = Report(batch, &draw);
-  switch (draw.status) {
-    case DrawStatus::kRMissing:
-    case DrawStatus::kPackageMissing:
-      // The script stays saved; what to install is all the user needs.
-      platform_->ShowMessage(draw.message);
-      break;
-    case DrawStatus::kDone:
-    case DrawStatus::kRFailed:
-      if (reported) platform_->OpenDocument(reportPath_);
-      break;
-    case DrawStatus::kCancelled:
-      break;  // the user stopped it; the status line names the report
-  }
+  HandOverDrawing(draw, reported, reportPath_, *platform_);
 }
 
 DrawResult CQuillfernDlg::DrawWithProgress(const std::string& scriptPath,

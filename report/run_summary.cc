@@ -74,4 +74,21 @@ std::string RunSummary(const BatchResult& batch, const DrawResult* draw) {
   return text;
 }
 
+void HandOverDrawing(const DrawResult& draw, bool reported,
+                     const std::string& reportPath,
+                     PlatformOperations& platform) {
+  switch (draw.status) {
+    case DrawStatus::kRMissing:
+    case DrawStatus::kPackageMissing:
+      platform.ShowMessage(draw.message);
+      break;
+    case DrawStatus::kDone:
+    case DrawStatus::kRFailed:
+      if (reported) platform.OpenDocument(reportPath);
+      break;
+    case DrawStatus::kCancelled:
+      break;
+  }
+}
+
 }  // namespace quillfern

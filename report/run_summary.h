@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
+#include "batch/platform_operations.h"
 #include "draw/drawing_run.h"
 
 namespace quillfern {
@@ -18,6 +19,14 @@ int ExpectedPictureCount(const BatchResult& batch);
 // listing's own entry is not counted as a file of the user's. For a run
 // that wrote no script, the run's error.
 std::string RunSummary(const BatchResult& batch, const DrawResult* draw);
+
+// What a dialog does once R has ended: where R or the package is missing,
+// shows what to install (the script stays saved); where R ran, opens the
+// report at "reportPath" when it was written ("reported"); after a cancel,
+// nothing, since the status line names the report.
+void HandOverDrawing(const DrawResult& draw, bool reported,
+                     const std::string& reportPath,
+                     PlatformOperations& platform);
 
 }  // namespace quillfern
 
