@@ -1,7 +1,7 @@
 #!/bin/sh
 # The setup program under Wine, in a Wine prefix made afresh for it:
 #   installer_test.sh WINE PREFIX WORK SETUP GUI_EXE CLI_EXE README \
-#     LINUX_CLI EXAMPLES
+#     LINUX_CLI EXAMPLES HOLD_FILE
 # 1. a silent first installation: the files, the Start-menu shortcut, the
 #    entry in Apps & features, the user's PATH untouched;
 # 2. the installed quillfern-cli.exe writes the Linux build's script;
@@ -11,7 +11,9 @@
 # 4. a silent uninstallation: nothing of the program is left, and of the
 #    PATH just the program's entry;
 # 5. a PATH that does not exist yet is made and removed again, and one too
-#    long to be read whole, or to take the folder too, is left alone.
+#    long to be read whole, or to take the folder too, is left alone;
+# 6. an uninstaller whose original is slow to let go of its own file, as on
+#    a busy machine, still removes everything.
 set -eu
 export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +26,7 @@ cli_exe=$6
 readme=$7
 linux_cli=$8
 examples=$9
+hold_file=${10}
 
 run_under_wine=$here/../cmake/run-under-wine
 wineserver="$(dirname "$wine")/wineserver${wine##*wine}"
@@ -81,15 +84,14 @@ install() {
 uninstall() {
   w 'C:\Program Files\Quillfern\uninstall.exe' /S ||
     fail "the uninstaller exited with $?"
-  deadline=$(($(date +%s) + 300))
-  while [ -e "$install_dir" ]; do
-    if [ "$(date +%s)" -ge "$deadline" ]; then
-      fail "the uninstaller left $install_dir"
-      break
-    fi
-    sleep 0.2
-  done
+  uninstalled
+}
+
+uninstalled() {
   timeout 300 "$wineserver" -w || fail "Wine did not end"
+  if [ -e "$install_dir" ]; then
+    fail "the uninstaller left $install_dir: $(ls -A "$install_dir" | tr '\n' ' ')"
+  fi
 }
 
 # A fresh prefix, once Wine has let go of the last one.
@@ -215,6 +217,40 @@ for length in 1000 1100; do
   user_path | same "a PATH of $length after uninstalling" \
     "Path    REG_EXPAND_SZ    $long"
 done
+
+echo "== an uninstaller whose original lets go of its file late"
+# Another program holds uninstall.exe open as the original does until it
+# has ended, and lets go only once the copy has deleted the other files:
+# the copy must wait for it rather than leave the folder to a restart.
+install
+mkfifo "$work/hold-input"
+w "$hold_file" 'C:\Program Files\Quillfern\uninstall.exe' \
+  <"$work/hold-input" >"$work/hold-output" &
+holder=$!
+exec 8>"$work/hold-input"
+# Bounded waits for a condition, 0.1 s apart: "$1" names what is awaited.
+await() {
+  what=$1
+  shift
+  deadline=$(($(date +%s) + 300))
+  until "$@"; do
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      fail "no $what"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+readme_gone() { [ ! -e "$install_dir/README.txt" ]; }
+if await "hold on uninstall.exe" grep -q "^held" "$work/hold-output"; then
+  # Not the holder's input: the copy would keep it open.
+  w 'C:\Program Files\Quillfern\uninstall.exe' /S 8>&- ||
+    fail "the uninstaller exited with $?"
+  await "removal of README.txt" readme_gone || true
+fi
+exec 8>&-
+wait "$holder" || fail "the holder exited with $?"
+uninstalled
 
 # Nothing of the test's own goes on running.
 timeout 300 "$wineserver" -w || fail "Wine did not end"

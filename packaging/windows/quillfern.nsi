@@ -160,7 +160,26 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\quillfern.exe"
   Delete /REBOOTOK "$INSTDIR\quillfern-cli.exe"
   Delete /REBOOTOK "$INSTDIR\README.txt"
-  Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+  ; This runs in a copy of the uninstaller in the temporary folder, which
+  ; uninstall.exe starts just before it ends. Until it has ended it keeps
+  ; its own file open, and on a busy machine the copy gets here first: a
+  ; Delete /REBOOTOK at once would leave the file, and so the folder, until
+  ; a restart. So the copy waits for the original to let go of it, up to a
+  ; minute (600 tries 0.1 s apart), and only then leaves it to a restart.
+  StrCpy $0 0
+  ${Do}
+    ClearErrors
+    Delete "$INSTDIR\uninstall.exe"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    IntOp $0 $0 + 1
+    ${If} $0 >= 600
+      Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Loop}
   RMDir /REBOOTOK "$INSTDIR"
 
   SetShellVarContext all
