@@ -146,7 +146,7 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
                 "[7/7] " +
                 root +
                 "/Archive/old.txt: converted, ordinary case, 2 pedigrees\n"
-                "5 of 7 files converted, command script written to \"" +
+                "5 of 6 files converted, command script written to \"" +
                 script + "\"\n");
   const std::string text = ReadBytes(script);
   EXPECT_NE(text.find("mainDir <- \"" + root + "\"\r\n"), std::string::npos);
@@ -168,7 +168,7 @@ TEST(CommandLineTest, UnreadableSubfolderIsNamedInAWarning) {
   EXPECT_EQ(outcome.report,
             "quillfern-cli: warning: the folder \"" + cases.str() +
                 "/locked\" could not be read; its case files are left out\n"
-                "1 of 2 files converted, command script written to standard "
+                "1 of 1 files converted, command script written to standard "
                 "output\n");
 }
 #endif
@@ -193,7 +193,7 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
   EXPECT_EQ(limited.report,
             "[2/2] large.kvr: rejected, its statements would exceed the size "
             "allowed for one case (line 6284)\n"
-            "0 of 2 files converted, command script written to standard "
+            "0 of 1 files converted, command script written to standard "
             "output\n");
   EXPECT_EQ(limited.out.find("1 out of 2"), std::string::npos);
 
@@ -265,7 +265,7 @@ TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   EXPECT_EQ(toStdout.code, kExitDone);
   EXPECT_EQ(toStdout.out, expected);
   EXPECT_EQ(toStdout.report,
-            "1 of 2 files converted, command script written to standard "
+            "1 of 1 files converted, command script written to standard "
             "output\n");
 }
 
@@ -282,6 +282,8 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
   EXPECT_TRUE(unlisted.report.ends_with("no command script written\n"));
   EXPECT_FALSE(fs::exists(script));
 
+  // No case is read then, but the count is still of the user's files.
+  cases.Write("Case B.kvr", PaternityCase());
   const std::string unwritable = (output.path() / "no/such/dir/out.R").string();
   const Outcome unwritten =
       RunCli({"--verbose", "-o", unwritable, cases.str()});

@@ -93,7 +93,7 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
   EXPECT_EQ(outcome.code, kExitDone);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.report,
-            "1 of 3 files converted, command script written to \"" + script +
+            "1 of 2 files converted, command script written to \"" + script +
                 "\"\n"
                 "drawing 1/2: Case B.kvr (2 pictures)\n"
                 "2 of 2 pictures drawn, 1 pedigree refused by the Kestrova "
@@ -123,7 +123,7 @@ TEST_F(DrawCommandTest, OnATerminalOneStatusLineIsRewritten) {
 
   EXPECT_EQ(outcome.code, kExitDone);
   EXPECT_EQ(outcome.report,
-            "1 of 3 files converted, command script written to \"" + script +
+            "1 of 2 files converted, command script written to \"" + script +
                 "\"\n"
                 "\rdrawing 1/2: \"Case B - H1- Per is the father\""
                 "\rdrawing 2/2: \"Case B - H2- Unrelated\"        \n"
@@ -215,7 +215,7 @@ TEST_F(DrawCommandTest, MissingPiecesAndFailuresHaveTheirExitStatus) {
 
     EXPECT_EQ(outcome.code, c.code) << outcome.report;
     EXPECT_EQ(outcome.report,
-              "1 of 3 files converted, command script written to \"" + script +
+              "1 of 2 files converted, command script written to \"" + script +
                   "\"\n" + c.message + "report written to \"" + report +
                   "\"\n");
     EXPECT_NE(ReadBytes(report).find(c.inReport), std::string::npos);
