@@ -487,12 +487,7 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderAndAtTheEndOnly) {
   ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
   EXPECT_EQ(stream.str(),
             kHeader + keepGoing + Preamble("1 out of 2", cases.str()) +
-                PaternitySection("Case A") +
-                "\r\n"
-                "# Keep going: remove the definitions made above, so that "
-                "R's own\r\n"
-                "# functions are found again.\r\n"
-                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n");
+                PaternitySection("Case A") + testing::KeepGoingEndText());
 }
 
 // A case is read and checked in full before any of it is written: one that

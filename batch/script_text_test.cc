@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "batch/script_for_tests.h"
 #include "batch/script_writer.h"
 
 namespace quillfern {
@@ -44,14 +43,6 @@ TEST(ScriptWriterTest, EveryLineFeedBecomesCarriageReturnLineFeed) {
   EXPECT_EQ(stream.str(), "a\r\nb\r\r\n\r\nno line end" + expectedLarge +
                               "short\r\n" + longLine + "\r\nafter" +
                               longLine + "\r\nend");
-}
-
-TEST(ScriptTextTest, HeaderIsEightLines) {
-  std::ostringstream stream;
-  ScriptWriter writer(stream);
-  WriteScriptHeader(writer);
-  ASSERT_TRUE(writer.Flush());
-  EXPECT_EQ(stream.str(), testing::kScriptHeader);
 }
 
 TEST(ScriptTextTest, OrdinaryCaseWithNamesNeedingCare) {

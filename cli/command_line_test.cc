@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
+#include "convert/case_file.h"
 #include "convert/dvi_test_files.h"
 
 namespace quillfern {
@@ -206,6 +208,68 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
   EXPECT_NE(roomy.out.find("affected60 <- c("), std::string::npos);
 }
 
+// The limit counts bytes of statements: a case whose statements come to
+// exactly 1 MiB converts under "--max-case-output 1", one byte more not.
+TEST(CommandLineTest, MaxCaseOutputHoldsToTheByte) {
+  const auto caseNamed = [](std::size_t length) {
+    return OrdinaryCase({{std::string(length, 'N'), true}}, {}, {{"H1", {}}});
+  };
+  const auto statementsSize = [&caseNamed](std::size_t length) {
+    CaseContent content;
+    EXPECT_TRUE(ReadCaseText(caseNamed(length), kMaxStatementsSize, &content));
+    return content.statementsSize();
+  };
+  constexpr std::size_t kMib = std::size_t{1} << 20;
+  const std::size_t atLimit = 1 + kMib - statementsSize(1);
+  ASSERT_EQ(statementsSize(atLimit), kMib);
+  for (std::size_t length : {atLimit, atLimit + 1}) {
+    TestFolder cases;
+    cases.Write("large.kvr", caseNamed(length));
+    const Outcome outcome = RunCli({"--max-case-output", "1", cases.str()});
+    EXPECT_EQ(outcome.code, kExitDone);
+    EXPECT_EQ(outcome.report, std::string(length == atLimit ? "1" : "0") +
+                                  " of 1 files converted, command script "
+                                  "written to standard output\n");
+  }
+}
+
+// The bounds of the numeric options, each taken at the bound and refused
+// one past it.
+TEST(CommandLineTest, NumericOptionsAtTheirBounds) {
+  TestFolder cases;
+  const std::string largestMib =
+      std::to_string(std::numeric_limits<std::size_t>::max() >> 20);
+  const std::string pastLargestMib =
+      std::to_string((std::numeric_limits<std::size_t>::max() >> 20) + 1);
+  struct Case {
+    std::vector<std::string> options;
+    int code;
+  };
+  const Case table[] = {
+      {{"--max-case-output", "1"}, kExitDone},
+      {{"--max-case-output", "0"}, kExitUsage},
+      {{"--max-case-output", largestMib}, kExitDone},
+      {{"--max-case-output", pastLargestMib}, kExitUsage},
+      {{"--jobs", "1"}, kExitDone},
+      {{"--jobs", "0"}, kExitUsage},
+      {{"--jobs", "1024"}, kExitDone},
+      {{"--jobs", "1025"}, kExitUsage},
+  };
+  for (const Case& c : table) {
+    std::vector<const char*> argv = {"quillfern-cli"};
+    for (const std::string& option : c.options) argv.push_back(option.c_str());
+    const std::string folder = cases.str();
+    argv.push_back(folder.c_str());
+    std::ostringstream out;
+    std::ostringstream report;
+    EXPECT_EQ(
+        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
+        c.code)
+        << c.options[0] << " " << c.options[1] << "\n"
+        << report.str();
+  }
+}
+
 TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
   TestFolder cases;
   std::string text = PaternityCase();
@@ -251,11 +315,7 @@ TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
   const std::string expected =
       std::string(kScriptHeader) + keepGoing + Preamble("1 out of 2", folder) +
-      PaternitySection("Case B") +
-      "\r\n"
-      "# Keep going: remove the definitions made above, so that R's own\r\n"
-      "# functions are found again.\r\n"
-      "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n";
+      PaternitySection("Case B") + testing::KeepGoingEndText();
 
   const Outcome toFile = RunCli({"--keep-going", "-o", script, cases.str()});
   const Outcome toStdout = RunCli({"--keep-going", "--jobs", "3", cases.str()});

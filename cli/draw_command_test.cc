@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
 #include "cli/command_line.h"
 #include "convert/case_text_for_tests.h"
@@ -107,9 +108,7 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
   EXPECT_NE(html.find("Pedigree%20plots/Case%20B%20-%20H2-%20Unrelated.png"),
             std::string::npos);
   // The script left for the user goes on past the refusal too.
-  EXPECT_NE(ReadBytes(script).find("rm(png, plot, KestrovaPedigree, "
-                                   ".keepGoing)\r\n"),
-            std::string::npos);
+  EXPECT_TRUE(ReadBytes(script).ends_with(testing::KeepGoingEndText()));
 }
 
 // On a terminal: one status line, rewritten in place, cleared of what a

@@ -24,6 +24,8 @@ using testing::PersonsSection;
 using testing::RelationsSection;
 using testing::TestPedigree;
 using testing::TestPerson;
+using testing_files::DviCase;
+using testing_files::FamiliesSection;
 using testing_files::FamilyText;
 
 }  // namespace
@@ -365,6 +367,21 @@ TEST(ConvertCaseTextTest, AnEmptyNameLineIsReportedAtItsOwnLine) {
   EXPECT_EQ(c.rejection.line, 7);
 }
 
+TEST(ConvertCaseTextTest, ABadNumberAfterBlankLinesIsReportedAtItsOwnLine) {
+  // Lines 6 and 7 are blank; the person count is looked for on line 8.
+  for (const char* count : {"x", "2147483648", "-2147483649"}) {
+    Conversion c = Convert(NewerHeader() + "\n\r\n" + count + "\n");
+    EXPECT_EQ(c.rejection.reason, RejectReason::kBadNumber) << count;
+    EXPECT_EQ(c.rejection.line, 8) << count;
+  }
+}
+
+// One reference family: a mother and the missing person, her child.
+std::string DviFamily(const std::string& name, const std::string& mother) {
+  return FamilyText(name, {{mother, "Female", 1}},
+                    {{}, {{mother, "Missing person"}}});
+}
+
 TEST(ConvertCaseTextTest, NulBytesAreReadButNeverReachTheScript) {
   using namespace std::string_literals;
   // A NUL where only the reader looks at it is an ordinary byte.
@@ -372,14 +389,24 @@ TEST(ConvertCaseTextTest, NulBytesAreReadButNeverReachTheScript) {
   harmless.replace(harmless.find("Case export"), 1, "\0"s);
   EXPECT_TRUE(Convert(harmless).ok);
 
+  // So is one in the ordinary sections of a DVI case, which are dropped.
+  std::string dviHead = DviCase(FamiliesSection({DviFamily("Berg", "Kari")}));
+  dviHead.replace(dviHead.find("Ola"), 1, "\0"s);
+  EXPECT_TRUE(Convert(dviHead).ok);
+
   const std::vector<TestPerson> nulPerson = {{"A\0B"s, true, 0}};
-  for (const std::string& bytes :
-       {OrdinaryCase(nulPerson, {}, {{"H1", {}}}),
-        OrdinaryCase(kTrio, {}, {{"H\0"s, {}}})}) {
+  const std::pair<const char*, std::string> rejected[] = {
+      {"person", OrdinaryCase(nulPerson, {}, {{"H1", {}}})},
+      {"pedigree", OrdinaryCase(kTrio, {}, {{"H\0"s, {}}})},
+      {"family", DviCase(FamiliesSection({DviFamily("Be\0rg"s, "Kari")}))},
+      {"family person",
+       DviCase(FamiliesSection({DviFamily("Berg", "Ka\0ri"s)}))},
+  };
+  for (const auto& [label, bytes] : rejected) {
     Conversion c = Convert(bytes);
-    EXPECT_FALSE(c.ok);
-    EXPECT_EQ(c.rejection.reason, RejectReason::kNulInText);
-    EXPECT_EQ(c.statements, "");
+    EXPECT_FALSE(c.ok) << label;
+    EXPECT_EQ(c.rejection.reason, RejectReason::kNulInText) << label;
+    EXPECT_EQ(c.statements, "") << label;
   }
 }
 

@@ -702,7 +702,15 @@ TEST(DviCase, StatementsBeyondTheLimitRejectAtTheFamily) {
   const std::string text = DviCase(FamiliesSection({first, second}));
   const int firstLastLine = static_cast<int>(
       std::count(text.begin(), text.begin() + text.find(second), '\n'));
+  const int secondLastLine =
+      static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  CaseContent whole;
+  ASSERT_TRUE(ReadCaseText(text, kMaxStatementsSize, &whole));
+  const std::size_t size = whole.statementsSize();
+  // The statements may reach the limit, but not pass it by one byte.
   const std::pair<std::size_t, int> cases[] = {{1, firstLastLine},
+                                               {size - 1, secondLastLine},
+                                               {size, 0},
                                                {kMaxStatementsSize, 0}};
   for (auto [maxSize, line] : cases) {
     CaseContent content;
