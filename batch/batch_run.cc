@@ -176,9 +176,8 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
       // No case is read, but the entries are known, and with them which
       // one is the listing's own: the count of the user's files holds.
       for (const std::string& entry : caseList) {
-        result.cases.push_back(MakeCaseOutcome(folderPath, entry,
-                                               includeSubdirectories, {}, {},
-                                               nullptr));
+        result.cases.push_back(MakeCaseOutcome(
+            folderPath, entry, includeSubdirectories, {}, {}, nullptr));
       }
       return Fail(result, BatchStatus::kScriptNotWritable,
                   ScriptNotWritable(result.scriptPath, error));

@@ -92,6 +92,9 @@ TEST(ConvertCaseTextTest, HeaderLayoutAndCaseNotes) {
       {"word in the wrong place", "Output file\nx\n3.0\n\"\"\n", false,
        RejectReason::kHeaderNotOutput},
       {"version 2.5: no notes", older + "2.5\n", true, RejectReason::kNone},
+      {"version just below 3: no notes", older + "2.9999\n", true,
+       RejectReason::kNone},
+      {"version 3: notes", older + "3\n\"\"\n", true, RejectReason::kNone},
       {"version 1.97: one line skipped", older + "1.97\nskipped\n", true,
        RejectReason::kNone},
       {"version 1.97 with a blank: nothing skipped", older + "1.97 \n", true,
@@ -200,6 +203,34 @@ TEST(ConvertCaseTextTest, PersonsSection) {
             "sex=c(\"male\",\"female\",\"female\",\"male\"))\n"
             "affected1 <- c(1,0,1,0)\n"
             "pedigrees <- list(ped1)\n");
+}
+
+// Counts on each side of zero: a person count of 0 rejects an ordinary
+// case, one below is no persons at all and never rejects; a block count
+// marks the person as having data from 1 up and skips nothing below.
+TEST(ConvertCaseTextTest, PersonAndBlockCountsOnEachSideOfZero) {
+  const std::string person = "\"A\"\nx\n1\nw\n#TRUE#\n";
+  struct Case {
+    const char* label;
+    std::string persons;
+    bool ok;
+    const char* affected;
+  };
+  const Case cases[] = {
+      {"person count -1", "-1\n", true, ""},
+      {"person count 0", "0\n", false, ""},
+      {"person count 1", "1\n" + person + "0\n", true, "0"},
+      {"block count -1", "1\n" + person + "-1\n", true, "0"},
+      {"block count 1", "1\n" + person + "1\n5\n6\n7\n", true, "1"},
+  };
+  for (const Case& c : cases) {
+    Conversion result =
+        Convert(NewerHeader() + c.persons + RelationsSection({}, {{"H1", {}}}));
+    EXPECT_EQ(result.ok, c.ok) << c.label;
+    if (c.ok) {
+      EXPECT_EQ(result.affectedList, c.affected) << c.label;
+    }
+  }
 }
 
 TEST(ConvertCaseTextTest, PedigreeCountsAndPedigreeTable) {
@@ -368,11 +399,13 @@ TEST(ConvertCaseTextTest, AnEmptyNameLineIsReportedAtItsOwnLine) {
 }
 
 TEST(ConvertCaseTextTest, ABadNumberAfterBlankLinesIsReportedAtItsOwnLine) {
-  // Lines 6 and 7 are blank; the person count is looked for on line 8.
+  // The person's record takes lines 6 to 11, lines 12 and 13 are blank;
+  // its block count is looked for on line 14.
   for (const char* count : {"x", "2147483648", "-2147483649"}) {
-    Conversion c = Convert(NewerHeader() + "\n\r\n" + count + "\n");
+    Conversion c = Convert(NewerHeader() + "1\n\"A\"\nx\n1\nw\n#TRUE#\n\n\r\n" +
+                           count + "\n");
     EXPECT_EQ(c.rejection.reason, RejectReason::kBadNumber) << count;
-    EXPECT_EQ(c.rejection.line, 8) << count;
+    EXPECT_EQ(c.rejection.line, 14) << count;
   }
 }
 

@@ -645,9 +645,10 @@ TEST(DviCase, LargeFamilyLinksEveryChild) {
 }
 
 // A name given to two persons stands for the later one, in a small family
-// (searched) as in a large one (indexed).
+// (searched) as in a large one (indexed), and on each side of where the one
+// gives way to the other: 16 persons with the missing one, and 17.
 TEST(ReadReferenceFamily, RepeatedNameIsTheLaterPerson) {
-  for (int extra : {0, 40}) {
+  for (int extra : {0, 12, 13, 40}) {
     std::vector<PersonText> persons = {
         {"Anna", "Male", 0}, {"Anna", "Female", 0}, {"Barn", "Male", 0}};
     for (int i = 0; i < extra; ++i)
