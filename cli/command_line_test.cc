@@ -55,7 +55,7 @@ struct Outcome {
   std::string report;
 };
 
-Outcome RunCli(std::initializer_list<std::string> arguments) {
+Outcome RunCli(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv = {"quillfern-cli"};
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
@@ -64,6 +64,16 @@ Outcome RunCli(std::initializer_list<std::string> arguments) {
   const int code =
       RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report);
   return {code, out.str(), report.str()};
+}
+
+Outcome RunCli(std::initializer_list<std::string> arguments) {
+  return RunCli(std::vector<std::string>(arguments));
+}
+
+// "options", then "folder".
+Outcome RunCli(std::vector<std::string> options, const std::string& folder) {
+  options.push_back(folder);
+  return RunCli(options);
 }
 
 TEST(CommandLineTest, VersionAndHelp) {
@@ -256,17 +266,10 @@ TEST(CommandLineTest, NumericOptionsAtTheirBounds) {
       {{"--jobs", "1025"}, kExitUsage},
   };
   for (const Case& c : table) {
-    std::vector<const char*> argv = {"quillfern-cli"};
-    for (const std::string& option : c.options) argv.push_back(option.c_str());
-    const std::string folder = cases.str();
-    argv.push_back(folder.c_str());
-    std::ostringstream out;
-    std::ostringstream report;
-    EXPECT_EQ(
-        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
-        c.code)
+    const Outcome outcome = RunCli(c.options, cases.str());
+    EXPECT_EQ(outcome.code, c.code)
         << c.options[0] << " " << c.options[1] << "\n"
-        << report.str();
+        << outcome.report;
   }
 }
 
@@ -286,19 +289,12 @@ TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
       {{"--case-encoding=cp1250"}, "\"\\u0141ukasz\""},
   };
   for (const Case& c : table) {
-    std::vector<const char*> argv = {"quillfern-cli"};
-    for (const std::string& option : c.options) argv.push_back(option.c_str());
-    const std::string folder = cases.str();
-    argv.push_back(folder.c_str());
-    std::ostringstream out;
-    std::ostringstream report;
-    EXPECT_EQ(
-        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
-        kExitDone);
-    EXPECT_NE(out.str().find("dadid=c(NA," + std::string(c.name) + ",NA)"),
+    const Outcome outcome = RunCli(c.options, cases.str());
+    EXPECT_EQ(outcome.code, kExitDone);
+    EXPECT_NE(outcome.out.find("dadid=c(NA," + std::string(c.name) + ",NA)"),
               std::string::npos)
         << c.name << "\n"
-        << out.str();
+        << outcome.out;
   }
 }
 
