@@ -173,6 +173,12 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
     writer.emplace(*options.scriptStream);
   } else {
     if (!scriptFile.Open(result.scriptPath, &error)) {
+      // No case is read, but the entries are known, and with them which
+      // one is the listing's own: the count of the user's files holds.
+      for (const std::string& entry : caseList) {
+        result.cases.push_back(MakeCaseOutcome(
+            folderPath, entry, includeSubdirectories, {}, {}, nullptr));
+      }
       return Fail(result, BatchStatus::kScriptNotWritable,
                   ScriptNotWritable(result.scriptPath, error));
     }
@@ -214,6 +220,14 @@ BatchResult RunBatch(const std::string& folderPath, bool includeSubdirectories,
          ScriptNotWritable("", e.what()));
     return result;
   }
+}
+
+int CaseFileCount(const BatchResult& batch) {
+  int files = batch.total;
+  for (const CaseOutcome& entry : batch.cases) {
+    if (entry.listingFile) --files;
+  }
+  return files < 0 ? 0 : files;
 }
 
 }  // namespace quillfern

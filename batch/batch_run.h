@@ -115,6 +115,10 @@ BatchResult RunBatch(const std::string& folderPath, bool includeSubdirectories,
                      PlatformOperations& platform,
                      const BatchOptions& options = {});
 
+// The user's files among the entries of the case list: "total" without the
+// listing's own entry. Every summary of a run counts these.
+int CaseFileCount(const BatchResult& batch);
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_BATCH_BATCH_RUN_H_

@@ -177,6 +177,8 @@ TEST(RunBatchTest, NumberingFollowsTheCaseListAndRejectionsAreReported) {
 
   EXPECT_EQ(result.total, 4);
   EXPECT_EQ(result.converted, 2);
+  // The listing's own entry keeps its number but is no file of the user's.
+  EXPECT_EQ(CaseFileCount(result), 3);
   EXPECT_EQ(ReadBytes(output.path() / "out.R"),
             kHeader + Preamble("2 out of 4", cases.str()) +
                 PaternitySection("b") + Preamble("4 out of 4", cases.str()) +
@@ -374,6 +376,8 @@ TEST(RunBatchTest, ScriptThatCannotBeCreatedIsReportedAndNotOpened) {
     EXPECT_EQ(result.status, BatchStatus::kScriptNotWritable) << scriptPath;
     EXPECT_NE(result.error.find("\"" + scriptPath + "\""), std::string::npos)
         << result.error;
+    EXPECT_EQ(result.converted, 0) << scriptPath;
+    EXPECT_EQ(CaseFileCount(result), 1) << scriptPath;
     EXPECT_EQ(platform.messages, std::vector<std::string>{kInformation});
     EXPECT_TRUE(platform.opened.empty());
   }
@@ -483,12 +487,7 @@ TEST(RunBatchTest, KeepGoingAddsItsLinesAfterTheHeaderAndAtTheEndOnly) {
   ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
   EXPECT_EQ(stream.str(),
             kHeader + keepGoing + Preamble("1 out of 2", cases.str()) +
-                PaternitySection("Case A") +
-                "\r\n"
-                "# Keep going: remove the definitions made above, so that "
-                "R's own\r\n"
-                "# functions are found again.\r\n"
-                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n");
+                PaternitySection("Case A") + testing::KeepGoingEndText());
 }
 
 // A case is read and checked in full before any of it is written: one that

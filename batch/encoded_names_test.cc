@@ -11,6 +11,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/fake_platform_for_tests.h"
+#include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
 #include "casefile/path_bytes.h"
 
@@ -21,15 +22,7 @@ namespace fs = std::filesystem;
 
 using testing::FakePlatform;
 
-const char kHeader[] =
-    "# -----------------------------------\r\n"
-    "# The process may take a while, please\r\n"
-    "# sit back and relax!\r\n"
-    "# -----------------------------------\r\n"
-    "# Starting the Kestrova package and setting paths\r\n"
-    "foo = library(Kestrova, logical.return=TRUE)\r\n"
-    "if(!foo)\r\n"
-    "{ install.packages(\"Kestrova\"); library(Kestrova); }\r\n";
+const std::string kHeader(testing::kScriptHeader);
 
 // A mother and her child in the older layout, one pedigree; the names are
 // the file's bytes, in whatever encoding the test gives them.
@@ -178,7 +171,9 @@ TEST(EncodedNamesTest, RecordedPicturesCarryTheirNamesInUtf8) {
   TestFolder cases;
   WriteNamed(cases, "\xC3\x98stby.kvr",
              MotherAndChild("\xC5se", "Bj\xF8rn", "H1: Far er Bj\xF8rn"));
-  WriteNamed(cases, "Ulykke.kvr",
+  // A DVI case under a name outside ASCII: its picture folder is named
+  // after it.
+  WriteNamed(cases, "\xC3\x85sulykke.kvr",
              "#Output from the kinship program\n"
              "Case\n"
              "3.0 (DVI)\n"
@@ -206,12 +201,18 @@ TEST(EncodedNamesTest, RecordedPicturesCarryTheirNamesInUtf8) {
   const std::string folder = ForR(BytesFromPath(cases.path()));
   EXPECT_EQ(Pictures(result),
             (std::vector<std::string>{
-                folder + "/Ulykke - Pedigrees|S\xC3\xA6ther \"\xC3\x98st\".png|"
+                folder + "/\xC3\x85sulykke - Pedigrees|S\xC3\xA6ther "
+                         "\"\xC3\x98st\".png|"
                          "S\xC3\xA6ther \"\xC3\x98st\"",
                 folder + "/Pedigree plots|\xC3\x98stby - H1- Far er "
                          "Bj\xC3\xB8rn.png|H1- Far er Bj\xC3\xB8rn"}));
   EXPECT_NE(script.str().find("# Family:  S\xC3\xA6ther \"\xC3\x98st\"\r\n"),
             std::string::npos);
+  EXPECT_NE(script.str().find("mainDir <- \"" + folder +
+                              "\"\r\n"
+                              "subDir <- \"\\u00c5sulykke - Pedigrees\"\r\n"),
+            std::string::npos)
+      << script.str();
   ExpectAsciiOutsideComments(script.str());
 }
 

@@ -1,12 +1,13 @@
 // The command script's fixed texts as the tests expect them, written out
 // once: the header, the information message, and the section that
-// PaternityCase() gives.
+// PaternityCase() gives; and the keep-going lines as the script holds them.
 #ifndef QUILLFERN_BATCH_SCRIPT_FOR_TESTS_H_
 #define QUILLFERN_BATCH_SCRIPT_FOR_TESTS_H_
 
 #include <string>
 #include <string_view>
 
+#include "batch/keep_going.h"
 #include "convert/case_text_for_tests.h"
 
 namespace quillfern::testing {
@@ -48,6 +49,10 @@ inline std::string PaternitySection(const std::string& fileBase) {
          "angle=45, density=25); title(\"H2- Unrelated\");\r\n"
          "dev.off()\r\n";
 }
+
+// The keep-going end lines with the script's CR LF line ends. What they
+// do is tested in R, where they must leave R's own functions in place.
+inline std::string KeepGoingEndText() { return WithCrLf(KeepGoingEndLines()); }
 
 }  // namespace quillfern::testing
 

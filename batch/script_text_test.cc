@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "batch/script_for_tests.h"
 #include "batch/script_writer.h"
 
 namespace quillfern {
@@ -46,12 +45,26 @@ TEST(ScriptWriterTest, EveryLineFeedBecomesCarriageReturnLineFeed) {
                               longLine + "\r\nend");
 }
 
-TEST(ScriptTextTest, HeaderIsEightLines) {
-  std::ostringstream stream;
-  ScriptWriter writer(stream);
-  WriteScriptHeader(writer);
-  ASSERT_TRUE(writer.Flush());
-  EXPECT_EQ(stream.str(), testing::kScriptHeader);
+// Pieces one byte short of the buffer, as large as it and one byte larger,
+// into a buffer that is empty, nearly full, or full to the last byte: each
+// is written once and in its place.
+TEST(ScriptWriterTest, PiecesAtTheBufferSize) {
+  constexpr std::size_t kSize = ScriptWriter::kBufferSize;
+  for (std::size_t before :
+       {std::size_t{0}, std::size_t{1}, kSize - 1, kSize}) {
+    for (std::size_t piece : {kSize - 1, kSize, kSize + 1}) {
+      std::ostringstream stream;
+      ScriptWriter writer(stream);
+      const std::string first(before, 'a');
+      const std::string second(piece, 'b');
+      writer.Write(first);
+      writer.Write(second);
+      writer.Write("c\n");
+      ASSERT_TRUE(writer.Flush());
+      EXPECT_TRUE(stream.str() == first + second + "c\r\n")
+          << before << " then " << piece;
+    }
+  }
 }
 
 TEST(ScriptTextTest, OrdinaryCaseWithNamesNeedingCare) {

@@ -34,6 +34,25 @@ TEST(CaseReaderTest, LineNumbersFollowLineFeeds) {
   EXPECT_EQ(reader.line_number(), 5);
 }
 
+// A read that skips blank lines and then fails names the line it looked
+// at, where the problem is, not the line it started on.
+TEST(CaseReaderTest, FailedReadsNameTheLineAfterTheBlankLines) {
+  for (const char* value : {"x", "-", "2147483648", "-2147483649"}) {
+    const std::string bytes = std::string("a\n\n\r\n \t\n") + value + "\nb";
+    CaseReader reader(bytes);
+    std::string line;
+    std::int32_t number = 0;
+    ASSERT_TRUE(reader.ReadLine(&line));
+    EXPECT_FALSE(reader.ReadNumberLine(&number)) << value;
+    EXPECT_EQ(reader.read_line_number(), 5) << value;
+  }
+  // A word found after blank lines is on its own line too.
+  CaseReader reader("\n\nName:\n");
+  std::string word;
+  ASSERT_TRUE(reader.ReadWord(&word));
+  EXPECT_EQ(reader.read_line_number(), 3);
+}
+
 TEST(CaseReaderTest, NumberReads) {
   struct Case {
     std::string_view bytes;

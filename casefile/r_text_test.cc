@@ -35,6 +35,19 @@ TEST(AppendEscapedForRTest, QuotesAndWritesEveryNonAsciiCharacterAsAnEscape) {
       {"\xE2\x80\x9CH1\xE2\x80\x9D", "\\u201cH1\\u201d"},
       {"\xF0\x9F\x98\x80!", "\\U{1f600}!"},
       {"\xF4\x8F\xBF\xBF", "\\U{10ffff}"},
+      // Each side of every boundary of the escapes: the last ASCII byte
+      // stays as it is, and the first code point that needs five hex
+      // digits takes the braced form, since R reads "\u10000" as U+1000
+      // and a "0".
+      {"\x7F", "\x7F"},
+      {"\xC2\x80", "\\u0080"},
+      {"\xDF\xBF", "\\u07ff"},
+      {"\xE0\xA0\x80", "\\u0800"},
+      {"\xEF\xBF\xBF", "\\uffff"},
+      {"\xF0\x90\x80\x80", "\\U{10000}"},
+      {"\xF0\x90\x80\x80"
+       "0",
+       "\\U{10000}0"},
       // Quoting and escapes side by side.
       {"\"\xC3\xB8\\", "\\\"\\u00f8\\\\"},
       // Bytes that are no UTF-8 still give no byte above 0x7F.
@@ -43,6 +56,11 @@ TEST(AppendEscapedForRTest, QuotesAndWritesEveryNonAsciiCharacterAsAnEscape) {
        "a\\ufffdb"},
       {"end \xC3", "end \\ufffd"},
       {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},
+      // Just past those boundaries: U+FFFF in four bytes (too long) and
+      // one above the largest code point; each byte is one replacement.
+      {"\xF0\x8F\xBF\xBF", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"\xC1\xBF", "\\ufffd\\ufffd"},
   };
   for (const EscapeCase& c : cases) {
     std::string out = "x";

@@ -48,6 +48,8 @@ TEST(DecodeCaseTextTest, AnythingElseIsReadAsWindows1252) {
       {"H1: Far er Bj\xF8rn", "H1: Far er Bj\xC3\xB8rn"},
       {"S\xE6ther\r\n", "S\xC3\xA6ther\r\n"},
       {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+      // Below the table the bytes are ASCII, 0x7F included.
+      {"\x7F\xFF", "\x7F\xC3\xBF"},
       // 0x80 to 0x9F, the five undefined bytes (0x81, 0x8D, 0x8F, 0x90,
       // 0x9D) kept as the control characters of the same value.
       {"\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
@@ -119,6 +121,13 @@ TEST(IsValidUtf8Test, ShortestFormsOfScalarValuesOnly) {
       {"\xEF\xBF\xBF", true},
       {"\xF0\x90\x80\x80", true},
       {"\xF4\x8F\xBF\xBF", true},
+      // Each side of every length and of the surrogates.
+      {"\x7F", true},
+      {"\xE0\xA0\x80", true},
+      {"\xED\x9F\xBF", true},
+      {"\xEE\x80\x80", true},
+      {"\xDF\xC0", false},
+      {"\xF5\x80\x80\x80", false},
       {"\x80", false},
       {"\xC1\xBF", false},
       {"\xE0\x9F\xBF", false},
@@ -145,6 +154,10 @@ TEST(Utf16Test, NamesRoundTripExactly) {
       {u"Saker \u00d8", "Saker \xC3\x98"},
       {u"\u0141ukasz.kvr", "\xC5\x81ukasz.kvr"},
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      // The last character of one unit, the first and the last of two.
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {u"\U00010000", "\xF0\x90\x80\x80"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
       // A lone surrogate, which Windows allows in a name.
       {u"a\xD800"
        "b",

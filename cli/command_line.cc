@@ -271,7 +271,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
            << "\" could not be read; its case files are left out\n";
   }
   const std::string converted = std::to_string(result.converted) + " of " +
-                                std::to_string(result.total) +
+                                std::to_string(CaseFileCount(result)) +
                                 " files converted";
   if (result.status != BatchStatus::kDone) {
     if (!result.error.empty())

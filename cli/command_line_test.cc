@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
+#include "convert/case_file.h"
 #include "convert/dvi_test_files.h"
 
 namespace quillfern {
@@ -53,7 +55,7 @@ struct Outcome {
   std::string report;
 };
 
-Outcome RunCli(std::initializer_list<std::string> arguments) {
+Outcome RunCli(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv = {"quillfern-cli"};
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
@@ -62,6 +64,16 @@ Outcome RunCli(std::initializer_list<std::string> arguments) {
   const int code =
       RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report);
   return {code, out.str(), report.str()};
+}
+
+Outcome RunCli(std::initializer_list<std::string> arguments) {
+  return RunCli(std::vector<std::string>(arguments));
+}
+
+// "options", then "folder".
+Outcome RunCli(std::vector<std::string> options, const std::string& folder) {
+  options.push_back(folder);
+  return RunCli(options);
 }
 
 TEST(CommandLineTest, VersionAndHelp) {
@@ -146,7 +158,7 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
                 "[7/7] " +
                 root +
                 "/Archive/old.txt: converted, ordinary case, 2 pedigrees\n"
-                "5 of 7 files converted, command script written to \"" +
+                "5 of 6 files converted, command script written to \"" +
                 script + "\"\n");
   const std::string text = ReadBytes(script);
   EXPECT_NE(text.find("mainDir <- \"" + root + "\"\r\n"), std::string::npos);
@@ -168,7 +180,7 @@ TEST(CommandLineTest, UnreadableSubfolderIsNamedInAWarning) {
   EXPECT_EQ(outcome.report,
             "quillfern-cli: warning: the folder \"" + cases.str() +
                 "/locked\" could not be read; its case files are left out\n"
-                "1 of 2 files converted, command script written to standard "
+                "1 of 1 files converted, command script written to standard "
                 "output\n");
 }
 #endif
@@ -193,7 +205,7 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
   EXPECT_EQ(limited.report,
             "[2/2] large.kvr: rejected, its statements would exceed the size "
             "allowed for one case (line 6284)\n"
-            "0 of 2 files converted, command script written to standard "
+            "0 of 1 files converted, command script written to standard "
             "output\n");
   EXPECT_EQ(limited.out.find("1 out of 2"), std::string::npos);
 
@@ -204,6 +216,61 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
             std::string::npos)
       << roomy.report;
   EXPECT_NE(roomy.out.find("affected60 <- c("), std::string::npos);
+}
+
+// The limit counts bytes of statements: a case whose statements come to
+// exactly 1 MiB converts under "--max-case-output 1", one byte more not.
+TEST(CommandLineTest, MaxCaseOutputHoldsToTheByte) {
+  const auto caseNamed = [](std::size_t length) {
+    return OrdinaryCase({{std::string(length, 'N'), true}}, {}, {{"H1", {}}});
+  };
+  const auto statementsSize = [&caseNamed](std::size_t length) {
+    CaseContent content;
+    EXPECT_TRUE(ReadCaseText(caseNamed(length), kMaxStatementsSize, &content));
+    return content.statementsSize();
+  };
+  constexpr std::size_t kMib = std::size_t{1} << 20;
+  const std::size_t atLimit = 1 + kMib - statementsSize(1);
+  ASSERT_EQ(statementsSize(atLimit), kMib);
+  for (std::size_t length : {atLimit, atLimit + 1}) {
+    TestFolder cases;
+    cases.Write("large.kvr", caseNamed(length));
+    const Outcome outcome = RunCli({"--max-case-output", "1", cases.str()});
+    EXPECT_EQ(outcome.code, kExitDone);
+    EXPECT_EQ(outcome.report, std::string(length == atLimit ? "1" : "0") +
+                                  " of 1 files converted, command script "
+                                  "written to standard output\n");
+  }
+}
+
+// The bounds of the numeric options, each taken at the bound and refused
+// one past it.
+TEST(CommandLineTest, NumericOptionsAtTheirBounds) {
+  TestFolder cases;
+  const std::string largestMib =
+      std::to_string(std::numeric_limits<std::size_t>::max() >> 20);
+  const std::string pastLargestMib =
+      std::to_string((std::numeric_limits<std::size_t>::max() >> 20) + 1);
+  struct Case {
+    std::vector<std::string> options;
+    int code;
+  };
+  const Case table[] = {
+      {{"--max-case-output", "1"}, kExitDone},
+      {{"--max-case-output", "0"}, kExitUsage},
+      {{"--max-case-output", largestMib}, kExitDone},
+      {{"--max-case-output", pastLargestMib}, kExitUsage},
+      {{"--jobs", "1"}, kExitDone},
+      {{"--jobs", "0"}, kExitUsage},
+      {{"--jobs", "1024"}, kExitDone},
+      {{"--jobs", "1025"}, kExitUsage},
+  };
+  for (const Case& c : table) {
+    const Outcome outcome = RunCli(c.options, cases.str());
+    EXPECT_EQ(outcome.code, c.code)
+        << c.options[0] << " " << c.options[1] << "\n"
+        << outcome.report;
+  }
 }
 
 TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
@@ -222,19 +289,12 @@ TEST(CommandLineTest, CaseEncodingNamesHowTextThatIsNotUtf8IsRead) {
       {{"--case-encoding=cp1250"}, "\"\\u0141ukasz\""},
   };
   for (const Case& c : table) {
-    std::vector<const char*> argv = {"quillfern-cli"};
-    for (const std::string& option : c.options) argv.push_back(option.c_str());
-    const std::string folder = cases.str();
-    argv.push_back(folder.c_str());
-    std::ostringstream out;
-    std::ostringstream report;
-    EXPECT_EQ(
-        RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, report),
-        kExitDone);
-    EXPECT_NE(out.str().find("dadid=c(NA," + std::string(c.name) + ",NA)"),
+    const Outcome outcome = RunCli(c.options, cases.str());
+    EXPECT_EQ(outcome.code, kExitDone);
+    EXPECT_NE(outcome.out.find("dadid=c(NA," + std::string(c.name) + ",NA)"),
               std::string::npos)
         << c.name << "\n"
-        << out.str();
+        << outcome.out;
   }
 }
 
@@ -251,11 +311,7 @@ TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   ASSERT_NE(keepGoing, "") << QUILLFERN_KEEP_GOING_R;
   const std::string expected =
       std::string(kScriptHeader) + keepGoing + Preamble("1 out of 2", folder) +
-      PaternitySection("Case B") +
-      "\r\n"
-      "# Keep going: remove the definitions made above, so that R's own\r\n"
-      "# functions are found again.\r\n"
-      "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n";
+      PaternitySection("Case B") + testing::KeepGoingEndText();
 
   const Outcome toFile = RunCli({"--keep-going", "-o", script, cases.str()});
   const Outcome toStdout = RunCli({"--keep-going", "--jobs", "3", cases.str()});
@@ -265,7 +321,7 @@ TEST(CommandLineTest, StandardOutputAndFileGetTheWholeScript) {
   EXPECT_EQ(toStdout.code, kExitDone);
   EXPECT_EQ(toStdout.out, expected);
   EXPECT_EQ(toStdout.report,
-            "1 of 2 files converted, command script written to standard "
+            "1 of 1 files converted, command script written to standard "
             "output\n");
 }
 
@@ -282,6 +338,8 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
   EXPECT_TRUE(unlisted.report.ends_with("no command script written\n"));
   EXPECT_FALSE(fs::exists(script));
 
+  // No case is read then, but the count is still of the user's files.
+  cases.Write("Case B.kvr", PaternityCase());
   const std::string unwritable = (output.path() / "no/such/dir/out.R").string();
   const Outcome unwritten =
       RunCli({"--verbose", "-o", unwritable, cases.str()});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
 #include "cli/command_line.h"
 #include "convert/case_text_for_tests.h"
@@ -93,7 +94,7 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
   EXPECT_EQ(outcome.code, kExitDone);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.report,
-            "1 of 3 files converted, command script written to \"" + script +
+            "1 of 2 files converted, command script written to \"" + script +
                 "\"\n"
                 "drawing 1/2: Case B.kvr (2 pictures)\n"
                 "2 of 2 pictures drawn, 1 pedigree refused by the Kestrova "
@@ -107,9 +108,7 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
   EXPECT_NE(html.find("Pedigree%20plots/Case%20B%20-%20H2-%20Unrelated.png"),
             std::string::npos);
   // The script left for the user goes on past the refusal too.
-  EXPECT_NE(ReadBytes(script).find("rm(png, plot, KestrovaPedigree, "
-                                   ".keepGoing)\r\n"),
-            std::string::npos);
+  EXPECT_TRUE(ReadBytes(script).ends_with(testing::KeepGoingEndText()));
 }
 
 // On a terminal: one status line, rewritten in place, cleared of what a
@@ -123,7 +122,7 @@ TEST_F(DrawCommandTest, OnATerminalOneStatusLineIsRewritten) {
 
   EXPECT_EQ(outcome.code, kExitDone);
   EXPECT_EQ(outcome.report,
-            "1 of 3 files converted, command script written to \"" + script +
+            "1 of 2 files converted, command script written to \"" + script +
                 "\"\n"
                 "\rdrawing 1/2: \"Case B - H1- Per is the father\""
                 "\rdrawing 2/2: \"Case B - H2- Unrelated\"        \n"
@@ -215,7 +214,7 @@ TEST_F(DrawCommandTest, MissingPiecesAndFailuresHaveTheirExitStatus) {
 
     EXPECT_EQ(outcome.code, c.code) << outcome.report;
     EXPECT_EQ(outcome.report,
-              "1 of 3 files converted, command script written to \"" + script +
+              "1 of 2 files converted, command script written to \"" + script +
                   "\"\n" + c.message + "report written to \"" + report +
                   "\"\n");
     EXPECT_NE(ReadBytes(report).find(c.inReport), std::string::npos);

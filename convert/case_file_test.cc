@@ -24,6 +24,8 @@ using testing::PersonsSection;
 using testing::RelationsSection;
 using testing::TestPedigree;
 using testing::TestPerson;
+using testing_files::DviCase;
+using testing_files::FamiliesSection;
 using testing_files::FamilyText;
 
 }  // namespace
@@ -90,6 +92,9 @@ TEST(ConvertCaseTextTest, HeaderLayoutAndCaseNotes) {
       {"word in the wrong place", "Output file\nx\n3.0\n\"\"\n", false,
        RejectReason::kHeaderNotOutput},
       {"version 2.5: no notes", older + "2.5\n", true, RejectReason::kNone},
+      {"version just below 3: no notes", older + "2.9999\n", true,
+       RejectReason::kNone},
+      {"version 3: notes", older + "3\n\"\"\n", true, RejectReason::kNone},
       {"version 1.97: one line skipped", older + "1.97\nskipped\n", true,
        RejectReason::kNone},
       {"version 1.97 with a blank: nothing skipped", older + "1.97 \n", true,
@@ -198,6 +203,34 @@ TEST(ConvertCaseTextTest, PersonsSection) {
             "sex=c(\"male\",\"female\",\"female\",\"male\"))\n"
             "affected1 <- c(1,0,1,0)\n"
             "pedigrees <- list(ped1)\n");
+}
+
+// Counts on each side of zero: a person count of 0 rejects an ordinary
+// case, one below is no persons at all and never rejects; a block count
+// marks the person as having data from 1 up and skips nothing below.
+TEST(ConvertCaseTextTest, PersonAndBlockCountsOnEachSideOfZero) {
+  const std::string person = "\"A\"\nx\n1\nw\n#TRUE#\n";
+  struct Case {
+    const char* label;
+    std::string persons;
+    bool ok;
+    const char* affected;
+  };
+  const Case cases[] = {
+      {"person count -1", "-1\n", true, ""},
+      {"person count 0", "0\n", false, ""},
+      {"person count 1", "1\n" + person + "0\n", true, "0"},
+      {"block count -1", "1\n" + person + "-1\n", true, "0"},
+      {"block count 1", "1\n" + person + "1\n5\n6\n7\n", true, "1"},
+  };
+  for (const Case& c : cases) {
+    Conversion result =
+        Convert(NewerHeader() + c.persons + RelationsSection({}, {{"H1", {}}}));
+    EXPECT_EQ(result.ok, c.ok) << c.label;
+    if (c.ok) {
+      EXPECT_EQ(result.affectedList, c.affected) << c.label;
+    }
+  }
 }
 
 TEST(ConvertCaseTextTest, PedigreeCountsAndPedigreeTable) {
@@ -365,6 +398,23 @@ TEST(ConvertCaseTextTest, AnEmptyNameLineIsReportedAtItsOwnLine) {
   EXPECT_EQ(c.rejection.line, 7);
 }
 
+TEST(ConvertCaseTextTest, ABadNumberAfterBlankLinesIsReportedAtItsOwnLine) {
+  // The person's record takes lines 6 to 11, lines 12 and 13 are blank;
+  // its block count is looked for on line 14.
+  for (const char* count : {"x", "2147483648", "-2147483649"}) {
+    Conversion c = Convert(NewerHeader() + "1\n\"A\"\nx\n1\nw\n#TRUE#\n\n\r\n" +
+                           count + "\n");
+    EXPECT_EQ(c.rejection.reason, RejectReason::kBadNumber) << count;
+    EXPECT_EQ(c.rejection.line, 14) << count;
+  }
+}
+
+// One reference family: a mother and the missing person, her child.
+std::string DviFamily(const std::string& name, const std::string& mother) {
+  return FamilyText(name, {{mother, "Female", 1}},
+                    {{}, {{mother, "Missing person"}}});
+}
+
 TEST(ConvertCaseTextTest, NulBytesAreReadButNeverReachTheScript) {
   using namespace std::string_literals;
   // A NUL where only the reader looks at it is an ordinary byte.
@@ -372,14 +422,24 @@ TEST(ConvertCaseTextTest, NulBytesAreReadButNeverReachTheScript) {
   harmless.replace(harmless.find("Case export"), 1, "\0"s);
   EXPECT_TRUE(Convert(harmless).ok);
 
+  // So is one in the ordinary sections of a DVI case, which are dropped.
+  std::string dviHead = DviCase(FamiliesSection({DviFamily("Berg", "Kari")}));
+  dviHead.replace(dviHead.find("Ola"), 1, "\0"s);
+  EXPECT_TRUE(Convert(dviHead).ok);
+
   const std::vector<TestPerson> nulPerson = {{"A\0B"s, true, 0}};
-  for (const std::string& bytes :
-       {OrdinaryCase(nulPerson, {}, {{"H1", {}}}),
-        OrdinaryCase(kTrio, {}, {{"H\0"s, {}}})}) {
+  const std::pair<const char*, std::string> rejected[] = {
+      {"person", OrdinaryCase(nulPerson, {}, {{"H1", {}}})},
+      {"pedigree", OrdinaryCase(kTrio, {}, {{"H\0"s, {}}})},
+      {"family", DviCase(FamiliesSection({DviFamily("Be\0rg"s, "Kari")}))},
+      {"family person",
+       DviCase(FamiliesSection({DviFamily("Berg", "Ka\0ri"s)}))},
+  };
+  for (const auto& [label, bytes] : rejected) {
     Conversion c = Convert(bytes);
-    EXPECT_FALSE(c.ok);
-    EXPECT_EQ(c.rejection.reason, RejectReason::kNulInText);
-    EXPECT_EQ(c.statements, "");
+    EXPECT_FALSE(c.ok) << label;
+    EXPECT_EQ(c.rejection.reason, RejectReason::kNulInText) << label;
+    EXPECT_EQ(c.statements, "") << label;
   }
 }
 

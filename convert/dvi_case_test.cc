@@ -645,9 +645,10 @@ TEST(DviCase, LargeFamilyLinksEveryChild) {
 }
 
 // A name given to two persons stands for the later one, in a small family
-// (searched) as in a large one (indexed).
+// (searched) as in a large one (indexed), and on each side of where the one
+// gives way to the other: 16 persons with the missing one, and 17.
 TEST(ReadReferenceFamily, RepeatedNameIsTheLaterPerson) {
-  for (int extra : {0, 40}) {
+  for (int extra : {0, 12, 13, 40}) {
     std::vector<PersonText> persons = {
         {"Anna", "Male", 0}, {"Anna", "Female", 0}, {"Barn", "Male", 0}};
     for (int i = 0; i < extra; ++i)
@@ -702,7 +703,15 @@ TEST(DviCase, StatementsBeyondTheLimitRejectAtTheFamily) {
   const std::string text = DviCase(FamiliesSection({first, second}));
   const int firstLastLine = static_cast<int>(
       std::count(text.begin(), text.begin() + text.find(second), '\n'));
+  const int secondLastLine =
+      static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  CaseContent whole;
+  ASSERT_TRUE(ReadCaseText(text, kMaxStatementsSize, &whole));
+  const std::size_t size = whole.statementsSize();
+  // The statements may reach the limit, but not pass it by one byte.
   const std::pair<std::size_t, int> cases[] = {{1, firstLastLine},
+                                               {size - 1, secondLastLine},
+                                               {size, 0},
                                                {kMaxStatementsSize, 0}};
   for (auto [maxSize, line] : cases) {
     CaseContent content;

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "batch/test_folder.h"
 
 namespace quillfern {
 namespace {
@@ -286,33 +287,21 @@ TEST(HtmlReportTest, HostileNamesAreShownAsText) {
 }
 
 TEST(HtmlReportTest, WriteReportReplacesTheFileWhole) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("quillfern-report-test-" +
-       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "Rcommands.html").string();
-  {
-    std::ofstream old(path, std::ios::binary);
-    old << "an older report";
-  }
+  TestFolder folder;
+  const std::string path = (folder.path() / "Rcommands.html").string();
+  folder.Write("Rcommands.html", "an older report");
   std::string error;
 
   ASSERT_TRUE(WriteReport(path, SampleBatch(), nullptr, &error)) << error;
-  std::string written;
-  {
-    std::ifstream in(path, std::ios::binary);
-    written.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  EXPECT_EQ(written, ReportHtml(SampleBatch(), nullptr, path));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_EQ(ReadBytes(path), ReportHtml(SampleBatch(), nullptr, path));
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 
-  const std::string nowhere = (folder / "missing" / "r.html").string();
+  const std::string nowhere = (folder.path() / "missing" / "r.html").string();
   EXPECT_FALSE(WriteReport(nowhere, SampleBatch(), nullptr, &error));
   EXPECT_EQ(
       error.rfind("The report \"" + nowhere + "\" cannot be written: ", 0), 0u)
       << error;
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

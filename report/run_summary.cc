@@ -7,14 +7,11 @@ namespace quillfern {
 namespace {
 
 std::string FilesPart(const BatchResult& batch) {
-  int files = batch.total;
-  int converted = batch.converted;
   // The listing names itself; it is no case file the user gave, so it is
   // neither counted nor reported as rejected.
-  for (const CaseOutcome& entry : batch.cases) {
-    if (entry.listingFile && !entry.converted) --files;
-  }
-  if (files <= 0) return "No case files found.";
+  const int files = CaseFileCount(batch);
+  int converted = batch.converted;
+  if (files == 0) return "No case files found.";
   if (converted > files) converted = files;
   std::string text = std::to_string(converted) + " of " +
                      std::to_string(files) + " files converted";

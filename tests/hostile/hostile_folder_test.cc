@@ -29,8 +29,9 @@
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
 #include "batch/test_folder.h"
-#include "convert/case_text_for_tests.h"
 #include "casefile/rejection.h"
+#include "convert/case_text_for_tests.h"
+#include "convert/dvi_test_files.h"
 
 namespace quillfern {
 namespace {
@@ -286,8 +287,14 @@ TEST(HostileFolderTest, NulBytesAndBareCarriageReturns) {
   };
   const std::string plain = SmallCase();
   TestFolder folder;
-  // A NUL inside a name would reach the script, where R refuses it.
+  // A NUL inside a name would reach the script, where R refuses it; in a
+  // DVI case's family name too.
   folder.Write("nul-in-name.kvr", SmallCase(std::string("Mo\0ther", 7)));
+  folder.Write("nul-in-family.kvr",
+               testing_files::DviCase(
+                   testing_files::FamiliesSection({testing_files::FamilyText(
+                       std::string("Be\0rg", 6), {{"Kari", "Female", 1}},
+                       {{}, {{"Kari", "Missing person"}}})})));
   // NUL bytes in text that is read and dropped are harmless.
   folder.Write("nul-in-notes.kvr",
                replaceAll(plain, "Notes on the case",
@@ -302,6 +309,7 @@ TEST(HostileFolderTest, NulBytesAndBareCarriageReturns) {
 
   const Outcome outcome = RunAndCheck(folder.path(), false);
   ExpectRejected(outcome, "nul-in-name.kvr", RejectReason::kNulInText);
+  ExpectRejected(outcome, "nul-in-family.kvr", RejectReason::kNulInText);
   ExpectConverted(outcome, "nul-in-notes.kvr");
   ExpectRejected(outcome, "nul-only.kvr", RejectReason::kHeaderNotOutput);
   ExpectRejected(outcome, "cr-only.kvr", RejectReason::kUnexpectedEnd);

@@ -273,21 +273,19 @@ if (length(refused) == 0) {
   ShowOutput(keepGoing, "keep going")
 
   # The option adds lines right after the eight header lines and lines that
-  # remove their definitions at the end, and changes nothing else (the two
-  # runs differ only in the folder they convert).
+  # remove their definitions at the end (what they do, ConvertAndRun checks),
+  # and changes nothing else (the two runs differ only in the folder they
+  # convert).
   header <- regmatches(plain$script,
                        regexpr("^([^\r\n]*\r\n){8}", plain$script))
   rest <- substring(plain$script, nchar(header) + 1)
-  end <- paste0("\r\n",
-                "# Keep going: remove the definitions made above, so that ",
-                "R's own\r\n",
-                "# functions are found again.\r\n",
-                "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n")
   script <- gsub(keepGoing$cases, plain$cases, keepGoing$script, fixed = TRUE)
-  Check(length(header) == 1 &&
-          startsWith(script, header) &&
-          endsWith(script, paste0(rest, end)) &&
-          nchar(script) > nchar(plain$script) + nchar(end),
+  added <- substring(script, nchar(header) + 1)
+  at <- regexpr(rest, added, fixed = TRUE)
+  end <- substring(added, at + nchar(rest))
+  Check(length(header) == 1 && nchar(rest) > 0 &&
+          startsWith(script, header) && at > 1 &&
+          grepl("^\r\n([^\r\n]+\r\n)+$", end),
         "keep going: the script differs from the plain one by more than ",
         "lines after the header and at the end")
 }
