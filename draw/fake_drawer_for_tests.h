@@ -44,6 +44,7 @@ class FakeDrawer : public PictureDrawer {
       thread = std::this_thread::get_id();
     }
     for (const DrawProgress& report : reports) onProgress(report);
+    reported = true;
     if (waitForCancel) {
       const auto deadline =
           std::chrono::steady_clock::now() + std::chrono::minutes(10);
@@ -65,6 +66,7 @@ class FakeDrawer : public PictureDrawer {
   int seenExpected = -1;
   std::thread::id thread;
   std::atomic<bool> sawCancel{false};
+  std::atomic<bool> reported{false};  // every report has been handed on
 };
 
 }  // namespace quillfern::testing
