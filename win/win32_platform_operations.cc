@@ -56,6 +56,36 @@ std::wstring ApplicationName() {
   return std::filesystem::path(module).stem().native();
 }
 
+std::optional<std::wstring> PickFolder(HWND owner) {
+  ComPtr<IFileOpenDialog> picker;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr,
+                              CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(picker.Receive()))))
+    return std::nullopt;
+  FILEOPENDIALOGOPTIONS options = 0;
+  picker->GetOptions(&options);
+  picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FILEMUSTEXIST |
+                     FOS_FORCEFILESYSTEM);
+  if (picker->Show(owner) != S_OK) return std::nullopt;
+  ComPtr<IShellItemArray> items;
+  if (FAILED(picker->GetResults(items.Receive()))) return std::nullopt;
+  // A folder picker gives one folder; were there more, the last would
+  // count.
+  std::optional<std::wstring> folder;
+  DWORD count = 0;
+  items->GetCount(&count);
+  for (DWORD i = 0; i < count; ++i) {
+    ComPtr<IShellItem> item;
+    PWSTR path = nullptr;
+    if (SUCCEEDED(items->GetItemAt(i, item.Receive())) &&
+        SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      folder = path;
+      CoTaskMemFree(path);
+    }
+  }
+  return folder;
+}
+
 void Win32PlatformOperations::ShowMessage(const std::string& text) {
   MessageBoxW(owner_, WideFromAnsi(text).c_str(), ApplicationName().c_str(),
               MB_OK);
