@@ -25,6 +25,7 @@
 namespace quillfern {
 namespace {
 
+using testing::DrawUntilCancelled;
 using testing::FakeDrawer;
 using testing::FakePlatform;
 using testing::Picture;
@@ -144,13 +145,7 @@ void DrawPicturesTest::progressIsShownAndEveryWayToCancelEndsR() {
   QVERIFY(output.isValid());
   FakePlatform platform;
   FakeDrawer drawer;
-  drawer.reports = {{0, 3, ""},
-                    {1, 3, "Case A - H1- Father.png"},
-                    {1, 4, "Case A - H2-Unrelated.png"}};
-  drawer.waitForCancel = true;
-  drawer.answer.status = DrawStatus::kCancelled;
-  drawer.answer.pictures = {Picture("Case A - H1- Father.png", true),
-                            Picture("Case A - H2-Unrelated.png", false)};
+  DrawUntilCancelled(drawer, 4);
   std::vector<RunCall> calls;
   const BatchResult answer =
       TwoCases(FromQString(QDir(output.path()).filePath("Rcommands.R")));

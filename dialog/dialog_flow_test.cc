@@ -34,6 +34,7 @@ void PrintTo(const DrawProgress& p, std::ostream* out) {
 namespace {
 
 using testing::Case;
+using testing::DrawUntilCancelled;
 using testing::FakeDrawer;
 using testing::FakePlatform;
 using testing::Picture;
@@ -415,13 +416,7 @@ TEST_F(DialogFlowTest, DrawPicturesDrawsOnAThreadAndOpensTheReport) {
 }
 
 TEST_F(DialogFlowTest, ProgressReachesTheWindowAndCancelReachesTheDrawer) {
-  drawer_.reports = {{0, 3, ""},
-                     {1, 3, "Case A - H1- Father.png"},
-                     {1, 3, "Case A - H2-Unrelated.png"}};
-  drawer_.waitForCancel = true;
-  drawer_.answer.status = DrawStatus::kCancelled;
-  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
-                             Picture("Case A - H2-Unrelated.png", false)};
+  DrawUntilCancelled(drawer_);
   view_.onProgress = [&](const DrawProgress& progress) {
     if (progress.current == "Case A - H2-Unrelated.png")
       flow_.OnCancelDrawing();

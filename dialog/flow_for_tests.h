@@ -1,6 +1,7 @@
 // Stand-ins for the tests of the dialogs' flow and of the two dialogs: a
-// batch run that records how it was called, and the run of two converted
-// cases with three pictures that it answers with.
+// batch run that records how it was called, the run of two converted cases
+// with three pictures that it answers with, and a drawer that draws them
+// until it is cancelled.
 #ifndef QUILLFERN_DIALOG_FLOW_FOR_TESTS_H_
 #define QUILLFERN_DIALOG_FLOW_FOR_TESTS_H_
 
@@ -11,6 +12,7 @@
 #include "batch/batch_run.h"
 #include "casefile/path_bytes.h"
 #include "dialog/dialog_flow.h"
+#include "draw/fake_drawer_for_tests.h"
 
 namespace quillfern::testing {
 
@@ -53,6 +55,19 @@ inline BatchResult TwoCases(const std::string& scriptPath) {
                  Case("Case B.kvr", true, {"Case B - H1- Mother.png"}),
                  Case("fileNames.txt", false, {}, true)};
   return batch;
+}
+
+// Has "drawer" report the start, the first of TwoCases' pictures done and
+// the second being drawn, the last report expecting "expected" pictures;
+// then wait for Cancel and answer that it was cancelled, one picture drawn.
+inline void DrawUntilCancelled(FakeDrawer& drawer, int expected = 3) {
+  drawer.reports = {{0, 3, ""},
+                    {1, 3, "Case A - H1- Father.png"},
+                    {1, expected, "Case A - H2-Unrelated.png"}};
+  drawer.waitForCancel = true;
+  drawer.answer.status = DrawStatus::kCancelled;
+  drawer.answer.pictures = {Picture("Case A - H1- Father.png", true),
+                            Picture("Case A - H2-Unrelated.png", false)};
 }
 
 // Records each call, writes a script at the answer's path as a run would,

@@ -23,6 +23,7 @@
 namespace quillfern {
 namespace {
 
+using testing::DrawUntilCancelled;
 using testing::FakeDrawer;
 using testing::Picture;
 using testing::Recorder;
@@ -217,13 +218,7 @@ void CALLBACK CancelOnSecondPicture(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DrawDialogTest, ProgressIsShownAndCancelReachesTheDrawer) {
-  drawer_.reports = {{0, 3, ""},
-                     {1, 3, "Case A - H1- Father.png"},
-                     {1, 3, "Case A - H2-Unrelated.png"}};
-  drawer_.waitForCancel = true;
-  drawer_.answer.status = DrawStatus::kCancelled;
-  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
-                             Picture("Case A - H2-Unrelated.png", false)};
+  DrawUntilCancelled(drawer_);
   ProgressSeen seen;
   seen.drawer = &drawer_;
   seen.owner = dialog_.hwnd();

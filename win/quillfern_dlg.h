@@ -67,15 +67,16 @@ class CQuillfernDlg : private DialogView {
   // into the controls (false).
   void UpdateData(bool saveAndValidate);
 
-  // DialogView.
-  void SetStatusLine(const std::string& text) override;
-  void EnableOpenReport(bool enabled) override;
-  void ShowProgressWindow(int expectedPictures) override;
-  void ShowProgress(const DrawProgress& progress) override;
-  void CloseProgressWindow() override;
+  // DialogView. While R draws, the thread's messages go round in
+  // RunEventLoop; news of the drawing thread comes as a posted message.
   void RunEventLoop() override;
   void EndEventLoop() override { loopEnded_ = true; }
   void Wake() override;
+  void ShowProgressWindow(int expectedPictures) override;
+  void ShowProgress(const DrawProgress& progress) override;
+  void CloseProgressWindow() override;
+  void SetStatusLine(const std::string& text) override;
+  void EnableOpenReport(bool enabled) override;
 
   HINSTANCE instance_;
   std::unique_ptr<PlatformOperations> ownPlatform_;
