@@ -63,8 +63,8 @@ class FakeView : public DialogView {
 
   void RunEventLoop() override {
     ended_ = false;
-    // Ten minutes bound a wait that a working flow never makes.
-    const auto bound = std::chrono::minutes(10);
+    // A minute bounds a wait that a working flow never makes.
+    const auto bound = std::chrono::minutes(1);
     if (holdUntil) {
       const auto deadline = std::chrono::steady_clock::now() + bound;
       while (!holdUntil() && std::chrono::steady_clock::now() < deadline)
@@ -377,7 +377,10 @@ TEST_F(DialogFlowTest, DrawPicturesDrawsOnAThreadAndOpensTheReport) {
   flow_.SetIncludeSubdirectories(true);
   // While R draws, the dialog is busy and takes no command.
   bool busyWhileDrawing = false;
+  bool triedAgain = false;
   view_.onProgress = [&](const DrawProgress&) {
+    if (triedAgain) return;
+    triedAgain = true;
     busyWhileDrawing = flow_.busy();
     flow_.OnCreateFile();
     flow_.OnDrawPictures();
@@ -464,8 +467,24 @@ TEST_F(DialogFlowTest, EndingTheApplicationWhileRDrawsStopsR) {
   view_.onProgress = [&](const DrawProgress&) {
     view_.applicationEnding = true;
   };
+  // A flow that waits for R instead of stopping it would wait ten minutes;
+  // a minute is ample for one that stops it.
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+      drawer_.giveUp = true;
+  });
 
   flow_.OnDrawPictures();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
 
   EXPECT_TRUE(drawer_.sawCancel);
   EXPECT_FALSE(view_.progressShown);
