@@ -99,6 +99,20 @@ void CDrawProgressDlg::Show(const DrawProgress& progress) {
   }
 }
 
+void CDrawProgressDlg::RunMessageLoop(const bool& ended) {
+  MSG message;
+  while (!ended) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (hwnd_ && IsDialogMessageW(hwnd_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 void CDrawProgressDlg::OnCancel() {
   // Asked once; the window stays until R has ended and whoever made it
   // destroys it.

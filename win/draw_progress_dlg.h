@@ -29,6 +29,11 @@ class CDrawProgressDlg {
 
   void Show(const DrawProgress& progress);
 
+  // Handles the thread's messages, keys for the window included, until
+  // "ended" is set by one of them or the program is asked to end; that
+  // request is then passed on, to be seen once R has stopped.
+  void RunMessageLoop(const bool& ended);
+
  private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam,
                                      LPARAM lParam);

@@ -1,6 +1,5 @@
 #include "win/quillfern_dlg.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "win/about_dlg.h"
@@ -14,16 +13,6 @@ namespace {
 
 // Posted to the dialog when the flow has news from the drawing thread.
 constexpr UINT kWakeMessage = WM_APP + 2;
-
-std::wstring ControlText(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)),
-                    L'\0');
-  const int length =
-      GetWindowTextW(control, text.data(), static_cast<int>(text.size()) + 1);
-  text.resize(static_cast<std::size_t>(std::max(length, 0)));
-  return text;
-}
 
 }  // namespace
 
@@ -247,20 +236,7 @@ void CQuillfernDlg::CloseProgressWindow() {
 
 void CQuillfernDlg::RunEventLoop() {
   loopEnded_ = false;
-  HWND window = progress_ ? progress_->hwnd() : nullptr;
-  MSG message;
-  while (!loopEnded_) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0 || got == -1) {
-      // The program is ending: the request to end is passed on, to be
-      // seen once the flow has stopped R.
-      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    if (window && IsDialogMessageW(window, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  if (progress_) progress_->RunMessageLoop(loopEnded_);
 }
 
 void CQuillfernDlg::Wake() {

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "casefile/path_bytes.h"
@@ -39,6 +40,16 @@ std::wstring WideFromAnsi(const std::string& text) {
 
 std::string AnsiFromWide(const std::wstring& text) {
   return BytesFromPath(std::filesystem::path(text));
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)),
+                    L'\0');
+  const int length =
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()) + 1);
+  text.resize(static_cast<std::size_t>(std::max(length, 0)));
+  return text;
 }
 
 std::wstring ApplicationName() {

@@ -35,6 +35,9 @@ class Win32PlatformOperations : public PlatformOperations {
 // chosen folder's full path, or nothing when it was cancelled.
 std::optional<std::wstring> PickFolder(HWND owner);
 
+// The text of the control "id" of "dialog".
+std::wstring ControlText(HWND dialog, int id);
+
 // The application's name, used as the caption of its message boxes: the
 // base name of the executable, as the system reports it.
 std::wstring ApplicationName();
