@@ -4,7 +4,6 @@
 // skipped (exit status 77) where Rscript is not installed.
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,26 +17,10 @@
 #include "app/qt_platform_operations.h"
 #include "app/quillfern_app.h"
 #include "app/quillfern_dlg.h"
+#include "app/test_support.h"
 #include "batch/fake_platform_for_tests.h"
 
 namespace quillfern {
-namespace {
-
-bool CopyFolder(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Hidden,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
-        !QFile::copy(file, target))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 class DrawPicturesRTest : public QObject {
   Q_OBJECT
 
@@ -65,8 +48,9 @@ void DrawPicturesRTest::initTestCase() {
       install.readAll().constData());
   qputenv("R_LIBS", QFile::encodeName(library));
   // The pictures are drawn beside the cases: a copy of them.
-  QVERIFY(CopyFolder(QStringLiteral(QUILLFERN_SOURCE_DIR "/examples/cases"),
-                     work_.filePath("cases")));
+  QVERIFY(testing::CopyFolder(
+      QStringLiteral(QUILLFERN_SOURCE_DIR "/examples/cases"),
+      work_.filePath("cases")));
 }
 
 void DrawPicturesRTest::drawPicturesDrawsTheExamples() {

@@ -47,6 +47,7 @@ class QtPlatformOperationsTest : public QObject {
   void askSavePathAnswersWithTheChosenPath_data();
   void askSavePathAnswersWithTheChosenPath();
   void askSavePathCancelled();
+  void saveDialogOpensInTheFolderGiven();
   void openDocumentHandsOnTheFile();
 };
 
@@ -125,6 +126,28 @@ void QtPlatformOperationsTest::askSavePathSetsUpTheSaveDialog() {
   QCOMPARE(suffix, QStringLiteral("R"));
   QVERIFY(!asksBeforeReplacing);
   QCOMPARE(proposed, QStringLiteral("Rcommands.R"));
+}
+
+void QtPlatformOperationsTest::saveDialogOpensInTheFolderGiven() {
+  QTemporaryDir first, second;
+  QVERIFY(first.isValid() && second.isValid());
+  QtPlatformOperations platform(nullptr);
+  QStringList openedIn;
+  ModalWatcher watcher([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+      openedIn << dialog->directory().absolutePath();
+    modal->close();
+  });
+  // A folder that is not there leaves the choice to the dialog.
+  for (const QString& folder :
+       {first.path(), second.path(), second.filePath("gone")}) {
+    platform.SetSaveFolder(FromQString(folder));
+    QCOMPARE(platform.AskSavePath(), std::nullopt);
+  }
+
+  QCOMPARE(watcher.seen(), 3);
+  QCOMPARE(openedIn.mid(0, 2), QStringList({first.path(), second.path()}));
+  QVERIFY(openedIn.value(2) != second.filePath("gone"));
 }
 
 void QtPlatformOperationsTest::askSavePathAnswersWithTheChosenPath_data() {

@@ -1,6 +1,6 @@
 // The main dialog's wiring: controls, keyboard, the About entry and what
-// "Create file" and "Browse..." hand on. The batch run itself is tested in
-// the core.
+// "Create file" and "Browse..." hand on. What the buttons do is the flow's,
+// tested in the core.
 #include "app/quillfern_dlg.h"
 
 #include <QAction>
@@ -18,6 +18,7 @@
 #include "app/about_dlg.h"
 #include "app/quillfern_app.h"
 #include "app/test_support.h"
+#include "dialog/flow_for_tests.h"
 
 namespace quillfern {
 namespace {
@@ -25,23 +26,8 @@ namespace {
 using testing::FakePlatform;
 using testing::ModalWatcher;
 
-struct RunCall {
-  std::string folderPath;
-  bool includeSubdirectories;
-  PlatformOperations* platform;
-  bool keepGoing;
-};
-
-// Records each call and answers with "answer".
-BatchRunner Recorder(std::vector<RunCall>* calls, BatchResult answer = {}) {
-  return [calls, answer](
-             const std::string& folderPath, bool includeSubdirectories,
-             PlatformOperations& platform, const BatchOptions& options) {
-    calls->push_back(
-        {folderPath, includeSubdirectories, &platform, options.keepGoing});
-    return answer;
-  };
-}
+using testing::Recorder;
+using testing::RunCall;
 
 // Types "text" key by key, letters outside ASCII included.
 void TypeInto(QWidget* widget, const QString& text) {
@@ -70,8 +56,6 @@ class QuillfernDlgTest : public QObject {
   void createFilePassesTheControls_data();
   void createFilePassesTheControls();
   void enterClicksTheFocusedButton();
-  void batchFailuresAreShown_data();
-  void batchFailuresAreShown();
   void aboutEntryOpensAndClosesTheAboutBox();
   void dialogEnds_data();
   void dialogEnds();
@@ -82,7 +66,8 @@ class QuillfernDlgTest : public QObject {
 void QuillfernDlgTest::initialState() {
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
 
   QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillfern"));
   QVERIFY(!dialog.windowIcon().isNull());
@@ -112,7 +97,8 @@ void QuillfernDlgTest::initialState() {
 void QuillfernDlgTest::tabOrderAndFocus() {
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
@@ -164,24 +150,26 @@ void QuillfernDlgTest::createFileWithEmptyFolderShowsOnlyTheMessage() {
 void QuillfernDlgTest::createFilePassesTheControls_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<bool>("tick");
+  QTest::addColumn<bool>("keepGoing");
   QTest::addColumn<QByteArray>("expected");
   QTest::newRow("plain, unticked")
-      << "/home/ann/cases" << false << QByteArray("/home/ann/cases");
+      << "/home/ann/cases" << false << true << QByteArray("/home/ann/cases");
   // Used exactly as typed: no trimming, no separator added or removed.
   QTest::newRow("blanks and trailing separator")
-      << "  C:\\Cases\\ " << true << QByteArray("  C:\\Cases\\ ");
-  QTest::newRow("blanks only") << "   " << false << QByteArray("   ");
+      << "  C:\\Cases\\ " << true << false << QByteArray("  C:\\Cases\\ ");
   QTest::newRow("non-ASCII") << QStringLiteral("/srv/F\u00e4lle 2") << true
-                             << QByteArray("/srv/F\xc3\xa4lle 2");
+                             << true << QByteArray("/srv/F\xc3\xa4lle 2");
 }
 
 void QuillfernDlgTest::createFilePassesTheControls() {
   QFETCH(QString, typed);
   QFETCH(bool, tick);
+  QFETCH(bool, keepGoing);
   QFETCH(QByteArray, expected);
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   auto* folder = Child<QLineEdit>(&dialog, kFolderPathId);
   TypeInto(folder, typed);
@@ -189,17 +177,20 @@ void QuillfernDlgTest::createFilePassesTheControls() {
     QTest::mouseClick(Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId),
                       Qt::LeftButton);
   }
+  // "Keep going" starts ticked.
+  if (!keepGoing)
+    QTest::mouseClick(Child<QCheckBox>(&dialog, kKeepGoingId), Qt::LeftButton);
 
   QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
 
   QCOMPARE(calls.size(), size_t{1});
   QCOMPARE(QByteArray::fromStdString(calls[0].folderPath), expected);
   QCOMPARE(calls[0].includeSubdirectories, tick);
-  QCOMPARE(calls[0].platform, static_cast<PlatformOperations*>(&platform));
-  // "Keep going" starts ticked.
-  QVERIFY(calls[0].keepGoing);
+  QCOMPARE(calls[0].keepGoing, keepGoing);
+  QVERIFY(calls[0].openScript);
   QCOMPARE(dialog.folderPath(), typed);
   QCOMPARE(dialog.includeSubdirectories(), tick);
+  QCOMPARE(dialog.keepGoing(), keepGoing);
   // The run leaves the controls as they were.
   QCOMPARE(folder->text(), typed);
   QCOMPARE(Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId)->isChecked(),
@@ -210,7 +201,8 @@ void QuillfernDlgTest::createFilePassesTheControls() {
 void QuillfernDlgTest::enterClicksTheFocusedButton() {
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
@@ -220,57 +212,11 @@ void QuillfernDlgTest::enterClicksTheFocusedButton() {
   QVERIFY(dialog.isVisible());
 }
 
-void QuillfernDlgTest::batchFailuresAreShown_data() {
-  QTest::addColumn<int>("status");
-  QTest::addColumn<QString>("error");
-  QTest::addColumn<QStringList>("expected");
-  // Each row's own error text, so that only a dialog showing the text it
-  // was given passes.
-  const QString notWritable = QStringLiteral(
-      "The command script \"/out/Rcommands.R\" cannot be written: No space");
-  const QString notListable = QStringLiteral(
-      "The folder \"/cases\" cannot be listed: Permission denied");
-  QTest::newRow("script not writable")
-      << static_cast<int>(BatchStatus::kScriptNotWritable) << notWritable
-      << QStringList{notWritable};
-  QTest::newRow("folder not listable")
-      << static_cast<int>(BatchStatus::kFolderNotListable) << notListable
-      << QStringList{notListable};
-  // Other outcomes show nothing, whatever text comes with them.
-  QTest::newRow("done") << static_cast<int>(BatchStatus::kDone)
-                        << QStringLiteral("not shown when done")
-                        << QStringList{};
-  QTest::newRow("cancelled")
-      << static_cast<int>(BatchStatus::kCancelled)
-      << QStringLiteral("not shown when cancelled") << QStringList{};
-}
-
-void QuillfernDlgTest::batchFailuresAreShown() {
-  QFETCH(int, status);
-  QFETCH(QString, error);
-  QFETCH(QStringList, expected);
-  FakePlatform platform;
-  std::vector<RunCall> calls;
-  BatchResult answer;
-  answer.status = static_cast<BatchStatus>(status);
-  answer.error = error.toStdString();
-  CQuillfernDlg dialog(nullptr, Recorder(&calls, answer), &platform);
-  dialog.show();
-  QTest::keyClicks(Child<QLineEdit>(&dialog, kFolderPathId), "/cases");
-
-  QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
-
-  QStringList shown;
-  for (const std::string& message : platform.messages) {
-    shown << QString::fromStdString(message);
-  }
-  QCOMPARE(shown, expected);
-}
-
 void QuillfernDlgTest::aboutEntryOpensAndClosesTheAboutBox() {
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   auto* about = dialog.findChild<QAction*>(kAboutActionId);
   QVERIFY(about != nullptr);
@@ -320,7 +266,8 @@ void QuillfernDlgTest::dialogEnds() {
   QFETCH(int, result);
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
   auto* close = Child<QPushButton>(&dialog, kCloseId);
@@ -351,7 +298,8 @@ void QuillfernDlgTest::browseFillsOnlyTheFolderBox() {
   QVERIFY(picked.isValid());
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   auto* folder = Child<QLineEdit>(&dialog, kFolderPathId);
   auto* tick = Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId);
@@ -401,7 +349,8 @@ void QuillfernDlgTest::browseFillsOnlyTheFolderBox() {
 void QuillfernDlgTest::widerWindowStretchesTheFolderBox() {
   FakePlatform platform;
   std::vector<RunCall> calls;
-  CQuillfernDlg dialog(nullptr, Recorder(&calls), &platform);
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   auto* folder = Child<QWidget>(&dialog, kFolderPathId);

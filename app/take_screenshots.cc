@@ -6,63 +6,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/draw_progress_dlg.h"
 #include "app/qt_platform_operations.h"
 #include "app/quillfern_app.h"
 #include "app/quillfern_dlg.h"
+#include "app/test_support.h"
 #include "batch/fake_platform_for_tests.h"
-
-namespace quillfern {
-namespace {
-
-// Draws nothing: reports the run's pictures one by one, slowly.
-class SlowDrawer : public PictureDrawer {
- public:
-  DrawResult Draw(const std::string&, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
-    const char* names[] = {"Holt.png", "Moen.png",
-                           "Paternity 2019-004 - H1- Per Aas is the father.png",
-                           "Paternity 2019-004 - H2- Unrelated.png"};
-    DrawResult result;
-    for (int done = 0; done < expectedPictures && !cancel; ++done) {
-      const std::string name = names[done % 4];
-      onProgress({done, expectedPictures, name});
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      PictureOutcome picture;
-      picture.file = name;
-      picture.drawn = true;
-      result.pictures.push_back(picture);
-    }
-    onProgress({expectedPictures, expectedPictures, ""});
-    return result;
-  }
-};
-
-bool CopyFolder(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
-        !QFile::copy(file, target))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-}  // namespace quillfern
+#include "draw/fake_drawer_for_tests.h"
 
 int main(int argc, char** argv) {
   using namespace quillfern;
@@ -83,10 +40,10 @@ int main(int argc, char** argv) {
     QString folder;
     ~Removed() { QDir(folder).removeRecursively(); }
   } removed{cases};
-  if (!CopyFolder(QString::fromLocal8Bit(argv[1]), cases)) return 1;
+  if (!testing::CopyFolder(QString::fromLocal8Bit(argv[1]), cases)) return 1;
   testing::FakePlatform platform(
       FromQString(QDir(cases).filePath("Rcommands.R")));
-  SlowDrawer drawer;
+  testing::SlowDrawer drawer(std::chrono::milliseconds(400));
   CQuillfernDlg dialog(nullptr, RunBatch, &platform, &drawer);
   dialog.show();
   dialog.findChild<QLineEdit*>(kFolderPathId)->setText(cases);

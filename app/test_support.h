@@ -1,10 +1,15 @@
-// Helpers for the dialog tests: a platform that records what the batch run
-// asks of it, and a watcher for modal windows, which a test cannot reach
-// otherwise because showing one blocks until it is closed.
+// Helpers for the dialog tests and the screenshots: a platform that records
+// what the batch run asks of it, a watcher for modal windows, which a test
+// cannot reach otherwise because showing one blocks until it is closed, and
+// a copy of a folder of cases for R to draw beside.
 #ifndef QUILLFERN_APP_TEST_SUPPORT_H_
 #define QUILLFERN_APP_TEST_SUPPORT_H_
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -46,6 +51,21 @@ class ModalWatcher {
   QPointer<QWidget> last_;
   int seen_ = 0;
 };
+
+// Copies the files below "from", at any depth, to "to"; false when one
+// could not be copied.
+inline bool CopyFolder(const QString& from, const QString& to) {
+  QDirIterator it(from, QDir::Files | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
+        !QFile::copy(file, target))
+      return false;
+  }
+  return true;
+}
 
 }  // namespace quillfern::testing
 

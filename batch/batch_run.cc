@@ -139,7 +139,8 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
     result.status = BatchStatus::kNoFolder;
     return result;
   }
-  platform.ShowMessage(kInformationMessage);
+  platform.ShowMessage(options.information.empty() ? kInformationMessage
+                                                   : options.information);
 
   if (!options.scriptStream) {
     std::optional<std::string> scriptPath = platform.AskSavePath();

@@ -80,6 +80,10 @@ struct BatchOptions {
   // Called once per entry of the case list, in order, after its conversion,
   // on the thread that called RunBatch.
   std::function<void(const EntryReport&)> onEntry;
+
+  // The message shown before the save prompt. Empty: the one for a script
+  // that the user runs in R, which says how to do that.
+  std::string information;
 };
 
 enum class BatchStatus {

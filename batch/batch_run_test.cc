@@ -448,6 +448,15 @@ TEST(RunBatchTest, EmptyFolderTextAndCancelledPromptEndTheRun) {
   EXPECT_EQ(cancelled.messages, std::vector<std::string>{kInformation});
   EXPECT_EQ(cancelled.savePrompts, 1);
   EXPECT_TRUE(cancelled.opened.empty());
+
+  // A front end that goes on to draw says so in the message instead.
+  FakePlatform drawing(std::nullopt);
+  BatchOptions options;
+  options.information = "R draws the pictures";
+  EXPECT_EQ(RunBatch(cases.str(), false, drawing, options).status,
+            BatchStatus::kCancelled);
+  EXPECT_EQ(drawing.messages,
+            std::vector<std::string>{"R draws the pictures"});
 }
 
 TEST(RunBatchTest, StreamGetsTheSameBytesWithoutPromptOrOpening) {

@@ -14,6 +14,7 @@
 #include "cli/command_line.h"
 #include "convert/case_text_for_tests.h"
 #include "draw/rscript_location.h"
+#include "draw/stand_in_r_for_tests.h"
 
 namespace quillfern {
 namespace {
@@ -21,25 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::OrdinaryCase;
-
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
 
 struct Outcome {
   int code;
@@ -70,17 +53,17 @@ void WriteCases(const TestFolder& cases) {
   cases.Write("notes.txt", "Lab notes, not a case\n");
 }
 
-class DrawCommandTest : public ::testing::Test {
+class DrawCommandTest : public testing::StandInRTest {
  protected:
   void SetUp() override {
-    if (FindRscript().empty()) GTEST_SKIP() << "Rscript is not installed";
+    StandInRTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     WriteCases(cases_);
   }
 
   TestFolder cases_;
   TestFolder output_;
-  ScopedVariable library_{"R_LIBS", QUILLFERN_R_LIBRARY};
-  ScopedVariable userLibrary_{"R_LIBS_USER", "/nonexistent"};
+  ScopedVariable library_{"R_LIBS", Library()};
 };
 
 // Without a terminal: one line as each case starts, then the summary and

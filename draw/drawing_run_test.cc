@@ -20,6 +20,7 @@
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 #include "draw/rscript_location.h"
+#include "draw/stand_in_r_for_tests.h"
 #include "report/html_report.h"
 
 namespace quillfern {
@@ -47,45 +48,15 @@ namespace fs = std::filesystem;
 
 using testing::FakePlatform;
 using testing::OrdinaryCase;
+using testing::ScopedVariable;
 using testing::TestPedigree;
 using testing::TestPerson;
 using testing_files::DviCase;
 using testing_files::FamiliesSection;
 using testing_files::FamilyText;
 
-// Sets an environment variable for the length of a test.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // R finds the stand-in package in the build's library and nowhere else.
-class DrawingRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (FindRscript().empty()) GTEST_SKIP() << "Rscript is not installed";
-    ASSERT_TRUE(fs::exists(fs::path(QUILLFERN_R_LIBRARY) / "Kestrova"))
-        << "the stand-in package is not installed in " QUILLFERN_R_LIBRARY;
-  }
-
-  std::string Library() const { return QUILLFERN_R_LIBRARY; }
-
-  ScopedVariable userLibrary_{"R_LIBS_USER", "/nonexistent"};
-};
+class DrawingRunTest : public testing::StandInRTest {};
 
 struct Recorded {
   std::vector<DrawProgress> progress;

@@ -1,6 +1,7 @@
 // Stand-ins for the dialogs' tests of "Draw pictures": a platform that
-// also records where each save prompt was to open, and a drawer that
-// reports what a test gives it and records how it was called.
+// also records where each save prompt was to open, a drawer that reports
+// what a test gives it and records how it was called, and one that takes
+// its time, for the dialogs' screenshots.
 #ifndef QUILLFERN_DRAW_FAKE_DRAWER_FOR_TESTS_H_
 #define QUILLFERN_DRAW_FAKE_DRAWER_FOR_TESTS_H_
 
@@ -44,6 +45,7 @@ class FakeDrawer : public PictureDrawer {
       thread = std::this_thread::get_id();
     }
     for (const DrawProgress& report : reports) onProgress(report);
+    reported = true;
     if (waitForCancel) {
       const auto deadline =
           std::chrono::steady_clock::now() + std::chrono::minutes(10);
@@ -65,6 +67,37 @@ class FakeDrawer : public PictureDrawer {
   int seenExpected = -1;
   std::thread::id thread;
   std::atomic<bool> sawCancel{false};
+  std::atomic<bool> reported{false};  // every report has been handed on
+};
+
+// Draws nothing: reports the run's pictures one by one, "pause" apart, so
+// that a progress window can be caught mid-run.
+class SlowDrawer : public PictureDrawer {
+ public:
+  explicit SlowDrawer(std::chrono::milliseconds pause) : pause_(pause) {}
+
+  DrawResult Draw(const std::string&, int expectedPictures,
+                  const DrawProgressCallback& onProgress,
+                  const std::atomic<bool>& cancel) override {
+    const char* names[] = {"Holt.png", "Moen.png",
+                           "Paternity 2019-004 - H1- Per Aas is the father.png",
+                           "Paternity 2019-004 - H2- Unrelated.png"};
+    DrawResult result;
+    for (int done = 0; done < expectedPictures && !cancel; ++done) {
+      const std::string name = names[done % 4];
+      onProgress({done, expectedPictures, name});
+      std::this_thread::sleep_for(pause_);
+      PictureOutcome picture;
+      picture.file = name;
+      picture.drawn = true;
+      result.pictures.push_back(picture);
+    }
+    onProgress({expectedPictures, expectedPictures, ""});
+    return result;
+  }
+
+ private:
+  std::chrono::milliseconds pause_;
 };
 
 }  // namespace quillfern::testing

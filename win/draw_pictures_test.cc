@@ -1,24 +1,21 @@
-// "Draw pictures", the keep-going tick, the status line and the save
-// prompt's folder, wired through the dialog and driven with messages: a
-// stand-in batch run or the real one, and a stand-in drawer. What the
-// drawing run and the report do is tested in the core.
+// "Draw pictures", the keep-going tick, the progress window, the status
+// line and "Open report" on the screen, driven with messages, with a
+// stand-in batch run and drawer. What the buttons do, in which order, is
+// the flow's, tested in the core.
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
 // clang-format on
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "batch/fake_platform_for_tests.h"
 #include "batch/test_folder.h"
 #include "casefile/path_bytes.h"
+#include "dialog/flow_for_tests.h"
 #include "draw/fake_drawer_for_tests.h"
 #include "win/quillfern_dlg.h"
 #include "win/resource.h"
@@ -26,35 +23,13 @@
 namespace quillfern {
 namespace {
 
+using testing::DrawUntilCancelled;
 using testing::FakeDrawer;
-using testing::FakePlatform;
+using testing::Picture;
+using testing::Recorder;
 using testing::RecordingPlatform;
-
-struct RunCall {
-  std::string folderPath;
-  bool includeSubdirectories = false;
-  bool keepGoing = false;
-  bool openScript = true;
-};
-
-CaseOutcome Case(const char* path, bool converted,
-                 std::vector<const char*> pictures = {},
-                 bool listingFile = false) {
-  CaseOutcome outcome;
-  outcome.path = path;
-  outcome.converted = converted;
-  outcome.listingFile = listingFile;
-  for (const char* picture : pictures)
-    outcome.pictures.push_back({"Pedigree plots", picture, picture});
-  return outcome;
-}
-
-PictureOutcome Picture(const char* file, bool drawn) {
-  PictureOutcome picture;
-  picture.file = file;
-  picture.drawn = drawn;
-  return picture;
-}
+using testing::RunCall;
+using testing::TwoCases;
 
 std::wstring Text(HWND window) {
   wchar_t text[512] = L"";
@@ -69,35 +44,15 @@ void Click(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// A dialog over a stand-in run that records each call, writes a script at
-// the answer's path as a run would, and answers with "answer".
+// A dialog over a stand-in run of two converted cases with three pictures.
 class DrawDialogTest : public ::testing::Test {
  protected:
   DrawDialogTest()
       : scriptPath_(BytesFromPath(output_.path() / "Rcommands.R")),
         reportPath_(BytesFromPath(output_.path() / "Rcommands.html")),
-        dialog_(
-            GetModuleHandleW(nullptr),
-            [this](const std::string& folderPath, bool include,
-                   PlatformOperations&, const BatchOptions& options) {
-              calls_.push_back(
-                  {folderPath, include, options.keepGoing, options.openScript});
-              if (answer_.status == BatchStatus::kDone &&
-                  !answer_.scriptPath.empty())
-                output_.Write("Rcommands.R", "# script\r\n");
-              return answer_;
-            },
-            &platform_, &drawer_) {
-    // Two converted cases with three pictures.
-    answer_.total = 3;
-    answer_.converted = 2;
-    answer_.scriptPath = scriptPath_;
-    answer_.cases = {
-        Case("Case A.kvr", true,
-             {"Case A - H1- Father.png", "Case A - H2-Unrelated.png"}),
-        Case("Case B.kvr", true, {"Case B - H1- Mother.png"}),
-        Case("fileNames.txt", false, {}, true)};
-  }
+        answer_(TwoCases(scriptPath_)),
+        dialog_(GetModuleHandleW(nullptr), Recorder(&calls_, &answer_),
+                &platform_, &drawer_) {}
 
   void SetUp() override {
     ASSERT_NE(dialog_.Create(), nullptr);
@@ -189,29 +144,19 @@ TEST_F(DrawDialogTest, TabOrderAndKeys) {
             IDC_CREATE_FILE);
 }
 
-TEST_F(DrawDialogTest, DrawPicturesOpensTheReport) {
-  drawer_.reports = {{0, 3, ""}, {3, 3, ""}};
+// The flow's requests on the screen: the status line, its second line
+// after CR LF, "Open report" enabled and opening, the dialog enabled again
+// and the progress window gone.
+TEST_F(DrawDialogTest, StatusLineAndOpenReportShowTheRun) {
   drawer_.answer.status = DrawStatus::kDone;
   drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
                              Picture("Case A - H2-Unrelated.png", true),
                              Picture("Case B - H1- Mother.png", true)};
-  CheckDlgButton(dialog_.hwnd(), IDC_INCLUDE_SUBDIRECTORIES, BST_CHECKED);
 
   Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
 
   ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].folderPath, "C:\\cases");
-  EXPECT_TRUE(calls_[0].includeSubdirectories);
-  EXPECT_TRUE(calls_[0].keepGoing);
-  // The script is not opened: the report is.
-  EXPECT_FALSE(calls_[0].openScript);
   EXPECT_EQ(drawer_.calls, 1);
-  EXPECT_EQ(drawer_.seenScript, scriptPath_);
-  EXPECT_EQ(drawer_.seenExpected, 3);
-  EXPECT_NE(drawer_.thread, std::this_thread::get_id());
-  EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
-  EXPECT_TRUE(std::filesystem::exists(output_.path() / "Rcommands.html"));
-  EXPECT_TRUE(platform_.messages.empty());
   EXPECT_EQ(StatusLine(),
             L"2 of 2 files converted. 3 of 3 pictures drawn. Script saved "
             L"to " +
@@ -219,6 +164,18 @@ TEST_F(DrawDialogTest, DrawPicturesOpensTheReport) {
   EXPECT_TRUE(OpenReportEnabled());
   EXPECT_TRUE(IsWindowEnabled(dialog_.hwnd()));
   EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures"), nullptr);
+  platform_.opened.clear();
+  Click(dialog_.hwnd(), IDC_OPEN_REPORT);
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
+
+  // A report that cannot be written is said on a line of its own, and not
+  // offered.
+  answer_.scriptPath = BytesFromPath(output_.path() / "gone" / "Rcommands.R");
+  Click(dialog_.hwnd(), IDC_CREATE_FILE);
+  const std::wstring line = L"Script saved to " + Wide(answer_.scriptPath) +
+                            L"\r\nThe report could not be written: ";
+  EXPECT_NE(StatusLine().find(line), std::wstring::npos);
+  EXPECT_FALSE(OpenReportEnabled());
 }
 
 // Seen in the progress window while it is shown: once it shows the second
@@ -261,13 +218,7 @@ void CALLBACK CancelOnSecondPicture(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DrawDialogTest, ProgressIsShownAndCancelReachesTheDrawer) {
-  drawer_.reports = {{0, 3, ""},
-                     {1, 3, "Case A - H1- Father.png"},
-                     {1, 3, "Case A - H2-Unrelated.png"}};
-  drawer_.waitForCancel = true;
-  drawer_.answer.status = DrawStatus::kCancelled;
-  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
-                             Picture("Case A - H2-Unrelated.png", false)};
+  DrawUntilCancelled(drawer_);
   ProgressSeen seen;
   seen.drawer = &drawer_;
   seen.owner = dialog_.hwnd();
@@ -287,171 +238,10 @@ TEST_F(DrawDialogTest, ProgressIsShownAndCancelReachesTheDrawer) {
   EXPECT_EQ(seen.afterCancel, L"Stopping R...");
   EXPECT_TRUE(seen.stillShownAfterCancel);
   EXPECT_TRUE(drawer_.sawCancel);
+  EXPECT_NE(drawer_.thread, std::this_thread::get_id());
   EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures"), nullptr);
   EXPECT_TRUE(IsWindowEnabled(dialog_.hwnd()));
-  // Cancelled: nothing is opened; the status line says how far it got and
-  // offers the report.
-  EXPECT_TRUE(platform_.messages.empty());
-  EXPECT_TRUE(platform_.opened.empty());
-  EXPECT_EQ(StatusLine(),
-            L"2 of 2 files converted. Drawing cancelled: 1 of 3 pictures "
-            L"drawn. Script saved to " +
-                Wide(scriptPath_));
-  Click(dialog_.hwnd(), IDC_OPEN_REPORT);
-  EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
-}
-
-TEST_F(DrawDialogTest, MissingROrPackageIsToldAndTheScriptStays) {
-  struct Row {
-    DrawStatus status;
-    const char* message;
-  };
-  const Row rows[] = {
-      {DrawStatus::kRMissing,
-       "R is not installed: install it from your distribution or CRAN."},
-      {DrawStatus::kPackageMissing,
-       "The Kestrova package is not installed in R."},
-  };
-  for (const Row& row : rows) {
-    platform_.messages.clear();
-    drawer_.answer.status = row.status;
-    drawer_.answer.message = row.message;
-
-    Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
-
-    EXPECT_EQ(platform_.messages, std::vector<std::string>{row.message});
-    EXPECT_TRUE(platform_.opened.empty());
-    EXPECT_EQ(ReadBytes(output_.path() / "Rcommands.R"), "# script\r\n");
-    EXPECT_EQ(StatusLine(),
-              L"2 of 2 files converted. No pictures drawn. Script saved to " +
-                  Wide(scriptPath_));
-    EXPECT_TRUE(OpenReportEnabled());
-  }
-}
-
-TEST_F(DrawDialogTest, StatusLineAfterCreateFile) {
-  struct Row {
-    const char* name;
-    int total;
-    int converted;
-    bool onlyTheListing;
-    std::wstring expected;
-  };
-  const Row rows[] = {
-      {"all converted", 2, 2, false, L"2 of 2 files converted. "},
-      {"some rejected", 6, 4, false, L"4 of 6 files converted; 2 rejected. "},
-      {"nothing found", 1, 0, true, L"No case files found. "},
-  };
-  for (const Row& row : rows) {
-    platform_.opened.clear();
-    answer_.total = row.total;
-    answer_.converted = row.converted;
-    answer_.cases.clear();
-    if (row.onlyTheListing)
-      answer_.cases = {Case("fileNames.txt", false, {}, true)};
-
-    Click(dialog_.hwnd(), IDC_CREATE_FILE);
-
-    EXPECT_TRUE(calls_.back().openScript) << row.name;
-    EXPECT_EQ(StatusLine(),
-              row.expected + L"Script saved to " + Wide(scriptPath_))
-        << row.name;
-    EXPECT_TRUE(platform_.opened.empty()) << row.name;
-    EXPECT_TRUE(OpenReportEnabled()) << row.name;
-    Click(dialog_.hwnd(), IDC_OPEN_REPORT);
-    EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_})
-        << row.name;
-  }
-  EXPECT_EQ(drawer_.calls, 0);
-
-  // A cancelled save prompt is no run: the status line stays.
-  answer_ = BatchResult();
-  answer_.status = BatchStatus::kCancelled;
-  Click(dialog_.hwnd(), IDC_CREATE_FILE);
-  EXPECT_EQ(StatusLine(),
-            L"No case files found. Script saved to " + Wide(scriptPath_));
-}
-
-TEST_F(DrawDialogTest, SaveFolderIsTheCaseFolderThenWhereItsScriptWent) {
-  Click(dialog_.hwnd(), IDC_CREATE_FILE);
-  drawer_.answer.status = DrawStatus::kDone;
-  Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
-  SetDlgItemTextW(dialog_.hwnd(), IDC_FOLDER_PATH, L"D:\\other cases");
-  Click(dialog_.hwnd(), IDC_CREATE_FILE);
-  EXPECT_EQ(platform_.saveFolders,
-            (std::vector<std::string>{"C:\\cases", output_.str(),
-                                      "D:\\other cases"}));
-}
-
-TEST_F(DrawDialogTest, SecondDialogStartsAsTheFirstDid) {
-  CheckDlgButton(dialog_.hwnd(), IDC_INCLUDE_SUBDIRECTORIES, BST_CHECKED);
-  CheckDlgButton(dialog_.hwnd(), IDC_KEEP_GOING, BST_UNCHECKED);
-  Click(dialog_.hwnd(), IDC_CREATE_FILE);
-  ASSERT_FALSE(StatusLine().empty());
-
-  CQuillfernDlg second(GetModuleHandleW(nullptr), RunBatch, &platform_,
-                       &drawer_);
-  ASSERT_NE(second.Create(), nullptr);
-  HWND dialog = second.hwnd();
-  EXPECT_EQ(Text(GetDlgItem(dialog, IDC_FOLDER_PATH)), L"");
-  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_INCLUDE_SUBDIRECTORIES),
-            BST_UNCHECKED);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_KEEP_GOING), BST_CHECKED);
-  EXPECT_EQ(Text(GetDlgItem(dialog, IDC_STATUS_LINE)), L"");
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_OPEN_REPORT)));
-  ASSERT_EQ(calls_.size(), 1u);
-  EXPECT_FALSE(calls_[0].keepGoing);
-}
-
-// The real batch run on an empty folder: the script header and, ticked,
-// the keep-going lines.
-TEST(DrawDialogScriptTest, KeepGoingTickDecidesTheScript) {
-  const std::string header =
-      "# -----------------------------------\r\n"
-      "# The process may take a while, please\r\n"
-      "# sit back and relax!\r\n"
-      "# -----------------------------------\r\n"
-      "# Starting the Kestrova package and setting paths\r\n"
-      "foo = library(Kestrova, logical.return=TRUE)\r\n"
-      "if(!foo)\r\n"
-      "{ install.packages(\"Kestrova\"); library(Kestrova); }\r\n";
-  for (int button : {IDC_CREATE_FILE, IDC_DRAW_PICTURES}) {
-    for (bool tick : {true, false}) {
-      TestFolder cases, output;
-      FakePlatform platform(BytesFromPath(output.path() / "Rcommands.R"));
-      FakeDrawer drawer;
-      CQuillfernDlg dialog(GetModuleHandleW(nullptr), RunBatch, &platform,
-                           &drawer);
-      ASSERT_NE(dialog.Create(), nullptr);
-      SetDlgItemTextW(dialog.hwnd(), IDC_FOLDER_PATH,
-                      cases.path().wstring().c_str());
-      CheckDlgButton(dialog.hwnd(), IDC_KEEP_GOING,
-                     tick ? BST_CHECKED : BST_UNCHECKED);
-
-      Click(dialog.hwnd(), button);
-
-      const std::string script = ReadBytes(output.path() / "Rcommands.R");
-      if (tick) {
-        EXPECT_EQ(script.substr(0, header.size() + 114),
-                  header +
-                      "# -----------------------------------\r\n"
-                      "# Keep going: a pedigree that the Kestrova package "
-                      "refuses to build or to\r\n")
-            << button;
-        EXPECT_TRUE(script.ends_with(
-            "  invisible(NULL)\r\n}\r\n"
-            "\r\n"
-            "# Keep going: remove the definitions made above, so that R's "
-            "own\r\n"
-            "# functions are found again.\r\n"
-            "rm(png, plot, KestrovaPedigree, .keepGoing)\r\n"))
-            << button;
-      } else {
-        EXPECT_EQ(script, header) << button;
-      }
-      EXPECT_EQ(drawer.calls, button == IDC_DRAW_PICTURES ? 1 : 0);
-    }
-  }
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog_.hwnd(), IDC_DRAW_PICTURES));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "win/resource.h"
 #include "win/win32_platform_operations.h"
@@ -11,8 +12,6 @@
 namespace quillfern {
 
 namespace {
-
-constexpr UINT kProgressMessage = WM_APP + 1;
 
 std::wstring CountText(int done, int expected) {
   return std::to_wstring(done) + L" of " + std::to_wstring(expected) +
@@ -22,10 +21,10 @@ std::wstring CountText(int done, int expected) {
 }  // namespace
 
 CDrawProgressDlg::CDrawProgressDlg(HINSTANCE instance, int expectedPictures,
-                                   std::atomic<bool>* cancel)
+                                   std::function<void()> onCancel)
     : instance_(instance),
       expected_(std::max(expectedPictures, 0)),
-      cancel_(cancel) {}
+      onCancel_(std::move(onCancel)) {}
 
 CDrawProgressDlg::~CDrawProgressDlg() {
   if (hwnd_) DestroyWindow(hwnd_);
@@ -41,22 +40,12 @@ HWND CDrawProgressDlg::Create(HWND owner) {
                             reinterpret_cast<LPARAM>(this));
 }
 
-void CDrawProgressDlg::Post(const DrawProgress& progress) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  latest_ = progress;
-  if (posted_ || hwnd_ == nullptr) return;
-  posted_ = PostMessageW(hwnd_, kProgressMessage, 0, 0) != FALSE;
-}
-
 INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
                                               WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* self = reinterpret_cast<CDrawProgressDlg*>(lParam);
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    {
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      self->hwnd_ = dialog;
-    }
+    self->hwnd_ = dialog;
     SetDlgItemTextW(dialog, IDC_PROGRESS_COUNT,
                     CountText(0, self->expected_).c_str());
     SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0,
@@ -78,16 +67,6 @@ INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
       reinterpret_cast<CDrawProgressDlg*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (!self) return FALSE;
   switch (message) {
-    case kProgressMessage: {
-      DrawProgress progress;
-      {
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        progress = self->latest_;
-        self->posted_ = false;
-      }
-      self->Show(progress);
-      return TRUE;
-    }
     case WM_COMMAND:
       // Cancel, Escape and the window's close button.
       if (LOWORD(wParam) == IDCANCEL) {
@@ -95,17 +74,15 @@ INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
         return TRUE;
       }
       return FALSE;
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> lock(self->mutex_);
+    case WM_NCDESTROY:
       self->hwnd_ = nullptr;
       return FALSE;
-    }
   }
   return FALSE;
 }
 
 void CDrawProgressDlg::Show(const DrawProgress& progress) {
-  if (cancelling_) return;
+  if (cancelling_ || hwnd_ == nullptr) return;
   // The count comes from R's output, so it is held inside the bar's range.
   const int expected = std::max(progress.expected, progress.done);
   if (expected != expected_) {
@@ -122,6 +99,20 @@ void CDrawProgressDlg::Show(const DrawProgress& progress) {
   }
 }
 
+void CDrawProgressDlg::RunMessageLoop(const bool& ended) {
+  MSG message;
+  while (!ended) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (hwnd_ && IsDialogMessageW(hwnd_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 void CDrawProgressDlg::OnCancel() {
   // Asked once; the window stays until R has ended and whoever made it
   // destroys it.
@@ -129,7 +120,7 @@ void CDrawProgressDlg::OnCancel() {
   cancelling_ = true;
   SetDlgItemTextW(hwnd_, IDC_PROGRESS_PICTURE, L"Stopping R...");
   EnableWindow(GetDlgItem(hwnd_, IDCANCEL), FALSE);
-  *cancel_ = true;
+  if (onCancel_) onCancel_();
 }
 
 }  // namespace quillfern

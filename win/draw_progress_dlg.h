@@ -5,8 +5,7 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
+#include <functional>
 
 #include "draw/drawing_run.h"
 
@@ -14,41 +13,37 @@ namespace quillfern {
 
 class CDrawProgressDlg {
  public:
-  // "cancel" is set when the user asks R to stop; it must outlive the
-  // window.
+  // "onCancel" is called once, when the user asks R to stop (Cancel,
+  // Escape or the window's close button); the window stays until it is
+  // destroyed with the object.
   CDrawProgressDlg(HINSTANCE instance, int expectedPictures,
-                   std::atomic<bool>* cancel);
+                   std::function<void()> onCancel);
   ~CDrawProgressDlg();
 
   CDrawProgressDlg(const CDrawProgressDlg&) = delete;
   CDrawProgressDlg& operator=(const CDrawProgressDlg&) = delete;
 
-  // Makes the window, modeless, over "owner".
+  // Makes the window, modeless, over the middle of "owner".
   HWND Create(HWND owner);
   HWND hwnd() const { return hwnd_; }
 
-  // Called from any thread: the window shows the latest report when its
-  // thread next handles messages.
-  void Post(const DrawProgress& progress);
+  void Show(const DrawProgress& progress);
+
+  // Handles the thread's messages, keys for the window included, until
+  // "ended" is set by one of them or the program is asked to end; that
+  // request is then passed on, to be seen once R has stopped.
+  void RunMessageLoop(const bool& ended);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam,
                                      LPARAM lParam);
-  void Show(const DrawProgress& progress);
   void OnCancel();
 
   HINSTANCE instance_;
   int expected_;
-  std::atomic<bool>* cancel_;
+  std::function<void()> onCancel_;
   HWND hwnd_ = nullptr;
   bool cancelling_ = false;
-
-  // The latest report of the drawing thread, and whether a message for it
-  // is on its way: reports that come faster than the window shows them
-  // replace each other instead of piling up.
-  std::mutex mutex_;
-  DrawProgress latest_;
-  bool posted_ = false;
 };
 
 }  // namespace quillfern

@@ -1,5 +1,5 @@
 // The dialog's wiring, driven with messages: resources, initial state,
-// events. What a run does is the batch run's affair and is tested there.
+// events. What a run does is the flow's affair and is tested there.
 #include "win/quillfern_dlg.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ using testing::FakePlatform;
 struct Call {
   std::string folderPath;
   bool includeSubdirectories;
+  bool keepGoing;
 };
 
 std::wstring Text(HWND window) {
@@ -56,8 +57,8 @@ class DialogTest : public ::testing::Test {
       : dialog_(
             GetModuleHandleW(nullptr),
             [this](const std::string& folderPath, bool include,
-                   PlatformOperations&, const BatchOptions&) {
-              calls_.push_back({folderPath, include});
+                   PlatformOperations&, const BatchOptions& options) {
+              calls_.push_back({folderPath, include, options.keepGoing});
               return result_;
             },
             &platform_) {}
@@ -168,32 +169,22 @@ TEST_F(DialogTest, CreateFileRunsWithTheControlsAsTheyAre) {
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].folderPath, "C:\\F\xC3\xA4lle \xC5\x81 ");
   EXPECT_TRUE(calls_[0].includeSubdirectories);
+  EXPECT_TRUE(calls_[0].keepGoing);
+  EXPECT_EQ(dialog_.folderPath(), L"C:\\F\u00e4lle \u0141 ");
   EXPECT_EQ(dialog_.includeSubdirectories(), 1);
-  EXPECT_TRUE(platform_.messages.empty());
 
-  // The run's own errors are shown; the controls keep what they show.
-  result_.status = BatchStatus::kFolderNotListable;
-  result_.error = "The folder \"x\" cannot be listed: gone";
+  // Both ticks reach the run as they are; the controls keep what they show.
   CheckDlgButton(dialog, IDC_INCLUDE_SUBDIRECTORIES, BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_KEEP_GOING, BST_UNCHECKED);
   SetDlgItemTextW(dialog, IDC_FOLDER_PATH, L"x");
   Click(dialog, IDC_CREATE_FILE);
   ASSERT_EQ(calls_.size(), 2u);
   EXPECT_EQ(calls_[1].folderPath, "x");
   EXPECT_FALSE(calls_[1].includeSubdirectories);
-  EXPECT_EQ(platform_.messages, std::vector<std::string>{result_.error});
+  EXPECT_FALSE(calls_[1].keepGoing);
+  EXPECT_EQ(dialog_.keepGoing(), 0);
   EXPECT_EQ(Text(GetDlgItem(dialog, IDC_FOLDER_PATH)), L"x");
-}
-
-TEST(DialogRunTest, EmptyFolderShowsOneMessageAndNothingElse) {
-  FakePlatform platform;
-  CQuillfernDlg dialog(GetModuleHandleW(nullptr), RunBatch, &platform);
-  ASSERT_NE(dialog.Create(), nullptr);
-  Click(dialog.hwnd(), IDC_CREATE_FILE);
-  EXPECT_EQ(platform.messages,
-            std::vector<std::string>{"Please select a directory"});
-  EXPECT_EQ(platform.savePrompts, 0);
-  EXPECT_TRUE(platform.opened.empty());
-  EXPECT_FALSE(dialog.ended());
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_KEEP_GOING), BST_UNCHECKED);
 }
 
 TEST_F(DialogTest, CloseAndEscapeEndTheDialog) {

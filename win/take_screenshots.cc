@@ -10,45 +10,13 @@
 #include <shellapi.h>
 // clang-format on
 
-#include <atomic>
 #include <chrono>
-#include <string>
-#include <thread>
 
 #include "batch/fake_platform_for_tests.h"
+#include "draw/fake_drawer_for_tests.h"
 #include "win/quillfern_dlg.h"
 #include "win/resource.h"
 #include "win/win32_platform_operations.h"
-
-namespace quillfern {
-namespace {
-
-// Draws nothing: reports the run's pictures one by one, slowly.
-class SlowDrawer : public PictureDrawer {
- public:
-  DrawResult Draw(const std::string&, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
-    const char* names[] = {"Holt.png", "Moen.png",
-                           "Paternity 2019-004 - H1- Per Aas is the father.png",
-                           "Paternity 2019-004 - H2- Unrelated.png"};
-    DrawResult result;
-    for (int done = 0; done < expectedPictures && !cancel; ++done) {
-      const std::string name = names[done % 4];
-      onProgress({done, expectedPictures, name});
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      PictureOutcome picture;
-      picture.file = name;
-      picture.drawn = true;
-      result.pictures.push_back(picture);
-    }
-    onProgress({expectedPictures, expectedPictures, ""});
-    return result;
-  }
-};
-
-}  // namespace
-}  // namespace quillfern
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace quillfern;
@@ -61,7 +29,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InitCommonControlsEx(&controls);
 
   testing::FakePlatform platform(AnsiFromWide(argv[2]));
-  SlowDrawer drawer;
+  testing::SlowDrawer drawer(std::chrono::seconds(2));
   CQuillfernDlg dialog(instance, RunBatch, &platform, &drawer);
   HWND window = dialog.Create();
   SetDlgItemTextW(window, IDC_FOLDER_PATH, argv[1]);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "casefile/path_bytes.h"
@@ -41,6 +42,16 @@ std::string AnsiFromWide(const std::wstring& text) {
   return BytesFromPath(std::filesystem::path(text));
 }
 
+std::wstring ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)),
+                    L'\0');
+  const int length =
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()) + 1);
+  text.resize(static_cast<std::size_t>(std::max(length, 0)));
+  return text;
+}
+
 std::wstring ApplicationName() {
   std::wstring module(MAX_PATH, L'\0');
   for (;;) {
@@ -54,6 +65,36 @@ std::wstring ApplicationName() {
     module.resize(module.size() * 2);
   }
   return std::filesystem::path(module).stem().native();
+}
+
+std::optional<std::wstring> PickFolder(HWND owner) {
+  ComPtr<IFileOpenDialog> picker;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr,
+                              CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(picker.Receive()))))
+    return std::nullopt;
+  FILEOPENDIALOGOPTIONS options = 0;
+  picker->GetOptions(&options);
+  picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FILEMUSTEXIST |
+                     FOS_FORCEFILESYSTEM);
+  if (picker->Show(owner) != S_OK) return std::nullopt;
+  ComPtr<IShellItemArray> items;
+  if (FAILED(picker->GetResults(items.Receive()))) return std::nullopt;
+  // A folder picker gives one folder; were there more, the last would
+  // count.
+  std::optional<std::wstring> folder;
+  DWORD count = 0;
+  items->GetCount(&count);
+  for (DWORD i = 0; i < count; ++i) {
+    ComPtr<IShellItem> item;
+    PWSTR path = nullptr;
+    if (SUCCEEDED(items->GetItemAt(i, item.Receive())) &&
+        SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      folder = path;
+      CoTaskMemFree(path);
+    }
+  }
+  return folder;
 }
 
 void Win32PlatformOperations::ShowMessage(const std::string& text) {

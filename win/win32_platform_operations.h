@@ -31,6 +31,13 @@ class Win32PlatformOperations : public PlatformOperations {
   std::wstring saveFolder_;
 };
 
+// The folder picker of the common item dialog, owned by "owner": the
+// chosen folder's full path, or nothing when it was cancelled.
+std::optional<std::wstring> PickFolder(HWND owner);
+
+// The text of the control "id" of "dialog".
+std::wstring ControlText(HWND dialog, int id);
+
 // The application's name, used as the caption of its message boxes: the
 // base name of the executable, as the system reports it.
 std::wstring ApplicationName();

@@ -1,0 +1,95 @@
+#include "app/main_dialog_controls.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/dialog_units.h"
+
+namespace quillfern {
+
+namespace {
+
+// The dialog's client area in dialog units; it may grow wider, never
+// smaller.
+constexpr int kDialogWidth = 275;
+constexpr int kDialogHeight = 102;
+
+template <typename T>
+T* Control(QWidget* parent, const char* id, const char* text = nullptr) {
+  T* control = text ? new T(QString::fromLatin1(text), parent) : new T(parent);
+  control->setObjectName(QString::fromLatin1(id));
+  return control;
+}
+
+}  // namespace
+
+MainDialogControls::MainDialogControls(QDialog* parent)
+    : dialog(parent),
+      createFile(Control<QPushButton>(parent, kCreateFileId, "Create file")),
+      drawPictures(
+          Control<QPushButton>(parent, kDrawPicturesId, "Draw pictures")),
+      close(Control<QPushButton>(parent, kCloseId, "Close")),
+      folderPath(Control<QLineEdit>(parent, kFolderPathId)),
+      browse(Control<QPushButton>(parent, kBrowseId, "Browse...")),
+      folderLabel(Control<QLabel>(parent, kFolderLabelName)),
+      includeSubdirectories(Control<QCheckBox>(parent, kIncludeSubdirectoriesId,
+                                               "Include subdirectories")),
+      keepGoing(Control<QCheckBox>(parent, kKeepGoingId,
+                                   "Keep going when R cannot draw a pedigree")),
+      statusLine(Control<QLabel>(parent, kStatusLineId)),
+      openReport(Control<QPushButton>(parent, kOpenReportId, "Open report")) {
+  folderLabel->setBuddy(folderPath);
+  // Paths and folder names are shown as they are, never as markup; the
+  // text can be selected and copied.
+  statusLine->setTextFormat(Qt::PlainText);
+  statusLine->setWordWrap(true);
+  statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  openReport->setEnabled(false);
+  QWidget* const tabOrder[] = {createFile, drawPictures, close,
+                               folderPath, browse,       includeSubdirectories,
+                               keepGoing,  openReport};
+  for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+    QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
+}
+
+QSize MainDialogControls::MinimumSize() const {
+  return DialogUnits(dialog->font()).ToPixels(kDialogWidth, kDialogHeight);
+}
+
+void MainDialogControls::Place() const {
+  const DialogUnits units(dialog->font());
+  const int extra =
+      std::max(0, dialog->width() - units.ToPixelsX(kDialogWidth));
+  const auto widen = [extra](QRect rect) {
+    rect.setWidth(rect.width() + extra);
+    return rect;
+  };
+  const auto right = [extra](QRect rect) { return rect.translated(extra, 0); };
+  // A tick box's text never clips, whatever the font's shapes.
+  const auto tick = [](QRect rect, const QWidget* box) {
+    rect.setWidth(std::max(rect.width(), box->sizeHint().width()));
+    return rect;
+  };
+  folderLabel->setGeometry(widen(units.ToPixels(7, 7, 185, 8)));
+  folderPath->setGeometry(widen(units.ToPixels(7, 18, 206, 14)));
+  browse->setGeometry(right(units.ToPixels(218, 17, 50, 14)));
+  const QRect include =
+      tick(units.ToPixels(7, 37, 86, 10), includeSubdirectories);
+  includeSubdirectories->setGeometry(include);
+  QRect keepGoingRect = tick(units.ToPixels(100, 37, 168, 10), keepGoing);
+  keepGoingRect.moveLeft(
+      std::max(keepGoingRect.left(), include.right() + units.ToPixelsX(7)));
+  keepGoing->setGeometry(keepGoingRect);
+  createFile->setGeometry(units.ToPixels(7, 52, 50, 14));
+  drawPictures->setGeometry(units.ToPixels(63, 52, 56, 14));
+  close->setGeometry(right(units.ToPixels(218, 52, 50, 14)));
+  statusLine->setGeometry(widen(units.ToPixels(7, 71, 206, 26)));
+  openReport->setGeometry(right(units.ToPixels(218, 71, 50, 14)));
+}
+
+}  // namespace quillfern

@@ -1,0 +1,58 @@
+// The main dialog's controls on Qt, made in tab order and placed as the
+// dialog's resource places them, in dialog units.
+#ifndef QUILLFERN_APP_MAIN_DIALOG_CONTROLS_H_
+#define QUILLFERN_APP_MAIN_DIALOG_CONTROLS_H_
+
+#include <QSize>
+
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillfern {
+
+// Object names: a control with an identifier carries that identifier as its
+// object name, so that tests and accessibility tools find it by number; the
+// label, which has none, carries the name of its stored value.
+inline constexpr char kCreateFileId[] = "1001";
+inline constexpr char kCloseId[] = "1002";
+inline constexpr char kFolderPathId[] = "1003";
+inline constexpr char kBrowseId[] = "1004";
+inline constexpr char kIncludeSubdirectoriesId[] = "1005";
+inline constexpr char kKeepGoingId[] = "1006";
+inline constexpr char kDrawPicturesId[] = "1007";
+inline constexpr char kStatusLineId[] = "1008";
+inline constexpr char kOpenReportId[] = "1009";
+inline constexpr char kFolderLabelName[] = "folderLabel";
+
+// Children of the dialog, which owns them.
+struct MainDialogControls {
+  // Makes the controls in "dialog", in tab order. No button is the default
+  // button: Enter clicks the button that has the focus.
+  explicit MainDialogControls(QDialog* dialog);
+
+  // The dialog's first, smallest size.
+  QSize MinimumSize() const;
+  // Places the controls for the dialog's width: what it has grown beyond
+  // its first width goes to the folder box, its label and the status line;
+  // the buttons on the right keep their places at the right edge.
+  void Place() const;
+
+  QDialog* dialog;
+  QPushButton* createFile;
+  QPushButton* drawPictures;
+  QPushButton* close;
+  QLineEdit* folderPath;
+  QPushButton* browse;
+  QLabel* folderLabel;
+  QCheckBox* includeSubdirectories;
+  QCheckBox* keepGoing;
+  QLabel* statusLine;
+  QPushButton* openReport;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_APP_MAIN_DIALOG_CONTROLS_H_

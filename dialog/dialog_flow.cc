@@ -1,0 +1,140 @@
+#include "dialog/dialog_flow.h"
+
+#include <utility>
+
+#include "casefile/path_bytes.h"
+#include "dialog/drawing_thread.h"
+#include "report/html_report.h"
+#include "report/run_summary.h"
+
+namespace quillfern {
+
+namespace {
+
+// Clears "busy" however the command ends.
+class BusyWhile {
+ public:
+  explicit BusyWhile(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyWhile() { busy_ = false; }
+  BusyWhile(const BusyWhile&) = delete;
+  BusyWhile& operator=(const BusyWhile&) = delete;
+
+ private:
+  bool& busy_;
+};
+
+// A run that never started: the folder box was empty or the save prompt
+// was cancelled. The status line and the report stay as they were.
+bool NoRun(const BatchResult& batch) {
+  return batch.status == BatchStatus::kNoFolder ||
+         batch.status == BatchStatus::kCancelled;
+}
+
+}  // namespace
+
+DialogFlow::DialogFlow(DialogView& view, PlatformOperations& platform,
+                       PictureDrawer& drawer, BatchRunner runBatch)
+    : view_(view),
+      platform_(platform),
+      drawer_(drawer),
+      runBatch_(std::move(runBatch)) {}
+
+DialogFlow::~DialogFlow() = default;
+
+BatchResult DialogFlow::RunBatchFromValues(bool draw) {
+  // The save prompt opens where the script of this case folder went last
+  // time; for another case folder, in that folder, so that a script made
+  // for other cases is not overwritten unawares.
+  platform_.SetSaveFolder(folderPath_ == lastCaseFolder_ ? lastScriptFolder_
+                                                         : folderPath_);
+  BatchOptions options;
+  options.keepGoing = keepGoing_;
+  // A drawing run opens its report instead of the script.
+  options.openScript = !draw;
+  if (draw) options.information = std::string(kDrawPicturesInformation);
+  BatchResult result =
+      runBatch_(folderPath_, includeSubdirectories_, platform_, options);
+  if (result.status == BatchStatus::kScriptNotWritable ||
+      result.status == BatchStatus::kFolderNotListable) {
+    platform_.ShowMessage(result.error);
+  }
+  if (result.status == BatchStatus::kDone && !result.scriptPath.empty()) {
+    lastCaseFolder_ = folderPath_;
+    lastScriptFolder_ =
+        BytesFromPath(PathFromBytes(result.scriptPath).parent_path());
+  }
+  return result;
+}
+
+bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
+  std::string text = RunSummary(batch, draw);
+  reportPath_.clear();
+  if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
+    const std::string reportPath = ReportPathFor(batch.scriptPath);
+    std::string error;
+    if (WriteReport(reportPath, batch, draw, &error)) {
+      reportPath_ = reportPath;
+    } else {
+      text += "\nThe report could not be written: " + error;
+    }
+  }
+  view_.SetStatusLine(text);
+  view_.EnableOpenReport(!reportPath_.empty());
+  return !reportPath_.empty();
+}
+
+void DialogFlow::OnCreateFile() {
+  if (busy_) return;
+  BusyWhile busy(busy_);
+  const BatchResult batch = RunBatchFromValues(false);
+  if (NoRun(batch)) return;
+  Report(batch, nullptr);
+}
+
+void DialogFlow::OnDrawPictures() {
+  if (busy_) return;
+  BusyWhile busy(busy_);
+  const BatchResult batch = RunBatchFromValues(true);
+  if (NoRun(batch)) return;
+  // The report is there while R draws, so that a run that never ends
+  // still leaves it beside the script.
+  Report(batch, nullptr);
+  if (batch.status != BatchStatus::kDone || batch.scriptPath.empty()) return;
+  const DrawResult draw =
+      DrawWithProgress(batch.scriptPath, ExpectedPictureCount(batch));
+  const bool reported = Report(batch, &draw);
+  HandOverDrawing(draw, reported, reportPath_, platform_);
+}
+
+DrawResult DialogFlow::DrawWithProgress(const std::string& scriptPath,
+                                        int expectedPictures) {
+  view_.ShowProgressWindow(expectedPictures);
+  DrawingThread drawing(drawer_, scriptPath, expectedPictures,
+                        [this] { view_.Wake(); });
+  drawing_ = &drawing;
+  view_.RunEventLoop();
+  drawing_ = nullptr;
+  // The loop ends early only when the application is ending: R is stopped
+  // rather than waited for.
+  if (!drawing.TakeNews().finished) drawing.Cancel();
+  DrawResult result = drawing.Join();
+  view_.CloseProgressWindow();
+  return result;
+}
+
+void DialogFlow::Awake() {
+  if (drawing_ == nullptr) return;
+  const DrawingThread::News news = drawing_->TakeNews();
+  if (news.progress) view_.ShowProgress(*news.progress);
+  if (news.finished) view_.EndEventLoop();
+}
+
+void DialogFlow::OnCancelDrawing() {
+  if (drawing_ != nullptr) drawing_->Cancel();
+}
+
+void DialogFlow::OnOpenReport() {
+  if (!reportPath_.empty()) platform_.OpenDocument(reportPath_);
+}
+
+}  // namespace quillfern

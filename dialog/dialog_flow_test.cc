@@ -1,0 +1,562 @@
+// The dialogs' flow with a fake window: what each command asks of the
+// batch run, the platform, the drawer and the window, in which order.
+#include "dialog/dialog_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/keep_going.h"
+#include "batch/script_for_tests.h"
+#include "batch/test_folder.h"
+#include "casefile/path_bytes.h"
+#include "convert/case_text_for_tests.h"
+#include "dialog/flow_for_tests.h"
+#include "draw/fake_drawer_for_tests.h"
+
+namespace quillfern {
+
+bool operator==(const DrawProgress& a, const DrawProgress& b) {
+  return a.done == b.done && a.expected == b.expected && a.current == b.current;
+}
+void PrintTo(const DrawProgress& p, std::ostream* out) {
+  *out << "{" << p.done << "/" << p.expected << " " << p.current << "}";
+}
+
+namespace {
+
+using testing::Case;
+using testing::DrawUntilCancelled;
+using testing::FakeDrawer;
+using testing::FakePlatform;
+using testing::Picture;
+using testing::Recorder;
+using testing::RecordingPlatform;
+using testing::RunCall;
+using testing::TwoCases;
+
+// A window with its own event loop, as a toolkit's: the flow's wakes,
+// which come from the drawing thread, are answered on the test's thread.
+class FakeView : public DialogView {
+ public:
+  void SetStatusLine(const std::string& text) override {
+    statusLines.push_back(text);
+  }
+  void EnableOpenReport(bool enabled) override { openReport = enabled; }
+  void ShowProgressWindow(int expectedPictures) override {
+    progressWindows.push_back(expectedPictures);
+    progressShown = true;
+  }
+  void ShowProgress(const DrawProgress& progress) override {
+    shown.push_back(progress);
+    if (onProgress) onProgress(progress);
+  }
+  void CloseProgressWindow() override { progressShown = false; }
+
+  void RunEventLoop() override {
+    ended_ = false;
+    // A minute bounds a wait that a working flow never makes.
+    const auto bound = std::chrono::minutes(1);
+    if (holdUntil) {
+      const auto deadline = std::chrono::steady_clock::now() + bound;
+      while (!holdUntil() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ended_ && !applicationEnding) {
+      if (!woken_.wait_for(lock, bound, [this] { return wakes_ > 0; })) {
+        ADD_FAILURE() << "the drawing never ended";
+        return;
+      }
+      --wakes_;
+      lock.unlock();
+      flow->Awake();
+      lock.lock();
+    }
+  }
+  void EndEventLoop() override { ended_ = true; }
+  void Wake() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++wakes_;
+    ++wakesTotal;
+    woken_.notify_one();
+  }
+
+  DialogFlow* flow = nullptr;
+  // Called as each progress report is shown, on the window's thread.
+  std::function<void(const DrawProgress&)> onProgress;
+  // Keeps the loop from answering wakes until it says true.
+  std::function<bool()> holdUntil;
+  // Set by onProgress: the loop ends as when the application quits.
+  bool applicationEnding = false;
+
+  std::vector<std::string> statusLines;
+  std::optional<bool> openReport;
+  std::vector<int> progressWindows;
+  bool progressShown = false;
+  std::vector<DrawProgress> shown;
+  int wakesTotal = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  int wakes_ = 0;
+  bool ended_ = false;
+};
+
+// A flow over a stand-in batch run that answers with "answer_": two
+// converted cases whose script goes to a folder of the test's own.
+class DialogFlowTest : public ::testing::Test {
+ protected:
+  DialogFlowTest()
+      : scriptPath_(BytesFromPath(output_.path() / "Rcommands.R")),
+        reportPath_(BytesFromPath(output_.path() / "Rcommands.html")),
+        answer_(TwoCases(scriptPath_)),
+        flow_(view_, platform_, drawer_, Recorder(&calls_, &answer_)) {
+    view_.flow = &flow_;
+    flow_.SetFolderPath("/cases");
+  }
+
+  std::string StatusLine() const {
+    return view_.statusLines.empty() ? "(none)" : view_.statusLines.back();
+  }
+
+  TestFolder output_;
+  const std::string scriptPath_;
+  const std::string reportPath_;
+  BatchResult answer_;
+  std::vector<RunCall> calls_;
+  FakeView view_;
+  RecordingPlatform platform_;
+  FakeDrawer drawer_;
+  DialogFlow flow_;
+};
+
+TEST(DialogFlowStartTest, EveryFlowStartsEmptyAndKnowsNoEarlierRun) {
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    FakeView view;
+    RecordingPlatform platform;
+    FakeDrawer drawer;
+    std::vector<RunCall> calls;
+    BatchResult answer = TwoCases("/out/Rcommands.R");
+    DialogFlow flow(view, platform, drawer, Recorder(&calls, &answer));
+    EXPECT_EQ(flow.folderPath(), "");
+    EXPECT_FALSE(flow.includeSubdirectories());
+    EXPECT_TRUE(flow.keepGoing());
+    EXPECT_FALSE(flow.busy());
+    EXPECT_EQ(flow.reportPath(), "");
+    EXPECT_TRUE(view.statusLines.empty());
+    EXPECT_FALSE(view.openReport.has_value());
+
+    // The first prompt of each dialog opens in the case folder, whatever
+    // an earlier dialog saved.
+    flow.SetFolderPath("/cases");
+    flow.OnCreateFile();
+    EXPECT_EQ(platform.saveFolders, std::vector<std::string>{"/cases"});
+  }
+}
+
+TEST_F(DialogFlowTest, CreateFileHandsOnTheValuesExactly) {
+  const char* folders[] = {"/home/ann/cases", "  C:\\Cases\\ ", "   ",
+                           "/srv/F\xc3\xa4lle 2"};
+  for (const char* folder : folders) {
+    calls_.clear();
+    for (bool include : {false, true}) {
+      for (bool keepGoing : {false, true}) {
+        flow_.SetFolderPath(folder);
+        flow_.SetIncludeSubdirectories(include);
+        flow_.SetKeepGoing(keepGoing);
+        flow_.OnCreateFile();
+        ASSERT_FALSE(calls_.empty());
+        const RunCall& call = calls_.back();
+        EXPECT_EQ(call.folderPath, folder);
+        EXPECT_EQ(call.includeSubdirectories, include) << folder;
+        EXPECT_EQ(call.keepGoing, keepGoing) << folder;
+        EXPECT_TRUE(call.openScript) << folder;
+        // The box before the prompt is the batch run's own.
+        EXPECT_EQ(call.information, "") << folder;
+        EXPECT_EQ(flow_.folderPath(), folder);
+      }
+    }
+  }
+  EXPECT_EQ(drawer_.calls, 0);
+  EXPECT_TRUE(platform_.messages.empty());
+}
+
+// The real batch run: the box before the prompt says what the button does.
+TEST(DialogFlowRunTest, EachButtonSaysWhatItDoesBeforeThePrompt) {
+  TestFolder cases;
+  FakeView view;
+  FakePlatform platform(std::nullopt);  // the prompt is cancelled
+  FakeDrawer drawer;
+  DialogFlow flow(view, platform, drawer);
+  flow.SetFolderPath(cases.str());
+
+  flow.OnCreateFile();
+  flow.OnDrawPictures();
+
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_EQ(platform.messages[0], testing::kInformationMessage);
+  EXPECT_EQ(platform.messages[1], kDrawPicturesInformation);
+  // A cancelled prompt is no run: nothing else happens.
+  EXPECT_EQ(platform.savePrompts, 2);
+  EXPECT_TRUE(view.statusLines.empty());
+  EXPECT_EQ(drawer.calls, 0);
+  EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST(DialogFlowRunTest, EmptyFolderShowsOneMessageAndNothingElse) {
+  for (bool draw : {false, true}) {
+    FakeView view;
+    FakePlatform platform(std::string("/out/Rcommands.R"));
+    FakeDrawer drawer;
+    DialogFlow flow(view, platform, drawer);
+    flow.SetIncludeSubdirectories(true);
+
+    draw ? flow.OnDrawPictures() : flow.OnCreateFile();
+
+    EXPECT_EQ(platform.messages,
+              std::vector<std::string>{"Please select a directory"});
+    EXPECT_EQ(platform.savePrompts, 0);
+    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_TRUE(view.statusLines.empty());
+    EXPECT_FALSE(view.openReport.has_value());
+    EXPECT_EQ(drawer.calls, 0);
+    EXPECT_TRUE(flow.includeSubdirectories());
+  }
+}
+
+// The real batch run on an empty folder: the script header and, ticked,
+// the keep-going lines around nothing.
+TEST(DialogFlowRunTest, KeepGoingTickDecidesTheScript) {
+  const std::string header(testing::kScriptHeader);
+  for (bool draw : {false, true}) {
+    for (bool tick : {true, false}) {
+      TestFolder cases, output;
+      const std::string script = BytesFromPath(output.path() / "Rcommands.R");
+      FakeView view;
+      FakePlatform platform(script);
+      FakeDrawer drawer;
+      drawer.answer.status = DrawStatus::kDone;
+      DialogFlow flow(view, platform, drawer);
+      view.flow = &flow;
+      flow.SetFolderPath(cases.str());
+      flow.SetKeepGoing(tick);
+
+      draw ? flow.OnDrawPictures() : flow.OnCreateFile();
+
+      const std::string expected =
+          tick ? header + testing::WithCrLf(KeepGoingLines()) +
+                     testing::WithCrLf(KeepGoingEndLines())
+               : header;
+      EXPECT_EQ(ReadBytes(output.path() / "Rcommands.R"), expected)
+          << "draw " << draw << ", ticked " << tick;
+      EXPECT_EQ(drawer.calls, draw ? 1 : 0);
+      // Create file opens the script; Draw pictures opens the report.
+      EXPECT_EQ(
+          platform.opened,
+          std::vector<std::string>{
+              draw ? BytesFromPath(output.path() / "Rcommands.html") : script});
+    }
+  }
+}
+
+TEST_F(DialogFlowTest, BatchFailuresAreShownAndSaidInTheStatusLine) {
+  struct Row {
+    BatchStatus status;
+    std::string error;
+    bool shown;
+  };
+  const Row rows[] = {
+      {BatchStatus::kScriptNotWritable,
+       "The command script \"/out/Rcommands.R\" cannot be written: No space",
+       true},
+      {BatchStatus::kFolderNotListable,
+       "The folder \"/cases\" cannot be listed: Permission denied", true},
+      // Other outcomes show nothing, whatever text comes with them.
+      {BatchStatus::kDone, "not shown when done", false},
+      {BatchStatus::kCancelled, "not shown when cancelled", false},
+  };
+  for (bool draw : {false, true}) {
+    for (const Row& row : rows) {
+      platform_.messages.clear();
+      answer_ = TwoCases(scriptPath_);
+      answer_.status = row.status;
+      answer_.error = row.error;
+
+      draw ? flow_.OnDrawPictures() : flow_.OnCreateFile();
+
+      EXPECT_EQ(platform_.messages, row.shown
+                                        ? std::vector<std::string>{row.error}
+                                        : std::vector<std::string>{})
+          << row.error;
+      if (row.shown) {
+        EXPECT_EQ(StatusLine(), row.error);
+        EXPECT_EQ(view_.openReport, false) << row.error;
+      }
+    }
+  }
+  // R never runs after a failed batch run.
+  EXPECT_EQ(drawer_.calls, 1);
+}
+
+TEST_F(DialogFlowTest, StatusLineAndReportAfterCreateFile) {
+  struct Row {
+    const char* name;
+    int total;
+    int converted;
+    bool onlyTheListing;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"all converted", 2, 2, false, "2 of 2 files converted. "},
+      {"some rejected", 6, 4, false, "4 of 6 files converted; 2 rejected. "},
+      {"nothing found", 1, 0, true, "No case files found. "},
+  };
+  for (const Row& row : rows) {
+    platform_.opened.clear();
+    answer_.total = row.total;
+    answer_.converted = row.converted;
+    answer_.cases.clear();
+    if (row.onlyTheListing)
+      answer_.cases = {Case("fileNames.txt", false, {}, true)};
+
+    flow_.OnCreateFile();
+
+    EXPECT_EQ(StatusLine(), row.expected + "Script saved to " + scriptPath_)
+        << row.name;
+    EXPECT_TRUE(std::filesystem::exists(output_.path() / "Rcommands.html"))
+        << row.name;
+    // The batch run opens the script; the flow opens nothing more.
+    EXPECT_TRUE(platform_.opened.empty()) << row.name;
+    EXPECT_EQ(view_.openReport, true) << row.name;
+    EXPECT_EQ(flow_.reportPath(), reportPath_) << row.name;
+    flow_.OnOpenReport();
+    EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_})
+        << row.name;
+  }
+  EXPECT_EQ(drawer_.calls, 0);
+
+  // A cancelled save prompt is no run: the status line and the report
+  // stay.
+  const std::size_t lines = view_.statusLines.size();
+  answer_ = BatchResult();
+  answer_.status = BatchStatus::kCancelled;
+  flow_.OnCreateFile();
+  EXPECT_EQ(view_.statusLines.size(), lines);
+  EXPECT_EQ(flow_.reportPath(), reportPath_);
+}
+
+TEST_F(DialogFlowTest, ReportThatCannotBeWrittenIsSaidAndNotOffered) {
+  answer_.scriptPath = BytesFromPath(output_.path() / "gone" / "Rcommands.R");
+  flow_.OnCreateFile();
+  const std::string expected = "2 of 2 files converted. Script saved to " +
+                               answer_.scriptPath +
+                               "\nThe report could not be written: ";
+  EXPECT_EQ(StatusLine().substr(0, expected.size()), expected);
+  EXPECT_GT(StatusLine().size(), expected.size());
+  EXPECT_EQ(view_.openReport, false);
+  flow_.OnOpenReport();
+  EXPECT_TRUE(platform_.opened.empty());
+}
+
+TEST_F(DialogFlowTest, DrawPicturesDrawsOnAThreadAndOpensTheReport) {
+  drawer_.reports = {{0, 3, ""}, {3, 3, ""}};
+  drawer_.answer.status = DrawStatus::kDone;
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
+                             Picture("Case A - H2-Unrelated.png", true),
+                             Picture("Case B - H1- Mother.png", true)};
+  flow_.SetIncludeSubdirectories(true);
+  // While R draws, the dialog is busy and takes no command.
+  bool busyWhileDrawing = false;
+  bool triedAgain = false;
+  view_.onProgress = [&](const DrawProgress&) {
+    if (triedAgain) return;
+    triedAgain = true;
+    busyWhileDrawing = flow_.busy();
+    flow_.OnCreateFile();
+    flow_.OnDrawPictures();
+  };
+
+  flow_.OnDrawPictures();
+
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].folderPath, "/cases");
+  EXPECT_TRUE(calls_[0].includeSubdirectories);
+  EXPECT_TRUE(calls_[0].keepGoing);
+  // The script is not opened: the report is.
+  EXPECT_FALSE(calls_[0].openScript);
+  EXPECT_EQ(calls_[0].information, kDrawPicturesInformation);
+  EXPECT_EQ(drawer_.calls, 1);
+  EXPECT_EQ(drawer_.seenScript, scriptPath_);
+  EXPECT_EQ(drawer_.seenExpected, 3);
+  EXPECT_NE(drawer_.thread, std::this_thread::get_id());
+  EXPECT_TRUE(busyWhileDrawing);
+  EXPECT_FALSE(flow_.busy());
+  EXPECT_EQ(view_.progressWindows, std::vector<int>{3});
+  EXPECT_FALSE(view_.progressShown);
+  ASSERT_FALSE(view_.shown.empty());
+  EXPECT_EQ(view_.shown.back(), (DrawProgress{3, 3, ""}));
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
+  EXPECT_TRUE(std::filesystem::exists(output_.path() / "Rcommands.html"));
+  EXPECT_TRUE(platform_.messages.empty());
+  // The report was there while R drew, and again after.
+  ASSERT_EQ(view_.statusLines.size(), 2u);
+  EXPECT_EQ(view_.statusLines[0],
+            "2 of 2 files converted. Script saved to " + scriptPath_);
+  EXPECT_EQ(view_.statusLines[1],
+            "2 of 2 files converted. 3 of 3 pictures drawn. Script saved to " +
+                scriptPath_);
+  EXPECT_EQ(view_.openReport, true);
+}
+
+TEST_F(DialogFlowTest, ProgressReachesTheWindowAndCancelReachesTheDrawer) {
+  DrawUntilCancelled(drawer_);
+  view_.onProgress = [&](const DrawProgress& progress) {
+    if (progress.current == "Case A - H2-Unrelated.png")
+      flow_.OnCancelDrawing();
+  };
+
+  flow_.OnDrawPictures();
+
+  EXPECT_TRUE(drawer_.sawCancel);
+  ASSERT_FALSE(view_.shown.empty());
+  EXPECT_EQ(view_.shown.back(),
+            (DrawProgress{1, 3, "Case A - H2-Unrelated.png"}));
+  EXPECT_FALSE(view_.progressShown);
+  // Cancelled: nothing is opened; the status line says how far it got and
+  // offers the report.
+  EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_TRUE(platform_.opened.empty());
+  EXPECT_EQ(StatusLine(),
+            "2 of 2 files converted. Drawing cancelled: 1 of 3 pictures "
+            "drawn. Script saved to " +
+                scriptPath_);
+  EXPECT_EQ(view_.openReport, true);
+  flow_.OnOpenReport();
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
+}
+
+// However many reports R sends before the window looks, it is woken once
+// or twice and shows the latest.
+TEST_F(DialogFlowTest, ProgressReportsAreMergedLatestFirst) {
+  for (int i = 0; i <= 1000; ++i)
+    drawer_.reports.push_back({i, 1000, "picture " + std::to_string(i)});
+  drawer_.answer.status = DrawStatus::kDone;
+  view_.holdUntil = [&] { return drawer_.reported.load(); };
+
+  flow_.OnDrawPictures();
+
+  EXPECT_LE(view_.wakesTotal, 2);
+  const std::vector<DrawProgress> latest = {{1000, 1000, "picture 1000"}};
+  EXPECT_EQ(view_.shown, latest);
+}
+
+TEST_F(DialogFlowTest, EndingTheApplicationWhileRDrawsStopsR) {
+  drawer_.reports = {{0, 3, ""}};
+  drawer_.waitForCancel = true;
+  drawer_.answer.status = DrawStatus::kCancelled;
+  view_.onProgress = [&](const DrawProgress&) {
+    view_.applicationEnding = true;
+  };
+  // A flow that waits for R instead of stopping it would wait ten minutes;
+  // a minute is ample for one that stops it.
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+      drawer_.giveUp = true;
+  });
+
+  flow_.OnDrawPictures();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+
+  EXPECT_TRUE(drawer_.sawCancel);
+  EXPECT_FALSE(view_.progressShown);
+  EXPECT_FALSE(flow_.busy());
+}
+
+// What follows R: where R or the package is missing, a message says what
+// to install and the script stays; where R ran, to its end or not, the
+// report opens; after a cancel, nothing.
+TEST_F(DialogFlowTest, WhatFollowsTheDrawing) {
+  struct Row {
+    DrawStatus status;
+    const char* message;
+    bool reportOpened;
+    std::string pictures;
+  };
+  const Row rows[] = {
+      {DrawStatus::kDone, "", true, "0 of 3 pictures drawn."},
+      {DrawStatus::kRFailed, "R stopped: error in plot", true,
+       "R failed: 0 of 3 pictures drawn."},
+      {DrawStatus::kRMissing,
+       "R is not installed: install it from your distribution or CRAN.", false,
+       "No pictures drawn."},
+      {DrawStatus::kPackageMissing,
+       "The Kestrova package is not installed in R.", false,
+       "No pictures drawn."},
+      {DrawStatus::kCancelled, "Drawing was cancelled.", false,
+       "Drawing cancelled: 0 of 3 pictures drawn."},
+  };
+  for (const Row& row : rows) {
+    platform_.messages.clear();
+    platform_.opened.clear();
+    drawer_.answer.status = row.status;
+    drawer_.answer.message = row.message;
+
+    flow_.OnDrawPictures();
+
+    const bool told = row.status == DrawStatus::kRMissing ||
+                      row.status == DrawStatus::kPackageMissing;
+    EXPECT_EQ(platform_.messages, told ? std::vector<std::string>{row.message}
+                                       : std::vector<std::string>{})
+        << row.message;
+    EXPECT_EQ(platform_.opened, row.reportOpened
+                                    ? std::vector<std::string>{reportPath_}
+                                    : std::vector<std::string>{})
+        << row.message;
+    EXPECT_EQ(ReadBytes(output_.path() / "Rcommands.R"), "# script\r\n");
+    EXPECT_EQ(StatusLine(), "2 of 2 files converted. " + row.pictures +
+                                " Script saved to " + scriptPath_)
+        << row.message;
+    EXPECT_EQ(view_.openReport, true) << row.message;
+  }
+}
+
+TEST_F(DialogFlowTest, SavePromptOpensInTheCaseFolderThenWhereTheScriptWent) {
+  drawer_.answer.status = DrawStatus::kDone;
+  flow_.OnCreateFile();
+  flow_.OnDrawPictures();
+  // A run that saved nothing teaches nothing.
+  answer_.status = BatchStatus::kCancelled;
+  flow_.SetFolderPath("D:\\other cases");
+  flow_.OnCreateFile();
+  flow_.OnCreateFile();
+  answer_.status = BatchStatus::kDone;
+  flow_.SetFolderPath("/cases");
+  flow_.OnCreateFile();
+
+  EXPECT_EQ(
+      platform_.saveFolders,
+      (std::vector<std::string>{"/cases", output_.str(), "D:\\other cases",
+                                "D:\\other cases", output_.str()}));
+}
+
+}  // namespace
+}  // namespace quillfern

@@ -1,0 +1,69 @@
+#include "win/dialog_layout.h"
+
+#include <algorithm>
+
+#include "win/resource.h"
+
+namespace quillfern {
+
+namespace {
+
+RECT ChildRect(HWND dialog, int id) {
+  RECT rect{};
+  HWND child = GetDlgItem(dialog, id);
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void MoveChild(HWND dialog, int id, const RECT& rect) {
+  MoveWindow(GetDlgItem(dialog, id), rect.left, rect.top,
+             rect.right - rect.left, rect.bottom - rect.top, TRUE);
+}
+
+}  // namespace
+
+void DialogLayout::Remember(HWND dialog) {
+  dialog_ = dialog;
+  RECT window{};
+  GetWindowRect(dialog, &window);
+  minimumSize_ = {window.right - window.left, window.bottom - window.top};
+  RECT client{};
+  GetClientRect(dialog, &client);
+  clientWidth_ = client.right;
+  folderBox_ = ChildRect(dialog, IDC_FOLDER_PATH);
+  folderLabelBox_ = ChildRect(dialog, IDC_STATIC);
+  browseBox_ = ChildRect(dialog, IDC_BROWSE);
+  closeBox_ = ChildRect(dialog, IDC_CLOSE);
+  statusBox_ = ChildRect(dialog, IDC_STATUS_LINE);
+  openReportBox_ = ChildRect(dialog, IDC_OPEN_REPORT);
+  laidOut_ = true;
+}
+
+void DialogLayout::Stretch(int clientWidth) const {
+  if (!laidOut_) return;
+  const int grow = std::max(clientWidth - clientWidth_, 0);
+  const auto widen = [this, grow](int id, RECT rect) {
+    rect.right += grow;
+    MoveChild(dialog_, id, rect);
+  };
+  const auto shift = [this, grow](int id, RECT rect) {
+    OffsetRect(&rect, grow, 0);
+    MoveChild(dialog_, id, rect);
+  };
+  widen(IDC_FOLDER_PATH, folderBox_);
+  widen(IDC_STATIC, folderLabelBox_);
+  widen(IDC_STATUS_LINE, statusBox_);
+  shift(IDC_BROWSE, browseBox_);
+  shift(IDC_CLOSE, closeBox_);
+  shift(IDC_OPEN_REPORT, openReportBox_);
+}
+
+bool DialogLayout::Limit(MINMAXINFO* info) const {
+  if (!laidOut_) return false;
+  info->ptMinTrackSize.x = minimumSize_.cx;
+  info->ptMinTrackSize.y = minimumSize_.cy;
+  return true;
+}
+
+}  // namespace quillfern
