@@ -20,6 +20,7 @@
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 #include "draw/rscript_location.h"
+#include "draw/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
 
 namespace quillfern {
@@ -46,6 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::FakePlatform;
+using testing::Gone;
 using testing::OrdinaryCase;
 using testing::TestPedigree;
 using testing::TestPerson;
@@ -418,15 +420,6 @@ TEST_F(DrawingRunTest, ErrorsAreReportedAndTheRunGoesOn) {
   }
 }
 
-// Whether "pid" is gone: no such process, or one that has ended and only
-// waits to be reaped by whoever adopted it.
-bool Gone(long pid) {
-  if (kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  stat >> pidField >> name >> state;
-  return !stat || state == "Z" || state == "X";
-}
 
 // Cancelling mid-picture ends R and what R started, and says so.
 TEST_F(DrawingRunTest, CancellingEndsRAndEverythingItStarted) {
