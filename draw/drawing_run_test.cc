@@ -420,6 +420,43 @@ TEST_F(DrawingRunTest, ErrorsAreReportedAndTheRunGoesOn) {
   }
 }
 
+// A picture that cannot be written is not drawn, whatever stands at its
+// name, and its file error is reported as such, not as a refusal by the
+// package, also for a pedigree the package refuses.
+TEST_F(DrawingRunTest, APictureThatCannotBeWrittenIsAFileError) {
+  ScopedVariable library("R_LIBS", Library());
+  TestFolder cases;
+  const std::vector<TestPerson> trio = {
+      {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
+  cases.Write("Paternity.kvr",
+              OrdinaryCase(trio, {},
+                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
+                            {"H2: Unrelated", {}, 0, 0}}));
+  TestFolder output;
+  const std::string script = (output.path() / "Rcommands.R").string();
+  FakePlatform platform(script);
+  const BatchResult batch = RunBatch(cases.str(), false, platform);
+  const std::vector<std::string> names = {
+      "Paternity - H1- Per is the father.png", "Paternity - H2- Unrelated.png"};
+  for (const std::string& name : names)
+    fs::create_directories(cases.path() / "Pedigree plots" / name);
+
+  const Recorded run = Draw(script, 2);
+
+  EXPECT_EQ(run.result.status, DrawStatus::kRFailed);
+  ASSERT_EQ(run.result.pictures.size(), 2u) << run.result.rOutput;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const PictureOutcome& picture = run.result.pictures[i];
+    EXPECT_EQ(picture.file, names[i]);
+    EXPECT_FALSE(picture.drawn) << picture.file;
+    EXPECT_FALSE(picture.refused) << picture.file;
+    EXPECT_EQ(picture.error, "could not open file '" + names[i] + "'");
+  }
+  const std::string report =
+      ReportHtml(batch, &run.result, (output.path() / "report.html").string());
+  EXPECT_EQ(report.find("<img"), std::string::npos);
+  EXPECT_EQ(report.find("refused this pedigree"), std::string::npos);
+}
 
 // Cancelling mid-picture ends R and what R started, and says so.
 TEST_F(DrawingRunTest, CancellingEndsRAndEverythingItStarted) {
