@@ -40,10 +40,20 @@ struct Drawn {
   bool endedInTime = false;
 };
 
+// Kills what the stand-in in "folder" recorded: the last resort of a test
+// whose run does not end.
+void KillRecorded(const fs::path& folder) {
+  for (const char* recorded : {"r", "child"}) {
+    const long pid = RecordedPid(folder, recorded, 0s);
+    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+}
+
 // Draws with the stand-in "rscript", two pictures expected. The run is
 // cancelled when "cancelAt" (a picture's name) starts, or once "cancelWhen"
-// holds; it must end within "limit", or it is cancelled and the test fails
-// (a run that ignores even that is ended by the test's time-out).
+// holds. It must end within "limit"; if not, it is cancelled, and should
+// it not hear that either, what the stand-in recorded is killed, so that
+// the test fails instead of hanging.
 Drawn DrawWithin(const fs::path& script, const fs::path& rscript,
                  const std::string& cancelAt = "",
                  const std::function<bool()>& cancelWhen = {},
@@ -76,8 +86,11 @@ Drawn DrawWithin(const fs::path& script, const fs::path& rscript,
       if (cancelWhen && !cancel && cancelWhen()) cancel = true;
     }
     run.endedInTime = done;
+    cancel = true;
+    if (!ended.wait_for(lock, 10s, [&] { return done; })) {
+      KillRecorded(script.parent_path());
+    }
   }
-  cancel = true;
   drawing.join();
   return run;
 }
@@ -100,9 +113,9 @@ TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
       "drawn.";
   for (const Case& c : std::vector<Case>{
            {"R closes its streams and runs on; cancel still ends it",
-            "exec >&- 2>&-\nexec sleep 300\n",
+            "exec >&- 2>&-\nrecord closed $$\nexec sleep 300\n",
             "",
-            "r",
+            "closed",
             DrawStatus::kCancelled,
             "The drawing run was cancelled; R was ended.",
             {}},

@@ -144,9 +144,9 @@ int KillChildren(pid_t self) {
 }
 
 // Ends and reaps everything left below the keeper: the child's group at
-// once, then every process that came to the keeper as its parent ended,
-// until no child is left. "*childStatus" gets the child's wait status
-// should it be reaped here.
+// once (the child is not yet reaped, so the group's id is still its own),
+// then every process that came to the keeper as its parent ended, until no
+// child is left. "*childStatus" gets the child's wait status.
 void EndEverything(pid_t self, pid_t child, bool* childReaped,
                    int* childStatus) {
   if (!*childReaped) {
@@ -269,20 +269,27 @@ void CloseOthers(const int (&keep)[4]) {
   }
   Send(reports, kStarted, child);
 
-  for (;;) {
+  for (bool childEnded = false; !childEnded;) {
     pollfd watch{lifeline, POLLIN, 0};
     // A byte, the end of the lifeline (the host closed it or died):
     // end it all now.
     if (poll(&watch, 1, 20) > 0) break;
-    int status = 0;
-    pid_t done;
-    while ((done = waitpid(-1, &status, WNOHANG)) > 0) {
-      if (done == child) {
-        childReaped = true;
-        childStatus = status;
+    // Ended children are looked at before they are reaped: the child
+    // itself is left a zombie, so that its id, which is its group's, is
+    // not reused before the group is ended. Orphans that ended are reaped.
+    for (;;) {
+      siginfo_t info;
+      info.si_pid = 0;
+      if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid == 0) {
+        break;
       }
+      if (info.si_pid == child) {
+        childEnded = true;
+        break;
+      }
+      waitpid(info.si_pid, nullptr, WNOHANG);
     }
-    if (childReaped) break;
   }
   EndEverything(self, child, &childReaped, &childStatus);
   Send(reports, kEnded, childStatus);
