@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/test_folder.h"
 #include "cli/command_line.h"
+#include "cli/run_cli_for_tests.h"
 #include "convert/case_text_for_tests.h"
 #include "draw/stand_in_rscript_for_tests.h"
 #include "draw/subprocess.h"
@@ -35,21 +35,8 @@ void WriteCase(const TestFolder& cases, const std::string& name) {
                     {"H2: Kari is the mother", {{1, 2}}, 0, 0}}));
 }
 
-struct Outcome {
-  int code;
-  std::string report;
-};
-
-Outcome RunCli(const std::vector<std::string>& arguments, bool terminal) {
-  std::vector<const char*> argv = {"quillfern-cli"};
-  for (const std::string& argument : arguments)
-    argv.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream report;
-  const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(),
-                                  out, report, terminal);
-  return {code, report.str()};
-}
+using Outcome = testing::CliOutcome;
+using testing::RunCli;
 
 // Ctrl-C, a request to end and a terminal that hangs up all end R and
 // what it started, even outside its group, and still write the report;

@@ -123,16 +123,23 @@ std::string ReadText(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+const std::vector<TestPerson> kTrio = {
+    {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
+
+// A paternity case whose "unrelated" pedigree has no links at all, so the
+// package refuses to draw it.
+void WritePaternityCase(const TestFolder& cases) {
+  cases.Write("Paternity.kvr",
+              OrdinaryCase(kTrio, {},
+                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
+                            {"H2: Unrelated", {}, 0, 0}}));
+}
+
 // The folder of the issue: an ordinary case whose "unrelated" pedigree has
 // no links at all, so the package refuses to draw it; a DVI case; a file
 // that is no case; a case in a subfolder.
 void WriteCaseFolder(const TestFolder& cases) {
-  const std::vector<TestPerson> trio = {
-      {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
-  cases.Write("Paternity.kvr",
-              OrdinaryCase(trio, {},
-                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
-                            {"H2: Unrelated", {}, 0, 0}}));
+  WritePaternityCase(cases);
   cases.Write(
       "Site B.kvr",
       DviCase(FamiliesSection({FamilyText(
@@ -142,7 +149,7 @@ void WriteCaseFolder(const TestFolder& cases) {
            {{"Far", "Barn"}, {"Mor", "Barn"}}})})));
   cases.Write("notes.txt", "Lab notes, not a case\n");
   cases.Write("Archive/Old 2015.kvr",
-              OrdinaryCase(trio, {{1, 2}}, {{"H1", {{0, 2}}, 0, 0}}));
+              OrdinaryCase(kTrio, {{1, 2}}, {{"H1", {{0, 2}}, 0, 0}}));
 }
 
 // From the folder to the pictures and the report, with a script made with
@@ -426,12 +433,7 @@ TEST_F(DrawingRunTest, ErrorsAreReportedAndTheRunGoesOn) {
 TEST_F(DrawingRunTest, APictureThatCannotBeWrittenIsAFileError) {
   ScopedVariable library("R_LIBS", Library());
   TestFolder cases;
-  const std::vector<TestPerson> trio = {
-      {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
-  cases.Write("Paternity.kvr",
-              OrdinaryCase(trio, {},
-                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
-                            {"H2: Unrelated", {}, 0, 0}}));
+  WritePaternityCase(cases);
   TestFolder output;
   const std::string script = (output.path() / "Rcommands.R").string();
   FakePlatform platform(script);

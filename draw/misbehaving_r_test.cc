@@ -108,6 +108,7 @@ struct Case {
 TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
   const std::string bStart =
       "tell start \"$(hex b.png)\" \"$(hex \"$dir/b.png\")\"\n";
+  const std::string drawBoth = "picture a.png\npicture b.png\ntell end\n";
   const std::string twoOfTwo =
       "R ran the command script to its end, but 2 of 2 pictures were not "
       "drawn.";
@@ -120,8 +121,7 @@ TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
             "The drawing run was cancelled; R was ended.",
             {}},
            {"a child in a session of its own keeps the pipe after R ends",
-            "setsid sleep 300 &\nrecord child $!\n"
-            "picture a.png\npicture b.png\ntell end\n",
+            "setsid sleep 300 &\nrecord child $!\n" + drawBoth,
             "",
             nullptr,
             DrawStatus::kDone,
@@ -145,8 +145,7 @@ TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
             "137).",
             {"a.png"}},
            {"a line with no end, longer than any line is kept",
-            "head -c 30000000 /dev/zero | tr '\\0' a\necho\n"
-            "picture a.png\npicture b.png\ntell end\n",
+            "head -c 30000000 /dev/zero | tr '\\0' a\necho\n" + drawBoth,
             "",
             nullptr,
             DrawStatus::kDone,
