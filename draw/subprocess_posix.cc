@@ -153,7 +153,9 @@ void EndEverything(pid_t self, pid_t child, bool* childReaped,
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
   }
-  for (;;) {
+  // A process stuck in the kernel (a hung network file system) cannot be
+  // ended; after some seconds the keeper stops trying rather than hang.
+  for (int round = 0; round < 2500; ++round) {
     KillChildren(self);
     int status = 0;
     pid_t done;
@@ -292,7 +294,8 @@ void CloseOthers(const int (&keep)[4]) {
     }
   }
   EndEverything(self, child, &childReaped, &childStatus);
-  Send(reports, kEnded, childStatus);
+  // -1: the child could not be reaped, and its status is unknown.
+  Send(reports, kEnded, childReaped ? childStatus : -1);
   _exit(0);
 }
 
