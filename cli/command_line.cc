@@ -3,12 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
+#include "cli/interrupt.h"
 #include "draw/drawing_run.h"
 #include "report/html_report.h"
 
@@ -44,16 +46,63 @@ struct Arguments {
   std::string caseEncoding;
 };
 
-// Set by InterruptDrawing(), perhaps from a signal handler.
+// Set by InterruptDrawing(), perhaps from a signal handler. R runs in a
+// process group (or job) of its own and does not hear the terminal's
+// signals itself: the run ends it.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// An interrupt from the keyboard while R draws ends R too, which runs in a
-// process group (or job) of its own and would not see it; a second one
-// ends the program at once.
-extern "C" void OnInterrupt(int signal) {
-  interrupted = true;
-  std::signal(signal, SIG_DFL);
+// A name as it may be shown on a terminal: control characters (C0, DEL and
+// C1) and bytes that are not UTF-8 are written as escapes, so that a name
+// cannot move the cursor, clear the screen or retitle the window.
+std::string Printable(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(name.size());
+  const auto escape = [&](unsigned value, bool wide) {
+    shown += wide ? "\\u00" : "\\x";
+    shown += kHex[(value >> 4) & 0xf];
+    shown += kHex[value & 0xf];
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7f) {
+      escape(byte, false);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      shown += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+    const unsigned first = byte >= 0xf0   ? byte & 0x07u
+                           : byte >= 0xe0 ? byte & 0x0fu
+                                          : byte & 0x1fu;
+    unsigned point = first;
+    bool valid = byte >= 0xc2 && byte <= 0xf4 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(name[i + k]);
+      valid = (next & 0xc0) == 0x80;
+      point = (point << 6) | (next & 0x3fu);
+    }
+    valid = valid &&
+            !(length == 3 &&
+              (point < 0x800 || (point >= 0xd800 && point <= 0xdfff))) &&
+            !(length == 4 && (point < 0x10000 || point > 0x10ffff));
+    if (!valid) {
+      escape(byte, false);
+      ++i;
+    } else if (point >= 0x80 && point <= 0x9f) {
+      escape(point, true);
+      i += length;
+    } else {
+      shown.append(name.substr(i, length));
+      i += length;
+    }
+  }
+  return shown;
 }
 
 // A new folder of its own in the system's temporary folder for a script
@@ -123,15 +172,15 @@ class ProgressPrinter {
     const std::string count = std::to_string(progress.done + 1) + "/" +
                               std::to_string(progress.expected);
     if (terminal_) {
-      std::string line =
-          "drawing " + count + ": \"" + ShortName(progress.current) + "\"";
+      std::string line = "drawing " + count + ": \"" +
+                         Printable(ShortName(progress.current)) + "\"";
       const std::size_t width = line.size();
       if (width < shown_) line.append(shown_ - width, ' ');
       shown_ = width;
       report_ << '\r' << line << std::flush;
     } else if (index < caseOfPicture_.size() && caseOfPicture_[index]) {
       const CaseOutcome& outcome = *caseOfPicture_[index];
-      report_ << "drawing " << count << ": " << outcome.path << " ("
+      report_ << "drawing " << count << ": " << Printable(outcome.path) << " ("
               << Counted(outcome.pictures.size(), "picture", "pictures")
               << ")\n";
     }
@@ -169,8 +218,8 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
   // The listing file's entry only holds a place in the script's numbering;
   // there is no such file to report on.
   if (entry.listingFile) return;
-  report << '[' << entry.number << '/' << entry.total << "] " << entry.entry
-         << ": ";
+  report << '[' << entry.number << '/' << entry.total << "] "
+         << Printable(entry.entry) << ": ";
   if (!entry.converted) {
     report << "rejected, " << DescribeRejection(entry.rejection) << '\n';
   } else if (entry.isDvi) {
@@ -192,13 +241,10 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
   ProgressPrinter printer(batch, report, reportIsTerminal);
   DrawOptions options;
   options.rscript = arguments.rscript;
-  interrupted = false;
-  const auto previousHandler = std::signal(SIGINT, OnInterrupt);
   *draw = DrawPictures(
       scriptPath, expected, options,
       [&printer](const DrawProgress& progress) { printer(progress); },
       interrupted);
-  std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
   printer.Finish();
 
   std::size_t drawn = 0;
@@ -223,11 +269,11 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
       return kExitDone;
     case DrawStatus::kRMissing:
     case DrawStatus::kPackageMissing:
-      report << kProgram << ": " << draw->message << '\n';
+      report << kProgram << ": " << Printable(draw->message) << '\n';
       return kExitRMissing;
     case DrawStatus::kRFailed:
     case DrawStatus::kCancelled:
-      report << kProgram << ": " << draw->message << '\n';
+      report << kProgram << ": " << Printable(draw->message) << '\n';
       return kExitRFailed;
   }
   return kExitRFailed;
@@ -267,7 +313,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
                                       arguments.recursive, platform, options);
 
   for (const std::string& folder : result.skippedFolders) {
-    report << kProgram << ": warning: the folder \"" << folder
+    report << kProgram << ": warning: the folder \"" << Printable(folder)
            << "\" could not be read; its case files are left out\n";
   }
   const std::string converted = std::to_string(result.converted) + " of " +
@@ -275,17 +321,23 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
                                 " files converted";
   if (result.status != BatchStatus::kDone) {
     if (!result.error.empty())
-      report << kProgram << ": " << result.error << '\n';
+      report << kProgram << ": " << Printable(result.error) << '\n';
     report << converted << ", no command script written\n";
     return kExitRunFailed;
   }
   report << converted << ", command script written to "
-         << (scriptPath.empty() ? "standard output" : "\"" + scriptPath + "\"")
+         << (scriptPath.empty() ? "standard output"
+                                : "\"" + Printable(scriptPath) + "\"")
          << '\n';
 
   int code = kExitDone;
   DrawResult draw;
+  // Heard from the start of the drawing to the written report, so that
+  // a console that closes waits for both.
+  std::optional<InterruptWatch> watch;
   if (arguments.draw) {
+    interrupted = false;
+    watch.emplace();
     code = Draw(arguments, result, scriptPath, report, reportIsTerminal, &draw);
   }
   std::string reportPath = arguments.report;
@@ -295,9 +347,9 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
     std::string error;
     if (WriteReport(reportPath, result, arguments.draw ? &draw : nullptr,
                     &error)) {
-      report << "report written to \"" << reportPath << "\"\n";
+      report << "report written to \"" << Printable(reportPath) << "\"\n";
     } else {
-      report << kProgram << ": " << error << '\n';
+      report << kProgram << ": " << Printable(error) << '\n';
       if (code == kExitDone) code = kExitRunFailed;
     }
   }
@@ -368,8 +420,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "Exit status: 0 when the script (and with --draw every picture) was "
       "made, 1 when the folder could not be listed or the script or the "
       "report could not be written, 2 for bad arguments, 3 when R or the "
-      "Kestrova R package is not installed, 4 when R failed or the drawing "
-      "was interrupted.");
+      "Kestrova R package is not installed, 4 when R failed, a picture was "
+      "not drawn, or the drawing was interrupted.");
 
   try {
     app.parse(argc, argv);

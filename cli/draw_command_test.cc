@@ -12,6 +12,7 @@
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
 #include "cli/command_line.h"
+#include "cli/run_cli_for_tests.h"
 #include "convert/case_text_for_tests.h"
 #include "draw/rscript_location.h"
 #include "draw/stand_in_r_for_tests.h"
@@ -24,23 +25,8 @@ namespace fs = std::filesystem;
 using testing::OrdinaryCase;
 using testing::ScopedVariable;
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string report;
-};
-
-Outcome RunCli(const std::vector<std::string>& arguments,
-               bool terminal = false) {
-  std::vector<const char*> argv = {"quillfern-cli"};
-  for (const std::string& argument : arguments)
-    argv.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream report;
-  const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(),
-                                  out, report, terminal);
-  return {code, out.str(), report.str()};
-}
+using Outcome = testing::CliOutcome;
+using testing::RunCli;
 
 // One paternity case whose second pedigree has no links, which the
 // package refuses to draw, and a file that is no case.

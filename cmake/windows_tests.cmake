@@ -41,7 +41,8 @@ add_test(NAME windows_build
 set(windows_tests
   casefile_tests ordinary_tests convert_tests batch_tests report_tests
   dialog_tests
-  cli_tests win_tests win32_platform_operations_test installer)
+  cli_tests driver_output_tests subprocess_win_tests win_tests win32_platform_operations_test
+  installer)
 foreach(name examples ordinary dvi nested refusals names)
   list(APPEND windows_tests
     cli_same_script_${name} cli_same_script_${name}_recursive)

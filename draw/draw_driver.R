@@ -12,12 +12,15 @@
 # "@quillfern EVENT [FIELD...]", where a text field is "x" followed by the
 # hexadecimal bytes of the text:
 #   package-missing          the Kestrova package does not load (status 3)
-#   start x<file>            png() opens a picture, named as the script names it
+#   start x<file> x<path>    png() opens a picture, named as the script names
+#                            it; <path> is where it is written, made absolute
 #   refused persons|reason x<reason>
 #                            the package refused the current pedigree; it is
 #                            drawn as its persons or as the reason in words
 #   error x<message>         a statement failed
-#   done 1|0                 dev.off() closed the picture; 1 if its file exists
+#   done 1|0                 dev.off() closed the picture; 1 if it is a
+#                            regular file (the calling program checks that
+#                            this run wrote it)
 #   end                      the script's last statement has run
 # Everything else R writes goes to the standard error.
 local({
@@ -74,8 +77,12 @@ local({
     refused <- keepGoing$refused
     keepGoing$refused <- structure(function(persons, reason, built, ...) {
       asPersons <- built && !persons$linked && length(persons$id) > 0
+      # Told only once drawn: when the device itself fails (a picture that
+      # cannot be written), drawing the stand-in fails too, and that error
+      # is the picture's, not a refusal.
+      drawn <- refused(persons, reason, built, ...)
       Tell("refused", if (asPersons) "persons" else "reason", Hex(reason))
-      refused(persons, reason, built, ...)
+      drawn
     }, quillfern = TRUE)
     invisible()
   }
@@ -95,7 +102,10 @@ local({
       # The script doubles every "%" for png(), which reads the name as a
       # format; the file on disk has it once.
       picture <- gsub("%%", "%", picture, fixed = TRUE)
-      Tell("start", Hex(picture))
+      absolute <- grepl("^([/\\\\]|[A-Za-z]:)", picture)
+      path <- if (absolute || !nzchar(picture)) picture
+              else file.path(getwd(), picture)
+      Tell("start", Hex(picture), Hex(path))
     }
     tryCatch(
         withCallingHandlers(eval(statement, globalenv()),
@@ -111,7 +121,7 @@ local({
         })
     Watch()
     if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
-      Tell("done", if (nzchar(picture) && file.exists(picture)) 1 else 0)
+      Tell("done", if (nzchar(picture) && file_test("-f", picture)) 1 else 0)
       picture <- NULL
     }
   }

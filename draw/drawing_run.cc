@@ -1,6 +1,7 @@
 #include "draw/drawing_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "batch/keep_going.h"
 #include "casefile/path_bytes.h"
 #include "draw/draw_driver.h"
+#include "draw/driver_output.h"
 #include "draw/rscript_location.h"
 #include "draw/subprocess.h"
 
@@ -24,11 +26,10 @@ namespace fs = std::filesystem;
 // How long one wait for R's output lasts: the longest a cancel waits to be
 // seen.
 constexpr int kWaitMs = 50;
-// R's output is kept for the report up to this size; a runaway script
-// cannot fill the memory with it.
-constexpr std::size_t kMaxOutput = std::size_t{1} << 20;
-constexpr std::string_view kOutputCut = "\n[R's further output is left out]\n";
-constexpr std::string_view kTell = "@quillfern ";
+// How long what R left running may keep R's streams open once R has
+// ended and all of it was ended: only a process outside the run's reach
+// could.
+constexpr auto kDrainTime = std::chrono::seconds(2);
 // The driver's exit status when the Kestrova package does not load.
 constexpr int kPackageMissingStatus = 3;
 
@@ -86,138 +87,6 @@ class RunFolder {
   fs::path path_;
 };
 
-// The text of a "x<hex>" field.
-std::string FromHex(std::string_view field) {
-  std::string text;
-  if (field.empty() || field.front() != 'x') return text;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 1; i + 1 < field.size(); i += 2) {
-    const int high = digit(field[i]);
-    const int low = digit(field[i + 1]);
-    if (high < 0 || low < 0) break;
-    text += static_cast<char>(high * 16 + low);
-  }
-  return text;
-}
-
-// Follows the driver's lines and builds the result as they come.
-class RunWatcher {
- public:
-  RunWatcher(int expectedPictures, const DrawProgressCallback& onProgress,
-             DrawResult& result)
-      : expected_(std::max(expectedPictures, 0)),
-        onProgress_(onProgress),
-        result_(result) {}
-
-  void Output(std::string_view text) {
-    if (result_.rOutput.size() >= kMaxOutput) return;
-    if (result_.rOutput.size() + text.size() > kMaxOutput) {
-      result_.rOutput.append(
-          text.substr(0, kMaxOutput - result_.rOutput.size()));
-      result_.rOutput += kOutputCut;
-      return;
-    }
-    result_.rOutput.append(text);
-  }
-
-  // Takes the complete lines of "*pending" and leaves the rest.
-  void StandardOutput(std::string* pending, bool atEnd) {
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t lineFeed = pending->find('\n', start);
-      if (lineFeed == std::string::npos) break;
-      Line(std::string_view(*pending).substr(start, lineFeed - start));
-      start = lineFeed + 1;
-    }
-    pending->erase(0, start);
-    if (atEnd && !pending->empty()) {
-      Line(*pending);
-      pending->clear();
-    }
-  }
-
-  bool packageMissing() const { return packageMissing_; }
-  bool reachedEnd() const { return reachedEnd_; }
-  int errors() const { return errors_; }
-  const std::string& firstError() const { return firstError_; }
-
- private:
-  void Line(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.starts_with(kTell)) {
-      Output(line);
-      Output("\n");
-      return;
-    }
-    line.remove_prefix(kTell.size());
-    std::vector<std::string_view> fields;
-    while (!line.empty()) {
-      const std::size_t blank = line.find(' ');
-      if (blank != 0) fields.push_back(line.substr(0, blank));
-      if (blank == std::string_view::npos) break;
-      line.remove_prefix(blank + 1);
-    }
-    if (fields.empty()) return;
-    const std::string_view event = fields[0];
-    const auto field = [&](std::size_t i) {
-      return i < fields.size() ? fields[i] : std::string_view();
-    };
-    if (event == "start") {
-      PictureOutcome picture;
-      picture.file = FromHex(field(1));
-      result_.pictures.push_back(std::move(picture));
-      open_ = true;
-      Progress();
-    } else if (event == "done") {
-      if (!open_) return;
-      result_.pictures.back().drawn = field(1) == "1";
-      open_ = false;
-      ++done_;
-      Progress();
-    } else if (event == "refused") {
-      if (!open_) return;
-      PictureOutcome& picture = result_.pictures.back();
-      picture.refused = true;
-      picture.personsOnly = field(1) == "persons";
-      picture.reason = FromHex(field(2));
-    } else if (event == "error") {
-      std::string message = FromHex(field(1));
-      if (errors_++ == 0) firstError_ = message;
-      if (open_ && result_.pictures.back().error.empty())
-        result_.pictures.back().error = std::move(message);
-    } else if (event == "package-missing") {
-      packageMissing_ = true;
-    } else if (event == "end") {
-      reachedEnd_ = true;
-    }
-  }
-
-  void Progress() {
-    if (!onProgress_) return;
-    DrawProgress progress;
-    progress.done = done_;
-    progress.expected =
-        std::max(expected_, static_cast<int>(result_.pictures.size()));
-    progress.current = result_.pictures.back().file;
-    onProgress_(progress);
-  }
-
-  const int expected_;
-  const DrawProgressCallback& onProgress_;
-  DrawResult& result_;
-  int done_ = 0;
-  bool open_ = false;  // a picture was started and not yet closed
-  bool packageMissing_ = false;
-  bool reachedEnd_ = false;
-  int errors_ = 0;
-  std::string firstError_;
-};
-
 // R's messages can run over lines (a parse error shows the code); the
 // user's one-line message takes the first.
 std::string FirstLine(const std::string& text) {
@@ -273,6 +142,24 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                   "folder.");
   }
 
+  // Files written from here on are this run's: a picture counts as drawn
+  // only when its file is younger than the driver's. The time comes from
+  // the file system's own clock, as the pictures' times will.
+  const fs::path reference = PathFromBytes(driver);
+  const fs::file_time_type runStart = fs::last_write_time(reference, ec);
+  if (ec) {
+    return Failed(DrawStatus::kRFailed,
+                  "The drawing run cannot read back its files in the "
+                  "temporary folder: " +
+                      ec.message());
+  }
+  const PictureWrittenCheck written = [runStart](const std::string& path) {
+    std::error_code fileError;
+    const fs::path picture = PathFromBytes(path);
+    return fs::is_regular_file(picture, fileError) &&
+           fs::last_write_time(picture, fileError) >= runStart && !fileError;
+  };
+
   if (cancel)
     return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
   Subprocess r;
@@ -282,33 +169,40 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   }
 
   DrawResult result;
-  RunWatcher watcher(expectedPictures, onProgress, result);
+  DriverOutput watcher(expectedPictures, onProgress, written, result);
   std::string out;
   std::string err;
-  bool cancelled = false;
-  for (;;) {
-    const std::size_t before = out.size() + err.size();
-    const bool open = r.Read(kWaitMs, &out, &err);
-    const bool quiet = out.size() + err.size() == before;
-    watcher.Output(err);
+  const auto take = [&] {
+    watcher.StandardError(err);
     err.clear();
-    watcher.StandardOutput(&out, false);
-    if (!open) break;
+    watcher.StandardOutput(out);
+    out.clear();
+  };
+  bool cancelled = false;
+  // Cancel is heard whatever R does: writes, keeps quiet, or closes its
+  // streams and runs on.
+  for (;;) {
+    r.Read(kWaitMs, &out, &err);
+    take();
     if (cancel) {
       cancelled = true;
       r.Kill();
       break;
     }
-    // R has ended but something it started still holds its streams:
-    // Wait() below ends that too.
-    if (quiet && !r.Running()) break;
+    // Once R has ended, everything it started has been ended too.
+    if (!r.Running()) break;
   }
   result.exitCode = r.Wait();
-  // What is left in the streams once every writer is gone.
-  while (r.Read(kWaitMs, &out, &err)) {
+  // What is left in the streams once every writer is gone. Nothing of the
+  // run can hold them any longer; a bound keeps anything else from doing
+  // so.
+  const auto drainEnd = std::chrono::steady_clock::now() + kDrainTime;
+  while (r.Read(kWaitMs, &out, &err) && !cancel &&
+         std::chrono::steady_clock::now() < drainEnd) {
+    take();
   }
-  watcher.Output(err);
-  watcher.StandardOutput(&out, true);
+  take();
+  watcher.Finish();
 
   if (cancelled) {
     result.status = DrawStatus::kCancelled;
@@ -336,6 +230,16 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
         "R reported an error in " + std::to_string(watcher.errors()) +
         (watcher.errors() == 1 ? " statement" : " statements") +
         " of the command script, the first: " + watcher.firstError();
+  } else if (watcher.drawn() < expectedPictures) {
+    // R said it reached the end, yet a picture is missing: that is no
+    // success, whatever R's exit status.
+    const int missing = expectedPictures - watcher.drawn();
+    result.status = DrawStatus::kRFailed;
+    result.message =
+        "R ran the command script to its end, but " + std::to_string(missing) +
+        " of " + std::to_string(expectedPictures) +
+        (expectedPictures == 1 ? " picture was" : " pictures were") +
+        " not drawn.";
   } else {
     result.status = DrawStatus::kDone;
   }

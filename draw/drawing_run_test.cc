@@ -21,6 +21,7 @@
 #include "convert/dvi_test_files.h"
 #include "draw/rscript_location.h"
 #include "draw/stand_in_r_for_tests.h"
+#include "draw/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
 
 namespace quillfern {
@@ -47,6 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::FakePlatform;
+using testing::Gone;
 using testing::OrdinaryCase;
 using testing::ScopedVariable;
 using testing::TestPedigree;
@@ -92,16 +94,23 @@ std::string ReadText(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+const std::vector<TestPerson> kTrio = {
+    {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
+
+// A paternity case whose "unrelated" pedigree has no links at all, so the
+// package refuses to draw it.
+void WritePaternityCase(const TestFolder& cases) {
+  cases.Write("Paternity.kvr",
+              OrdinaryCase(kTrio, {},
+                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
+                            {"H2: Unrelated", {}, 0, 0}}));
+}
+
 // The folder of the issue: an ordinary case whose "unrelated" pedigree has
 // no links at all, so the package refuses to draw it; a DVI case; a file
 // that is no case; a case in a subfolder.
 void WriteCaseFolder(const TestFolder& cases) {
-  const std::vector<TestPerson> trio = {
-      {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
-  cases.Write("Paternity.kvr",
-              OrdinaryCase(trio, {},
-                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
-                            {"H2: Unrelated", {}, 0, 0}}));
+  WritePaternityCase(cases);
   cases.Write(
       "Site B.kvr",
       DviCase(FamiliesSection({FamilyText(
@@ -111,7 +120,7 @@ void WriteCaseFolder(const TestFolder& cases) {
            {{"Far", "Barn"}, {"Mor", "Barn"}}})})));
   cases.Write("notes.txt", "Lab notes, not a case\n");
   cases.Write("Archive/Old 2015.kvr",
-              OrdinaryCase(trio, {{1, 2}}, {{"H1", {{0, 2}}, 0, 0}}));
+              OrdinaryCase(kTrio, {{1, 2}}, {{"H1", {{0, 2}}, 0, 0}}));
 }
 
 // From the folder to the pictures and the report, with a script made with
@@ -389,14 +398,37 @@ TEST_F(DrawingRunTest, ErrorsAreReportedAndTheRunGoesOn) {
   }
 }
 
-// Whether "pid" is gone: no such process, or one that has ended and only
-// waits to be reaped by whoever adopted it.
-bool Gone(long pid) {
-  if (kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  stat >> pidField >> name >> state;
-  return !stat || state == "Z" || state == "X";
+// A picture that cannot be written is not drawn, whatever stands at its
+// name, and its file error is reported as such, not as a refusal by the
+// package, also for a pedigree the package refuses.
+TEST_F(DrawingRunTest, APictureThatCannotBeWrittenIsAFileError) {
+  ScopedVariable library("R_LIBS", Library());
+  TestFolder cases;
+  WritePaternityCase(cases);
+  TestFolder output;
+  const std::string script = (output.path() / "Rcommands.R").string();
+  FakePlatform platform(script);
+  const BatchResult batch = RunBatch(cases.str(), false, platform);
+  const std::vector<std::string> names = {
+      "Paternity - H1- Per is the father.png", "Paternity - H2- Unrelated.png"};
+  for (const std::string& name : names)
+    fs::create_directories(cases.path() / "Pedigree plots" / name);
+
+  const Recorded run = Draw(script, 2);
+
+  EXPECT_EQ(run.result.status, DrawStatus::kRFailed);
+  ASSERT_EQ(run.result.pictures.size(), 2u) << run.result.rOutput;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const PictureOutcome& picture = run.result.pictures[i];
+    EXPECT_EQ(picture.file, names[i]);
+    EXPECT_FALSE(picture.drawn) << picture.file;
+    EXPECT_FALSE(picture.refused) << picture.file;
+    EXPECT_EQ(picture.error, "could not open file '" + names[i] + "'");
+  }
+  const std::string report =
+      ReportHtml(batch, &run.result, (output.path() / "report.html").string());
+  EXPECT_EQ(report.find("<img"), std::string::npos);
+  EXPECT_EQ(report.find("refused this pedigree"), std::string::npos);
 }
 
 // Cancelling mid-picture ends R and what R started, and says so.

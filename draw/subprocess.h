@@ -28,17 +28,23 @@ class Subprocess {
 
   // Waits at most "timeoutMs" milliseconds for output and appends what came
   // to "*out" and "*err". False once the process has closed both streams
-  // (usually: it ended).
+  // (usually: it ended); then it waits at most "timeoutMs" for the process
+  // to end instead, so a caller can loop on Running() without spinning.
   bool Read(int timeoutMs, std::string* out, std::string* err);
 
-  // Whether the process has not yet ended. Does not wait.
+  // Whether the process has not yet ended. Does not wait. Once it is
+  // false, every process the child started has been ended too, even one
+  // that left its process group or session (POSIX) or was started
+  // detached (Windows): nothing of it can hold the streams.
   bool Running();
 
   // Ends the process and every process it started. Wait() then reaps it.
   void Kill();
 
   // Waits for the process to end and returns its exit status (128 plus the
-  // signal number when a signal ended it). -1 when it never started.
+  // signal number when a signal ended it; -1 when it cannot be known).
+  // -1 when it never started. Call it once Running() is false or after
+  // Kill(): it waits as long as the process runs.
   int Wait();
 
   // The operating system's id of the process; 0 before Start().

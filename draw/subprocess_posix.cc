@@ -1,12 +1,28 @@
+// The child runs under a keeper: a forked copy of this program that makes
+// itself a subreaper (PR_SET_CHILD_SUBREAPER), starts the child, and ends
+// everything the child started, even what left the child's process group
+// or session, once the child ends or the keeper is told to (or this
+// program dies). The host program's own children and its signal handling
+// stay untouched, which matters when the host is a GUI program that has
+// children of its own; and no cgroup write access is needed.
+//
+// Between fork() and exec the keeper uses only async-signal-safe calls and
+// raw system calls: the host may have other threads holding locks.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "draw/subprocess.h"
@@ -15,15 +31,18 @@ extern char** environ;
 
 namespace quillfern {
 
-struct Subprocess::State {
-  pid_t pid = 0;
-  bool reaped = false;
-  int status = -1;
-  int out = -1;  // read ends of the child's standard output and error
-  int err = -1;
-};
-
 namespace {
+
+// The keeper's reports to the host, each one write of a whole message.
+enum Report : std::int32_t {
+  kStarted = 1,  // value: the child's process id
+  kNotStarted,   // value: errno of the failed exec
+  kEnded,        // value: the child's wait status; everything else is gone
+};
+struct Message {
+  std::int32_t report;
+  std::int32_t value;
+};
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -47,87 +66,399 @@ void Drain(int& fd, std::string* text) {
   }
 }
 
+// --- The keeper: async-signal-safe code only. ---
+
+void Send(int fd, Report report, int value) {
+  const Message message{report, value};
+  while (write(fd, &message, sizeof message) < 0 && errno == EINTR) {
+  }
+}
+
+void SetDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void Sleep(long nanoseconds) {
+  const timespec pause{0, nanoseconds};
+  nanosleep(&pause, nullptr);
+}
+
+// The parent process id in the text of /proc/<pid>/stat, or -1. The name
+// in parentheses may hold anything, ')' included: the fields follow the
+// last ')'.
+long ParentInStat(const char* text, ssize_t length) {
+  ssize_t close = -1;
+  for (ssize_t i = 0; i < length; ++i) {
+    if (text[i] == ')') close = i;
+  }
+  // ") S PPID ..."
+  ssize_t i = close + 2;
+  if (close < 0 || i + 2 >= length) return -1;
+  i += 2;
+  long parent = 0;
+  bool any = false;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    parent = parent * 10 + (text[i] - '0');
+    any = true;
+  }
+  return any ? parent : -1;
+}
+
+// Kills every child of this process; how many it found.
+int KillChildren(pid_t self) {
+  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return 0;
+  int found = 0;
+  alignas(8) char entries[8192];
+  for (;;) {
+    const long n = syscall(SYS_getdents64, proc, entries, sizeof entries);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] < '1' || name[0] > '9') continue;
+      char path[64] = "/proc/";
+      std::size_t length = 6;
+      for (const char* c = name; *c && length < 48; ++c) path[length++] = *c;
+      std::memcpy(path + length, "/stat", 6);
+      const int stat = openat(proc, path + 6, O_RDONLY | O_CLOEXEC);
+      if (stat < 0) continue;
+      char text[1024];
+      const ssize_t read = ::read(stat, text, sizeof text);
+      close(stat);
+      if (read <= 0 || ParentInStat(text, read) != self) continue;
+      long pid = 0;
+      for (const char* c = name; *c >= '0' && *c <= '9'; ++c)
+        pid = pid * 10 + (*c - '0');
+      kill(static_cast<pid_t>(pid), SIGKILL);
+      ++found;
+    }
+  }
+  close(proc);
+  return found;
+}
+
+// Ends and reaps everything left below the keeper: the child's group at
+// once (the child is not yet reaped, so the group's id is still its own),
+// then every process that came to the keeper as its parent ended, until no
+// child is left. "*childStatus" gets the child's wait status.
+void EndEverything(pid_t self, pid_t child, bool* childReaped,
+                   int* childStatus) {
+  if (!*childReaped) {
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+  }
+  // A process stuck in the kernel (a hung network file system) cannot be
+  // ended; after some seconds the keeper stops trying rather than hang.
+  for (int round = 0; round < 2500; ++round) {
+    KillChildren(self);
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(-1, &status, WNOHANG)) > 0) {
+      if (done == child) {
+        *childReaped = true;
+        *childStatus = status;
+      }
+    }
+    if (done < 0 && errno == ECHILD) return;
+    if (done < 0 && errno != EINTR) return;
+    Sleep(2'000'000);
+  }
+}
+
+// Closes every descriptor from 3 up but those in "keep" (ascending): the
+// keeper must not hold another run's pipes open, as a fork of a host with
+// several runs under way would.
+void CloseOthers(const int (&keep)[4]) {
+  unsigned from = 3;
+  for (const int fd : keep) {
+    const unsigned until = static_cast<unsigned>(fd);
+    if (until > from && syscall(SYS_close_range, from, until - 1, 0) != 0) {
+      for (unsigned i = from; i < until; ++i) close(static_cast<int>(i));
+    }
+    if (until + 1 > from) from = until + 1;
+  }
+  if (syscall(SYS_close_range, from, ~0U, 0) != 0) {
+    rlimit limit{};
+    rlim_t last = 65536;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < last)
+      last = limit.rlim_cur;
+    for (rlim_t i = from; i < last; ++i) close(static_cast<int>(i));
+  }
+}
+
+[[noreturn]] void Keep(const char* program, char* const* argv, int outWrite,
+                       int errWrite, int lifeline, int reports) {
+  int keep[4] = {outWrite, errWrite, lifeline, reports};
+  for (int i = 1; i < 4; ++i) {
+    for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
+      const int swap = keep[j];
+      keep[j] = keep[j - 1];
+      keep[j - 1] = swap;
+    }
+  }
+  CloseOthers(keep);
+  // A group of its own keeps the terminal's signals away: the host hears
+  // them and tells the keeper through the lifeline.
+  setpgid(0, 0);
+  SetDisposition(SIGINT, SIG_IGN);
+  SetDisposition(SIGHUP, SIG_IGN);
+  SetDisposition(SIGTERM, SIG_IGN);
+  SetDisposition(SIGQUIT, SIG_IGN);
+  SetDisposition(SIGPIPE, SIG_IGN);
+  SetDisposition(SIGCHLD, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const pid_t self = getpid();
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+
+  int execError[2];
+  if (pipe2(execError, O_CLOEXEC) != 0) {
+    Send(reports, kNotStarted, errno);
+    _exit(0);
+  }
+  // A plain fork of the process, without the fork handlers that the
+  // host's libraries may have registered.
+  const long forked = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+  if (forked == 0) {
+    // A group of its own for the child too, so that all of it can be
+    // ended at once; default signal handling and no blocked signals.
+    setpgid(0, 0);
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+      SetDisposition(signal, SIG_DFL);
+    const int input = open("/dev/null", O_RDONLY);
+    if (input >= 0 && input != 0) {
+      dup2(input, 0);
+      close(input);
+    }
+    dup2(outWrite, 1);
+    dup2(errWrite, 2);
+    execve(program, argv, environ);
+    const int failure = errno;
+    while (write(execError[1], &failure, sizeof failure) < 0 &&
+           errno == EINTR) {
+    }
+    _exit(127);
+  }
+  // The keeper holds none of the child's streams, or they would never
+  // end.
+  close(outWrite);
+  close(errWrite);
+  close(execError[1]);
+  if (forked < 0) {
+    Send(reports, kNotStarted, errno);
+    _exit(0);
+  }
+  const pid_t child = static_cast<pid_t>(forked);
+  int failure = 0;
+  ssize_t n;
+  while ((n = read(execError[0], &failure, sizeof failure)) < 0 &&
+         errno == EINTR) {
+  }
+  close(execError[0]);
+  bool childReaped = false;
+  int childStatus = 0;
+  if (n == static_cast<ssize_t>(sizeof failure)) {
+    EndEverything(self, child, &childReaped, &childStatus);
+    Send(reports, kNotStarted, failure);
+    _exit(0);
+  }
+  Send(reports, kStarted, child);
+
+  for (bool childEnded = false; !childEnded;) {
+    pollfd watch{lifeline, POLLIN, 0};
+    // A byte, the end of the lifeline (the host closed it or died):
+    // end it all now.
+    if (poll(&watch, 1, 20) > 0) break;
+    // Ended children are looked at before they are reaped: the child
+    // itself is left a zombie, so that its id, which is its group's, is
+    // not reused before the group is ended. Orphans that ended are reaped.
+    for (;;) {
+      siginfo_t info;
+      info.si_pid = 0;
+      if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid == 0) {
+        break;
+      }
+      if (info.si_pid == child) {
+        childEnded = true;
+        break;
+      }
+      waitpid(info.si_pid, nullptr, WNOHANG);
+    }
+  }
+  EndEverything(self, child, &childReaped, &childStatus);
+  // -1: the child could not be reaped, and its status is unknown.
+  Send(reports, kEnded, childReaped ? childStatus : -1);
+  _exit(0);
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 }  // namespace
+
+struct Subprocess::State {
+  pid_t keeper = 0;
+  pid_t pid = 0;  // the child's
+  bool keeperReaped = false;
+  bool ended = false;  // the child ended and everything it left was ended
+  int status = -1;
+  int out = -1;  // read ends of the child's standard output and error
+  int err = -1;
+  int lifeline = -1;  // closing it tells the keeper to end everything
+  int reports = -1;   // the keeper's messages
+
+  // Reads one message, waiting at most "timeoutMs" (-1: for good). False
+  // when none came.
+  bool Receive(Message* message, int timeoutMs) {
+    if (reports < 0) return false;
+    pollfd watch{reports, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&watch, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR && timeoutMs < 0);
+    if (ready <= 0) return false;
+    ssize_t n;
+    do {
+      n = read(reports, message, sizeof *message);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof *message)) return true;
+    // The keeper is gone without a word: nothing more will come.
+    CloseFd(reports);
+    message->report = kEnded;
+    message->value = -1;
+    return true;
+  }
+
+  // Takes a waiting message of the child's end, if there is one.
+  void Hear(int timeoutMs) {
+    if (ended) return;
+    Message message{};
+    if (!Receive(&message, timeoutMs)) return;
+    if (message.report == kEnded) {
+      ended = true;
+      status = message.value < 0 ? -1 : DecodeStatus(message.value);
+    }
+  }
+
+  // A keeper that died without a word (killed from outside) leaves an
+  // ended child of unknown status.
+  void CheckKeeper() {
+    if (keeperReaped) return;
+    const pid_t done = waitpid(keeper, nullptr, WNOHANG);
+    if (done != keeper && !(done < 0 && errno == ECHILD)) return;
+    keeperReaped = true;
+    Hear(0);
+    if (!ended) {
+      ended = true;
+      status = -1;
+    }
+  }
+
+  void ReapKeeper() {
+    if (keeper <= 0 || keeperReaped) return;
+    pid_t done;
+    do {
+      done = waitpid(keeper, nullptr, 0);
+    } while (done < 0 && errno == EINTR);
+    keeperReaped = true;
+  }
+};
 
 Subprocess::Subprocess() : state_(std::make_unique<State>()) {}
 
 Subprocess::~Subprocess() {
-  if (state_->pid > 0 && !state_->reaped) {
+  if (state_->keeper > 0 && !state_->keeperReaped) {
     Kill();
     Wait();
   }
   CloseFd(state_->out);
   CloseFd(state_->err);
+  CloseFd(state_->lifeline);
+  CloseFd(state_->reports);
 }
 
 bool Subprocess::Start(const std::string& program,
                        const std::vector<std::string>& arguments,
                        std::string* error) {
-  int outPipe[2];
-  int errPipe[2];
   // Close-on-exec, so that no other child of this program inherits them
-  // and keeps the streams open.
-  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+  // and keeps the streams open. The lifeline is a socket, so that telling
+  // the keeper never raises SIGPIPE here once the keeper is gone.
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  int reports[2] = {-1, -1};
+  int lifeline[2] = {-1, -1};
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
+      pipe2(reports, O_CLOEXEC) != 0 ||
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
     *error = std::strerror(errno);
+    for (int* fd : {outPipe, errPipe, reports, lifeline}) {
+      CloseFd(fd[0]);
+      CloseFd(fd[1]);
+    }
     return false;
   }
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    *error = std::strerror(errno);
-    close(outPipe[0]);
-    close(outPipe[1]);
-    return false;
-  }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-
-  // A process group of its own, so that cancelling ends R and whatever R
-  // started; default signal handling and no blocked signals, whatever the
-  // host program set for itself.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGHUP);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP |
-                                            POSIX_SPAWN_SETSIGMASK |
-                                            POSIX_SPAWN_SETSIGDEF);
-
+  // Everything the keeper needs is made before fork(): it allocates
+  // nothing.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  pid_t pid = 0;
-  const int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes,
-                                  argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (failure != 0) {
+  const pid_t keeper = fork();
+  if (keeper == 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    *error = std::strerror(failure);
-    return false;
+    close(lifeline[1]);
+    close(reports[0]);
+    Keep(program.c_str(), argv.data(), outPipe[1], errPipe[1], lifeline[0],
+         reports[1]);
   }
-  fcntl(outPipe[0], F_SETFL, fcntl(outPipe[0], F_GETFL) | O_NONBLOCK);
-  fcntl(errPipe[0], F_SETFL, fcntl(errPipe[0], F_GETFL) | O_NONBLOCK);
-  state_->pid = pid;
+  close(outPipe[1]);
+  close(errPipe[1]);
+  close(lifeline[0]);
+  close(reports[1]);
   state_->out = outPipe[0];
   state_->err = errPipe[0];
+  state_->lifeline = lifeline[1];
+  state_->reports = reports[0];
+  if (keeper < 0) {
+    *error = std::strerror(errno);
+    CloseFd(state_->out);
+    CloseFd(state_->err);
+    CloseFd(state_->lifeline);
+    CloseFd(state_->reports);
+    return false;
+  }
+  state_->keeper = keeper;
+
+  Message message{};
+  if (!state_->Receive(&message, -1) || message.report != kStarted) {
+    *error = message.report == kNotStarted ? std::strerror(message.value)
+                                           : "the child could not be started";
+    state_->ReapKeeper();
+    state_->keeper = 0;
+    CloseFd(state_->out);
+    CloseFd(state_->err);
+    CloseFd(state_->lifeline);
+    CloseFd(state_->reports);
+    return false;
+  }
+  state_->pid = message.value;
+  fcntl(state_->out, F_SETFL, fcntl(state_->out, F_GETFL) | O_NONBLOCK);
+  fcntl(state_->err, F_SETFL, fcntl(state_->err, F_GETFL) | O_NONBLOCK);
   return true;
 }
 
@@ -136,7 +467,12 @@ bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
   nfds_t count = 0;
   if (state_->out >= 0) fds[count++] = {state_->out, POLLIN, 0};
   if (state_->err >= 0) fds[count++] = {state_->err, POLLIN, 0};
-  if (count == 0) return false;
+  if (count == 0) {
+    // Nothing more to read; wait for the end instead, so that a caller
+    // looping on Running() does not spin.
+    state_->Hear(timeoutMs);
+    return false;
+  }
   const int ready = poll(fds, count, timeoutMs);
   if (ready <= 0) return true;  // timed out, or interrupted: try again
   for (nfds_t i = 0; i < count; ++i) {
@@ -151,50 +487,30 @@ bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
 }
 
 bool Subprocess::Running() {
-  if (state_->pid <= 0 || state_->reaped) return false;
-  siginfo_t info;
-  info.si_pid = 0;
-  if (waitid(P_PID, static_cast<id_t>(state_->pid), &info,
-             WEXITED | WNOHANG | WNOWAIT) != 0) {
-    return false;
-  }
-  return info.si_pid == 0;
+  if (state_->keeper <= 0) return false;
+  state_->Hear(0);
+  if (!state_->ended) state_->CheckKeeper();
+  return !state_->ended;
 }
 
 void Subprocess::Kill() {
-  if (state_->pid <= 0 || state_->reaped) return;
-  // The group is the child's own; the child itself is killed too should
-  // it have left the group.
-  kill(-state_->pid, SIGKILL);
-  kill(state_->pid, SIGKILL);
+  // The keeper ends the child and everything below it; the child's id is
+  // never signalled from here, as it may already be reaped and reused.
+  // A byte wakes the keeper even should another process hold the socket.
+  if (state_->lifeline >= 0) {
+    const char end = 'k';
+    send(state_->lifeline, &end, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  CloseFd(state_->lifeline);
 }
 
 int Subprocess::Wait() {
-  if (state_->pid <= 0) return -1;
-  if (state_->reaped) return state_->status;
-  // Waited for without reaping first: while the child is a zombie its id
-  // cannot be reused, so the group it leads can be ended safely, taking
-  // along anything R started and left behind.
-  siginfo_t info;
-  int waited;
-  do {
-    waited =
-        waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOWAIT);
-  } while (waited < 0 && errno == EINTR);
-  kill(-state_->pid, SIGKILL);
-  int status = 0;
-  pid_t done;
-  do {
-    done = waitpid(state_->pid, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  state_->reaped = true;
-  if (done < 0) {
-    state_->status = -1;
-  } else if (WIFEXITED(status)) {
-    state_->status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    state_->status = 128 + WTERMSIG(status);
+  if (state_->keeper <= 0) return -1;
+  while (!state_->ended) {
+    state_->Hear(100);
+    if (!state_->ended) state_->CheckKeeper();
   }
+  state_->ReapKeeper();
   return state_->status;
 }
 

@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "batch/test_folder.h"
+#include "draw/stand_in_rscript_for_tests.h"
 
 namespace quillfern {
 namespace {
+
+using namespace std::chrono_literals;
+using testing::Gone;
+using testing::GoneWithin;
 
 struct Finished {
   std::string out;
@@ -57,25 +62,6 @@ TEST(SubprocessTest, ProgramThatCannotStartIsReported) {
   EXPECT_EQ(child.Wait(), -1);
 }
 
-// Whether "pid" is gone: no such process, or one that has ended and only
-// waits to be reaped by whoever adopted it.
-bool Gone(long pid) {
-  if (kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  stat >> pidField >> name >> state;
-  return !stat || state == "Z" || state == "X";
-}
-
-bool GoneWithin(long pid, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!Gone(pid)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // Killing ends the child and what it started in the background.
 TEST(SubprocessTest, KillEndsTheChildAndItsChildren) {
   Subprocess child;
@@ -95,6 +81,42 @@ TEST(SubprocessTest, KillEndsTheChildAndItsChildren) {
   EXPECT_FALSE(child.Running());
   EXPECT_TRUE(Gone(child.Id()));
   EXPECT_TRUE(GoneWithin(grandchild, std::chrono::seconds(60)));
+}
+
+// What left the child's group and session, and even lost its parent, is
+// still ended: when the child is killed, and when it ends by itself while
+// the other still holds its streams.
+TEST(SubprocessTest, WhatLeftTheGroupEndsWithTheChild) {
+  for (const bool kill : {true, false}) {
+    SCOPED_TRACE(kill ? "killed" : "ended by itself");
+    Subprocess child;
+    std::string error;
+    ASSERT_TRUE(
+        child.Start("/bin/sh",
+                    {"-c", "sh -c 'setsid sleep 300 & echo $!' ; " +
+                               std::string(kill ? "exec sleep 300" : "exit 3")},
+                    &error))
+        << error;
+    std::string out, err;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (out.find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(child.Read(100, &out, &err)) << err;
+    }
+    ASSERT_NE(out.find('\n'), std::string::npos);
+    const long detached = std::stol(out);
+    if (kill) child.Kill();
+    while (child.Running() && std::chrono::steady_clock::now() < deadline)
+      child.Read(100, &out, &err);
+    EXPECT_FALSE(child.Running());
+    EXPECT_EQ(child.Wait(), kill ? 128 + SIGKILL : 3);
+    EXPECT_TRUE(GoneWithin(detached, 20s));
+    // Nothing holds the streams any longer.
+    while (child.Read(100, &out, &err) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_FALSE(child.Read(0, &out, &err));
+  }
 }
 
 }  // namespace

@@ -227,7 +227,19 @@ bool Subprocess::Start(const std::string& program,
     CloseStream(state_->err);
     return false;
   }
-  if (state_->job) AssignProcessToJobObject(state_->job, info.hProcess);
+  // Nothing in the job may leave it (no breakaway is allowed), so what R
+  // starts, even detached, is ended with the job. Should R not go into
+  // the job, it does not run at all: nothing would end what it leaves.
+  if (!state_->job || !AssignProcessToJobObject(state_->job, info.hProcess)) {
+    *error = "R's processes cannot be held together: " + LastErrorText();
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, 5000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    CloseStream(state_->out);
+    CloseStream(state_->err);
+    return false;
+  }
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   state_->process = info.hProcess;
@@ -242,10 +254,15 @@ bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
   DWORD count = 0;
   if (state_->out.pending) events[count++] = state_->out.overlapped.hEvent;
   if (state_->err.pending) events[count++] = state_->err.overlapped.hEvent;
-  if (count == 0) return false;
-  WaitForMultipleObjects(
-      count, events, FALSE,
-      timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+  if (count == 0) {
+    // Nothing more to read; wait for the end instead (never for good), so
+    // that a caller looping on Running() does not spin.
+    if (state_->process && !state_->reaped && timeoutMs > 0)
+      WaitForSingleObject(state_->process, static_cast<DWORD>(timeoutMs));
+    return false;
+  }
+  WaitForMultipleObjects(count, events, FALSE,
+                         static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs));
   FinishRead(state_->out, out);
   FinishRead(state_->err, err);
   return state_->out.pipe != INVALID_HANDLE_VALUE ||
@@ -253,8 +270,11 @@ bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
 }
 
 bool Subprocess::Running() {
-  return state_->process && !state_->reaped &&
-         WaitForSingleObject(state_->process, 0) == WAIT_TIMEOUT;
+  if (!state_->process || state_->reaped) return false;
+  if (WaitForSingleObject(state_->process, 0) == WAIT_TIMEOUT) return true;
+  // R has ended: anything it started and left running ends with it.
+  TerminateJobObject(state_->job, 1);
+  return false;
 }
 
 void Subprocess::Kill() {

@@ -1,0 +1,163 @@
+// quillfern-cli --draw against stand-in Rscript programs that misbehave,
+// and against the user ending it: the exit status tells what happened, the
+// report is written, and no process of the run is left.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/test_folder.h"
+#include "cli/command_line.h"
+#include "cli/run_cli_for_tests.h"
+#include "convert/case_text_for_tests.h"
+#include "draw/stand_in_rscript_for_tests.h"
+#include "draw/subprocess.h"
+
+namespace quillfern {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::GoneWithin;
+using testing::OrdinaryCase;
+using testing::RecordedPid;
+using testing::WriteStandIn;
+
+// One case of two pictures, named as given.
+void WriteCase(const TestFolder& cases, const std::string& name) {
+  cases.Write(
+      name,
+      OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                   {{"H1: Per is the father", {{0, 2}}, 0, 0},
+                    {"H2: Kari is the mother", {{1, 2}}, 0, 0}}));
+}
+
+using Outcome = testing::CliOutcome;
+using testing::RunCli;
+
+// Ctrl-C, a request to end and a terminal that hangs up all end R and
+// what it started, even outside its group, and still write the report;
+// the exit status says the drawing was interrupted.
+TEST(MisbehavingRCliTest, SignalsEndRAndWriteTheReport) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TestFolder cases;
+    WriteCase(cases, "Case.kvr");
+    TestFolder output;
+    const fs::path rscript =
+        WriteStandIn(output.path(), "Rscript",
+                     "setsid sleep 300 >/dev/null 2>&1 &\nrecord child $!\n"
+                     "tell start \"$(hex a.png)\" \"$(hex \"$dir/a.png\")\"\n"
+                     "exec sleep 300\n");
+    const std::string script = (output.path() / "Rcommands.R").string();
+    Subprocess cli;
+    std::string error;
+    ASSERT_TRUE(cli.Start(
+        QUILLFERN_CLI_PATH,
+        {"--draw", "--rscript", rscript.string(), "-o", script, cases.str()},
+        &error))
+        << error;
+    const long r = RecordedPid(output.path(), "r", 30s);
+    const long child = RecordedPid(output.path(), "child", 30s);
+    ASSERT_NE(child, 0);
+
+    kill(static_cast<pid_t>(cli.Id()), signal);
+    std::string out, err;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (cli.Running() && std::chrono::steady_clock::now() < deadline)
+      cli.Read(100, &out, &err);
+    ASSERT_FALSE(cli.Running()) << "the command line did not end";
+    while (cli.Read(100, &out, &err) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+
+    EXPECT_EQ(cli.Wait(), kExitRFailed) << err;
+    EXPECT_NE(err.find("quillfern-cli: The drawing run was cancelled; R was "
+                       "ended.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::exists(output.path() / "Rcommands.html")) << err;
+    EXPECT_TRUE(GoneWithin(r, 20s)) << "R " << r;
+    EXPECT_TRUE(GoneWithin(child, 20s)) << "R's child " << child;
+  }
+}
+
+// What R says is checked against what it did: "end" with pictures missing
+// is a failure, and lines beyond the expected pictures count for nothing.
+TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {
+  struct Case {
+    const char* body;
+    std::string summary;
+  };
+  const std::string missing =
+      "quillfern-cli: R ran the command script to its end, but 2 of 2 "
+      "pictures were not drawn.\n";
+  for (const Case& c : std::vector<Case>{
+           {"tell end\n", "0 of 2 pictures drawn\n" + missing},
+           {"h=$(hex x.png)\ni=0\n"
+            "while [ $i -lt 1000 ]; do tell start $h $h; i=$((i+1)); done\n"
+            "tell end\n",
+            "0 of 2 pictures drawn\n" + missing},
+       }) {
+    SCOPED_TRACE(c.body);
+    TestFolder cases;
+    WriteCase(cases, "Case.kvr");
+    TestFolder output;
+    const fs::path rscript = WriteStandIn(output.path(), "Rscript", c.body);
+
+    const Outcome outcome =
+        RunCli({"--draw", "--rscript", rscript.string(), "-o",
+                (output.path() / "Rcommands.R").string(), cases.str()},
+               false);
+
+    EXPECT_EQ(outcome.code, kExitRFailed);
+    EXPECT_NE(outcome.report.find(c.summary), std::string::npos)
+        << outcome.report;
+    EXPECT_LE(outcome.report.size(), 2000u);
+  }
+}
+
+// A name holding escape sequences cannot drive the terminal: wherever the
+// command line prints a name, control characters are shown escaped.
+TEST(MisbehavingRCliTest, ControlCharactersInNamesAreShownEscaped) {
+  const std::string hostile =
+      "A\x1b]0;TITLE\x07\x1b[2J\xc2\x9b"
+      "1m";
+  TestFolder cases;
+  WriteCase(cases, hostile + ".kvr");
+  TestFolder output;
+  const fs::path rscript =
+      WriteStandIn(output.path(), "Rscript",
+                   "picture \"$(printf 'A\\033]0;TITLE\\007.png')\"\n"
+                   "tell end\n");
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "log");
+
+    const Outcome outcome =
+        RunCli({"--draw", "--verbose", "--rscript", rscript.string(), "-o",
+                (output.path() / "Rcommands.R").string(), cases.str()},
+               terminal);
+
+    for (const char c : outcome.report) {
+      EXPECT_TRUE(c == '\n' || c == '\r' ||
+                  static_cast<unsigned char>(c) >= 0x20)
+          << "a control character " << static_cast<int>(c) << " in\n"
+          << outcome.report;
+    }
+    EXPECT_EQ(outcome.report.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(outcome.report.find("A\\x1b]0;TITLE\\x07\\x1b[2J\\u009b1m.kvr"),
+              std::string::npos)
+        << outcome.report;
+    if (terminal) {
+      EXPECT_NE(outcome.report.find("drawing 1/2: \"A\\x1b]0;TITLE\\x07\""),
+                std::string::npos)
+          << outcome.report;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillfern

@@ -1,0 +1,172 @@
+#include "draw/driver_output.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace quillfern {
+
+namespace {
+
+constexpr std::string_view kOutputCut = "\n[R's further output is left out]\n";
+constexpr std::string_view kLineCut = " [the rest of this line is left out]";
+constexpr std::string_view kTell = "@quillfern ";
+
+// The text of a "x<hex>" field; empty when the field is not one.
+std::string FromHex(std::string_view field) {
+  std::string text;
+  if (field.empty() || field.front() != 'x') return text;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 1; i + 1 < field.size(); i += 2) {
+    const int high = digit(field[i]);
+    const int low = digit(field[i + 1]);
+    if (high < 0 || low < 0) break;
+    text += static_cast<char>(high * 16 + low);
+  }
+  return text;
+}
+
+}  // namespace
+
+DriverOutput::DriverOutput(int expectedPictures,
+                           const DrawProgressCallback& onProgress,
+                           const PictureWrittenCheck& written,
+                           DrawResult& result)
+    : expected_(std::max(expectedPictures, 0)),
+      onProgress_(onProgress),
+      written_(written),
+      result_(result) {}
+
+void DriverOutput::Output(std::string_view text) {
+  std::string& kept = result_.rOutput;
+  if (kept.size() >= kMaxOutput) return;
+  if (kept.size() + text.size() > kMaxOutput) {
+    kept.append(text.substr(0, kMaxOutput - kept.size()));
+    kept += kOutputCut;
+    return;
+  }
+  kept.append(text);
+}
+
+void DriverOutput::StandardError(std::string_view bytes) { Output(bytes); }
+
+void DriverOutput::StandardOutput(std::string_view bytes) {
+  // Only the new bytes are searched for line ends, so that a long line
+  // arriving in many pieces costs no more than its length.
+  for (;;) {
+    const std::size_t lineFeed = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, lineFeed);
+    if (!overlong_) {
+      const std::size_t room = kMaxLine - pending_.size();
+      if (piece.size() > room) overlong_ = true;
+      if (lineFeed != std::string_view::npos && pending_.empty() &&
+          !overlong_) {
+        Line(piece);
+      } else {
+        pending_.append(piece.substr(0, room));
+      }
+    }
+    if (lineFeed == std::string_view::npos) return;
+    if (overlong_) {
+      // Shown as text; a line this long is never one of the driver's.
+      Output(pending_);
+      Output(kLineCut);
+      Output("\n");
+    } else if (!pending_.empty()) {
+      Line(pending_);
+    }
+    pending_.clear();
+    overlong_ = false;
+    bytes.remove_prefix(lineFeed + 1);
+  }
+}
+
+void DriverOutput::Finish() {
+  if (!pending_.empty() || overlong_) StandardOutput("\n");
+}
+
+void DriverOutput::Line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.starts_with(kTell)) {
+    Event(line.substr(kTell.size()));
+    return;
+  }
+  Output(line);
+  Output("\n");
+}
+
+void DriverOutput::Event(std::string_view line) {
+  std::vector<std::string_view> fields;
+  const std::string_view whole = line;
+  // No event has more than three fields after its name.
+  while (!line.empty() && fields.size() < 5) {
+    const std::size_t blank = line.find(' ');
+    if (blank != 0) fields.push_back(line.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
+  }
+  const auto field = [&](std::size_t i) {
+    return i < fields.size() ? fields[i] : std::string_view();
+  };
+  const std::string_view event = field(0);
+  const std::size_t started = result_.pictures.size();
+  if (event == "start" && started < static_cast<std::size_t>(expected_)) {
+    // A picture left open failed; it is done all the same, so that the
+    // count goes on.
+    if (open_) Close(false);
+    PictureOutcome picture;
+    picture.file = FromHex(field(1));
+    path_ = FromHex(field(2));
+    result_.pictures.push_back(std::move(picture));
+    open_ = true;
+    Progress();
+  } else if (event == "done" && open_) {
+    Close(field(1) == "1");
+  } else if (event == "refused" && open_) {
+    PictureOutcome& picture = result_.pictures.back();
+    picture.refused = true;
+    picture.personsOnly = field(1) == "persons";
+    picture.reason = FromHex(field(2));
+  } else if (event == "error") {
+    std::string message = FromHex(field(1));
+    if (errors_ < std::numeric_limits<int>::max()) ++errors_;
+    if (firstError_.empty()) firstError_ = message;
+    if (open_ && result_.pictures.back().error.empty())
+      result_.pictures.back().error = std::move(message);
+  } else if (event == "package-missing" && started == 0) {
+    packageMissing_ = true;
+  } else if (event == "end") {
+    reachedEnd_ = true;
+  } else {
+    // Not an event of this run: a picture beyond those expected, or a line
+    // that only looks like the driver's. It is R's output.
+    Output(kTell);
+    Output(whole);
+    Output("\n");
+  }
+}
+
+void DriverOutput::Close(bool drawnByR) {
+  PictureOutcome& picture = result_.pictures.back();
+  picture.drawn = drawnByR && !path_.empty() && written_ && written_(path_);
+  if (picture.drawn) ++drawn_;
+  open_ = false;
+  ++done_;
+  Progress();
+}
+
+void DriverOutput::Progress() {
+  if (!onProgress_) return;
+  DrawProgress progress;
+  progress.done = done_;
+  progress.expected = expected_;
+  progress.current = result_.pictures.back().file;
+  onProgress_(progress);
+}
+
+}  // namespace quillfern

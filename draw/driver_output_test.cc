@@ -1,0 +1,88 @@
+// The reader of R's output: lines however the bytes come, and a line too
+// long to keep.
+#include "draw/driver_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillfern {
+namespace {
+
+std::string Hex(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex = "x";
+  for (const unsigned char c : text) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 0xf];
+  }
+  return hex;
+}
+
+struct Read {
+  DrawResult result;
+  int drawn = 0;
+};
+
+Read ReadInPieces(const std::string& bytes, std::size_t piece, int expected) {
+  Read read;
+  const DrawProgressCallback none;
+  const PictureWrittenCheck written = [](const std::string& path) {
+    return path.starts_with("/written/");
+  };
+  DriverOutput output(expected, none, written, read.result);
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    output.StandardOutput(std::string_view(bytes).substr(at, piece));
+  output.Finish();
+  read.drawn = output.drawn();
+  return read;
+}
+
+// Events and R's own lines come apart however the bytes are cut, with
+// CR LF or a last line without its line feed.
+TEST(DriverOutputTest, LinesAreTheSameHoweverTheBytesCome) {
+  const std::string bytes = "Loading\r\n@quillfern start " + Hex("a.png") +
+                            " " + Hex("/written/a.png") +
+                            "\n@quillfern done 1\r\n" + "@quillfern start " +
+                            Hex("b.png") + " " + Hex("/old/b.png") +
+                            "\n@quillfern done 1\nlast words";
+  for (const std::size_t piece :
+       {bytes.size(), std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(piece);
+    const Read read = ReadInPieces(bytes, piece, 2);
+    EXPECT_EQ(read.result.rOutput, "Loading\nlast words\n");
+    ASSERT_EQ(read.result.pictures.size(), 2u);
+    EXPECT_TRUE(read.result.pictures[0].drawn);
+    EXPECT_FALSE(read.result.pictures[1].drawn);
+    EXPECT_EQ(read.drawn, 1);
+  }
+}
+
+// A line longer than a line may be is kept only in part, as R's output,
+// and is never read as an event, however it ends.
+TEST(DriverOutputTest, ALineTooLongIsCutAndNeverAnEvent) {
+  const std::string start =
+      "@quillfern start " + Hex("a.png") + " " + Hex("/written/a.png") + " ";
+  const std::string padding(DriverOutput::kMaxLine, 'x');
+  for (const bool lineFeed : {true, false}) {
+    SCOPED_TRACE(lineFeed ? "line feed" : "no line feed");
+    const std::string bytes =
+        start + padding + (lineFeed ? "\n@quillfern done 1\nafter\n" : "");
+    for (const std::size_t piece : {bytes.size(), std::size_t{4096}}) {
+      const Read read = ReadInPieces(bytes, piece, 2);
+      EXPECT_TRUE(read.result.pictures.empty());
+      EXPECT_EQ(read.result.rOutput,
+                (start + padding).substr(0, DriverOutput::kMaxLine) +
+                    " [the rest of this line is left out]\n" +
+                    (lineFeed ? "@quillfern done 1\nafter\n" : ""));
+    }
+  }
+  // One byte shorter fits, and is the event it says.
+  const std::string fits =
+      start + std::string(DriverOutput::kMaxLine - start.size(), 'x');
+  EXPECT_EQ(ReadInPieces(fits + "\n", 1000, 2).result.pictures.size(), 1u);
+  EXPECT_TRUE(ReadInPieces(fits + "x\n", 1000, 2).result.pictures.empty());
+}
+
+}  // namespace
+}  // namespace quillfern

@@ -1,0 +1,84 @@
+// Stand-ins for Rscript that misbehave as R and its packages can: small
+// shell scripts that speak the driver's event lines, or break them. For
+// POSIX tests of the drawing run and of the command line.
+#ifndef QUILLFERN_DRAW_STAND_IN_RSCRIPT_FOR_TESTS_H_
+#define QUILLFERN_DRAW_STAND_IN_RSCRIPT_FOR_TESTS_H_
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace quillfern::testing {
+
+// The shell functions a stand-in's body can use. It is run as
+// "Rscript DRIVER KEEP-GOING SCRIPT"; $dir is the script's folder.
+//   tell EVENT [FIELD...]   one event line
+//   hex TEXT                a text field
+//   picture NAME            draws NAME in $dir: start, a PNG file, done 1
+//   record NAME PID         writes PID to $dir/NAME.pid
+// The stand-in's own id is recorded first, as "r".
+inline constexpr const char* kStandInPreamble =
+    "#!/bin/sh\n"
+    "dir=$(dirname \"$3\")\n"
+    "hex() { printf x; printf '%s' \"$1\" | od -An -v -tx1 | tr -d ' \\n'; }\n"
+    "tell() { printf '@quillfern %s\\n' \"$*\"; }\n"
+    "picture() {\n"
+    "  tell start \"$(hex \"$1\")\" \"$(hex \"$dir/$1\")\"\n"
+    "  printf '\\211PNG' > \"$dir/$1\"\n"
+    "  tell done 1\n"
+    "}\n"
+    "record() { echo \"$2\" > \"$dir/$1.pid.tmp\" && "
+    "mv \"$dir/$1.pid.tmp\" \"$dir/$1.pid\"; }\n"
+    "record r $$\n";
+
+// Writes the stand-in "body" as an executable "name" in "folder".
+inline std::filesystem::path WriteStandIn(const std::filesystem::path& folder,
+                                          const std::string& name,
+                                          const std::string& body) {
+  const std::filesystem::path path = folder / name;
+  std::ofstream(path, std::ios::binary) << kStandInPreamble << body;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+// Whether "pid" is gone: no such process, or one that has ended and only
+// waits to be reaped by whoever adopted it.
+inline bool Gone(long pid) {
+  if (kill(static_cast<pid_t>(pid), 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidField, name, state;
+  stat >> pidField >> name >> state;
+  return !stat || state == "Z" || state == "X";
+}
+
+inline bool GoneWithin(long pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!Gone(pid)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The process id a stand-in recorded as "name" in "folder", waiting for it
+// at most "limit"; 0 when none came.
+inline long RecordedPid(const std::filesystem::path& folder,
+                        const std::string& name, std::chrono::seconds limit) {
+  const std::filesystem::path file = folder / (name + ".pid");
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::ifstream in(file);
+    long pid = 0;
+    if (in >> pid) return pid;
+    if (std::chrono::steady_clock::now() > end) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace quillfern::testing
+
+#endif  // QUILLFERN_DRAW_STAND_IN_RSCRIPT_FOR_TESTS_H_
