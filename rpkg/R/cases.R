@@ -63,7 +63,12 @@ kvr_example <- function(destination = tempfile("quillfern-cases-")) {
   file.path(destination, "cases")
 }
 
+# Whether "x" still has the columns that the one-line summary counts; a
+# selection of other columns is summarised as any data frame is.
+summarisable <- function(x) all(c("status", "pictures") %in% names(x))
+
 summary.quillfern_cases <- function(object, ...) {
+  if (!summarisable(object)) return(NextMethod())
   converted <- object$status == "converted"
   pictures <- lengths(object$pictures)
   counts <- list(files = nrow(object), converted = sum(converted),
@@ -98,12 +103,12 @@ print.summary.quillfern_cases <- function(x, ...) {
 }
 
 print.quillfern_cases <- function(x, ...) {
-  print(summary(x))
+  if (summarisable(x)) print(summary(x))
   shown <- x
   class(shown) <- "data.frame"
   attr(shown, "folder") <- NULL
   # A list of paths per file would crowd the console; the count tells.
-  shown$pictures <- lengths(x$pictures)
+  if (is.list(x$pictures)) shown$pictures <- lengths(x$pictures)
   print(shown, ...)
   invisible(x)
 }

@@ -20,6 +20,11 @@ test_that("the examples' table has one row per listed file", {
   expect_equal(lengths(cases$pictures), c(2L, 0L, 2L, 2L, 2L))
   expect_equal(format(summary(cases)),
                "4 of 5 files converted; 8 pictures to draw")
+  # Rows and columns picked as from any data frame print as such.
+  expect_output(print(cases[cases$status == "rejected", c("file", "line")]),
+                "lab notes.txt +1", perl = TRUE)
+  expect_equal(format(summary(cases[cases$kind %in% "DVI", ])),
+               "1 of 1 files converted; 2 pictures to draw")
   # Nothing is written: no script, no listing file, no pictures.
   expect_setequal(list.files(folder, recursive = TRUE, all.files = TRUE),
                   c("Flood site B.kvr", "lab notes.txt",
