@@ -69,8 +69,9 @@ bool KnownEncoding(const std::string& name) {
   return CaseEncoding::Named(name).has_value();
 }
 
-BatchResult RunPackageBatch(const PackageRun& run, const std::string& scriptPath,
-                            std::ostream& script, BatchOptions options) {
+BatchResult RunPackageBatch(const PackageRun& run,
+                            const std::string& scriptPath, std::ostream& script,
+                            BatchOptions options) {
   options.keepGoing = run.keepGoing;
   options.openScript = false;
   options.jobs = run.jobs;
@@ -109,14 +110,13 @@ cpp11::writable::list BatchList(const BatchResult& batch) {
   cpp11::writable::strings skipped;
   for (const std::string& folder : batch.skippedFolders)
     skipped.push_back(cpp11::r_string(folder));
-  cpp11::writable::list cases(
-      {"file"_nm = file, "kind"_nm = kind, "status"_nm = status,
-       "reason"_nm = reason, "line"_nm = line, "pedigrees"_nm = pedigrees,
-       "pictures"_nm = pictures});
-  return cpp11::writable::list(
-      {"status"_nm = Status(batch.status),
-       "error"_nm = cpp11::r_string(batch.error), "skipped"_nm = skipped,
-       "cases"_nm = cases});
+  cpp11::writable::list cases({"file"_nm = file, "kind"_nm = kind,
+                               "status"_nm = status, "reason"_nm = reason,
+                               "line"_nm = line, "pedigrees"_nm = pedigrees,
+                               "pictures"_nm = pictures});
+  return cpp11::writable::list({"status"_nm = Status(batch.status),
+                                "error"_nm = cpp11::r_string(batch.error),
+                                "skipped"_nm = skipped, "cases"_nm = cases});
 }
 
 }  // namespace quillfern

@@ -26,8 +26,9 @@ bool KnownEncoding(const std::string& name);
 // is empty, to "script". The folder is made absolute as the command line
 // makes it, so that the script is the command line's byte for byte. Nothing
 // is shown or opened. Never throws.
-BatchResult RunPackageBatch(const PackageRun& run, const std::string& scriptPath,
-                            std::ostream& script, BatchOptions options = {});
+BatchResult RunPackageBatch(const PackageRun& run,
+                            const std::string& scriptPath, std::ostream& script,
+                            BatchOptions options = {});
 
 // "status" ("done", "folder" when the folder could not be listed, "script"
 // when the script could not be written), "error", "skipped" (subfolders

@@ -59,7 +59,7 @@ test_that("an interrupt ends R and everything it started", {
     deparse(slow_package()), deparse(folder))
   session <- processx::process$new(
     file.path(R.home("bin"), "Rscript"), c("-e", code),
-    env = c("current", SLOW_PIDS = pids, R_LIBS = paste(.libPaths(), collapse = ":")),
+    env = c("current", SLOW_PIDS = pids, R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)),
     stdout = "|", stderr = "2>&1")
   on.exit(session$kill_tree())
 
