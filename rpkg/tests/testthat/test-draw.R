@@ -75,8 +75,11 @@ test_that("a missing Kestrova package is a classed error", {
   folder <- case_folder("ordinary")
   old <- .libPaths()
   on.exit(.libPaths(old))
-  # Only R's own library: the stand-in is not there.
-  .libPaths(.Library)
+  # Every library of the session but those that hold a Kestrova package.
+  .libPaths(old[!dir.exists(file.path(old, "Kestrova"))])
+  if (nzchar(system.file(package = "Kestrova"))) {
+    skip("a Kestrova package is in R's own library")
+  }
   expect_error(kvr_draw(folder, report = FALSE),
                class = "quillfern_package_missing_error")
 })
