@@ -21,13 +21,19 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(sed -n 's/^project(Quillfern VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
 # The core is compiled twice, by R CMD build (for the vignette) and by
-# R CMD check; a compiler cache makes the second time cheap.
+# R CMD check; a compiler cache makes the second time cheap. It is compiled
+# with the warnings CRAN asks for, any of which fails the check, and without
+# R's default debug information, which takes time and makes the library
+# large enough for a NOTE of its own (see the README).
+makevars=$build/rpkg/Makevars.user
+mkdir -p "$build/rpkg"
+compiler=$(R CMD config CXX20)
 if command -v ccache >/dev/null 2>&1; then
-  makevars=$build/rpkg/Makevars.user
-  mkdir -p "$build/rpkg"
-  printf 'CXX20 = ccache %s\n' "$(R CMD config CXX20)" > "$makevars"
-  export R_MAKEVARS_USER="$makevars" CCACHE_NOHASHDIR=true
+  compiler="ccache $compiler"
+  export CCACHE_NOHASHDIR=true
 fi
+printf 'CXX20 = %s\nCXX20FLAGS = -O2 -Wall -pedantic\n' "$compiler" > "$makevars"
+export R_MAKEVARS_USER="$makevars"
 export MAKEFLAGS=-j2 LC_ALL=C.UTF-8
 
 "$root/scripts/r-package" "$build"
