@@ -1,0 +1,93 @@
+kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
+                     report = TRUE, encoding = NULL,
+                     progress = interactive()) {
+  call <- sys.call()
+  path <- check_folder(folder, call)
+  recursive <- check_flag(recursive, "recursive", call)
+  jobs <- check_jobs(jobs, call)
+  redraw <- check_flag(redraw, "redraw", call)
+  encoding <- check_encoding(encoding, call)
+  progress <- check_flag(progress, "progress", call)
+  if (!(isTRUE(report) || isFALSE(report) ||
+        (is.character(report) && length(report) == 1L && !is.na(report) &&
+         nzchar(report)))) {
+    quillfern_abort("quillfern_argument_error",
+                    "`report` must be TRUE, FALSE or the path of an HTML file.",
+                    call = call)
+  }
+
+  # The script (and the report, unless placed elsewhere) go to a folder of
+  # their own in the session's temporary folder.
+  run_folder <- tempfile("quillfern-")
+  dir.create(run_folder)
+  script <- file.path(run_folder, "Rcommands.R")
+  report_path <- if (isTRUE(report)) file.path(run_folder, "Rcommands.html")
+    else if (isFALSE(report)) "" else path.expand(report)
+
+  # R draws in processes of its own, with this session's R and the
+  # packages this session can load.
+  rscript <- file.path(R.home("bin"),
+                       if (.Platform$OS.type == "windows") "Rscript.exe"
+                       else "Rscript")
+  libraries <- Sys.getenv("R_LIBS", unset = NA)
+  Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
+  on.exit(if (is.na(libraries)) Sys.unsetenv("R_LIBS")
+          else Sys.setenv(R_LIBS = libraries), add = TRUE)
+
+  bar <- if (progress) progress_bar() else NULL
+  if (!is.null(bar)) on.exit(bar$finish(), add = TRUE)
+  result <- qf_draw(path, recursive, encoding, jobs, redraw,
+                    enc2utf8(script), enc2utf8(report_path),
+                    enc2utf8(rscript), if (is.null(bar)) NULL else bar$show)
+  check_batch(result, folder, call)
+  if (!is.null(bar)) bar$finish()
+
+  switch(result$draw_status,
+    r_missing = quillfern_abort("quillfern_r_missing_error",
+                                result$draw_message, call = call),
+    package_missing = quillfern_abort("quillfern_package_missing_error",
+                                      result$draw_message, call = call),
+    r_failed = quillfern_warn("quillfern_drawing_warning",
+                              result$draw_message, call = call)
+  )
+  cases <- cases_table(result$cases, folder)
+  attr(cases, "script") <- script
+  if (nzchar(report_path)) {
+    if (is.null(result$report_error)) {
+      attr(cases, "report") <- report_path
+    } else {
+      quillfern_warn("quillfern_report_warning", result$report_error,
+                     call = call)
+    }
+  }
+  cases
+}
+
+# A progress bar on the console, rewritten in place: the count, a bar and
+# the name of the picture being drawn.
+progress_bar <- function() {
+  shown <- FALSE
+  list(
+    show = function(done, expected, current) {
+      width <- max(getOption("width", 80L) - 1L, 30L)
+      count <- sprintf("%d/%d ", done, expected)
+      cells <- max(10L, min(30L, width %/% 3L))
+      full <- if (expected > 0) round(cells * done / expected) else cells
+      bar <- paste0("[", strrep("=", full), strrep(" ", cells - full), "] ")
+      name <- sub("[.]png$", "", current)
+      room <- width - nchar(count) - nchar(bar)
+      if (nchar(name, type = "width") > room) {
+        name <- paste0(substr(name, 1L, max(room - 3L, 0L)), "...")
+      }
+      line <- paste0(count, bar, name)
+      pad <- strrep(" ", max(width - nchar(line, type = "width"), 0L))
+      cat("\r", line, pad, sep = "")
+      utils::flush.console()
+      shown <<- TRUE
+    },
+    finish = function() {
+      if (shown) cat("\n")
+      shown <<- FALSE
+    }
+  )
+}

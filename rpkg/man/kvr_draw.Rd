@@ -1,0 +1,68 @@
+\name{kvr_draw}
+\alias{kvr_draw}
+\title{Draw every pedigree of a folder}
+\description{
+Writes the command script of a folder (with the keep-going lines of
+\code{\link{kvr_script}}) and runs it as the command line's drawing run
+does: in R processes of their own, never in the calling session, so that
+a refused pedigree or a crash cannot touch it. The pictures land beside
+the cases, in the folders that the script names.
+}
+\usage{
+kvr_draw(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
+         report = TRUE, encoding = NULL, progress = interactive())
+}
+\arguments{
+\item{folder}{The folder of case files, as one string.}
+\item{recursive}{\code{TRUE} to take in the case files of all subfolders.}
+\item{jobs}{\code{NULL}, or a whole number from 1 to 1024: the threads
+that read the case files (by default one per processor core). Drawing
+itself runs in one R process.}
+\item{redraw}{\code{TRUE} or \code{FALSE}. Every picture is drawn anew
+either way: this version cannot yet tell which cases changed, so the
+column \code{unchanged} is always 0.}
+\item{report}{\code{TRUE} writes the HTML report of the run beside the
+script, in a folder of its own in the session's temporary folder (removed
+when the session ends); a path writes it there instead; \code{FALSE}
+writes none.}
+\item{encoding}{As for \code{\link{kvr_cases}}.}
+\item{progress}{\code{TRUE} shows a progress bar in the console: the
+count of pictures drawn and the name of the one being drawn.}
+}
+\details{
+R is the R of the session (\code{R.home("bin")}), and it finds the
+packages that the session finds (\code{.libPaths()}). The Kestrova package
+must be installed there; nothing is ever installed.
+
+An interrupt (Ctrl-C, or Esc in a graphical console) ends every R process
+that the run started before the interrupt reaches the session; the
+pictures drawn until then stay.
+}
+\value{
+The cases table of \code{\link{kvr_cases}} with four more columns:
+\item{drawn}{the file's pictures that were drawn;}
+\item{refused}{those among them that the Kestrova package refused, drawn
+as far as possible (its persons without links, or the reason in words);}
+\item{refusal_reason}{the package's reasons, \code{NA} when none;}
+\item{unchanged}{pictures left as they were (always 0, see
+\code{redraw}).}
+The attribute \code{"report"} holds the report's path (none when
+\code{report = FALSE}), \code{"script"} the script's.
+}
+\section{Errors}{
+As for \code{\link{kvr_cases}}, and a \code{quillfern_package_missing_error}
+where the Kestrova package does not load (\code{quillfern_r_missing_error}
+where Rscript is missing). When R stops early or a statement fails, a
+\code{quillfern_drawing_warning} says so and the table shows what was
+drawn; a report that cannot be written gives a
+\code{quillfern_report_warning}.
+}
+\seealso{\code{\link{summary.quillfern_cases}}}
+\examples{
+# Drawing needs the Kestrova package.
+if (nzchar(system.file(package = "Kestrova"))) {
+  cases <- kvr_draw(kvr_example(), recursive = TRUE, progress = FALSE)
+  summary(cases)
+  attr(cases, "report")
+}
+}

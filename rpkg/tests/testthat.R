@@ -1,0 +1,4 @@
+library(testthat)
+library(quillfern)
+
+test_check("quillfern")

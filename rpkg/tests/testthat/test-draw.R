@@ -1,0 +1,85 @@
+test_that("kvr_draw draws every picture and returns the table", {
+  folder <- case_folder("examples")
+  output <- capture.output(
+    cases <- with_stand_in(kvr_draw(folder, recursive = TRUE,
+                                    progress = TRUE)))
+
+  expect_named(cases, c("file", "kind", "status", "reason", "line",
+                        "pedigrees", "pictures", "drawn", "refused",
+                        "refusal_reason", "unchanged"))
+  expect_equal(cases$drawn, c(2L, 0L, 2L, 2L, 2L))
+  expect_equal(cases$refused, integer(5))
+  expect_equal(cases$refusal_reason, rep(NA_character_, 5))
+  expect_equal(cases$unchanged, integer(5))
+  expect_true(all(file.exists(unlist(cases$pictures))))
+  expect_setequal(relative_pictures(cases, folder),
+                  expected_pictures("examples"))
+  expect_equal(format(summary(cases)),
+               "4 of 5 files converted; 8 of 8 pictures drawn")
+  expect_output(print(cases), "4 of 5 files converted; 8 of 8 pictures drawn",
+                fixed = TRUE)
+
+  # The progress bar counts up to the last picture, then ends its line.
+  text <- paste(output, collapse = "\n")
+  expect_match(text, "8/8 [", fixed = TRUE)
+  expect_match(text, "Paternity 2015-102 - H2- Unrelated", fixed = TRUE)
+
+  report <- attr(cases, "report")
+  expect_true(file.exists(report))
+  html <- paste(readLines(report, encoding = "UTF-8"), collapse = "\n")
+  expect_match(html, "Holt.png", fixed = TRUE)
+  expect_true(file.exists(attr(cases, "script")))
+})
+
+test_that("refused pedigrees are drawn the keep-going way and counted", {
+  folder <- case_folder("refusals")
+  cases <- with_stand_in(kvr_draw(folder, report = FALSE))
+
+  expect_null(attr(cases, "report"))
+  expect_equal(sum(cases$drawn), length(expected_pictures("refusals")))
+  refused <- expected_pictures("refusals", refused = TRUE)
+  expect_equal(sum(cases$refused), length(refused))
+  duo <- cases[cases$file == "Duo.kvr", ]
+  expect_equal(duo$refused, 1L)
+  expect_match(duo$refusal_reason, "without any relations", fixed = TRUE)
+  expect_equal(cases$refusal_reason[cases$refused == 0],
+               rep(NA_character_, sum(cases$refused == 0)))
+  expect_match(format(summary(cases)),
+               sprintf("; 7 of 7 pictures drawn (%d refused by the Kestrova",
+                       length(refused)), fixed = TRUE)
+})
+
+test_that("a folder named outside ASCII is drawn under its own names", {
+  folder <- case_folder("names")
+  report <- file.path(tempfile("report-"), "Rapport \u00d8.html")
+  dir.create(dirname(report))
+  cases <- with_stand_in(kvr_draw(folder, recursive = TRUE, report = report))
+
+  expect_equal(attr(cases, "report"), report)
+  expect_true(file.exists(report))
+  expect_equal(sum(cases$drawn), 5L)
+  pictures <- file.path(folder, expected_pictures("names"))
+  expect_true(all(file.exists(pictures)), info = paste(pictures, collapse = ", "))
+})
+
+test_that("jobs reads case files on threads and changes nothing else", {
+  folder <- case_folder("ordinary")
+  one <- with_stand_in(kvr_draw(folder, jobs = 1, report = FALSE))
+  four <- with_stand_in(kvr_draw(folder, jobs = 4L, redraw = TRUE,
+                                 report = FALSE))
+  expect_equal(four, one, ignore_attr = "script")
+  expect_equal(sum(one$drawn), length(expected_pictures("ordinary")))
+})
+
+test_that("a missing Kestrova package is a classed error", {
+  folder <- case_folder("ordinary")
+  old <- .libPaths()
+  on.exit(.libPaths(old))
+  # Every library of the session but those that hold a Kestrova package.
+  .libPaths(old[!dir.exists(file.path(old, "Kestrova"))])
+  if (nzchar(system.file(package = "Kestrova"))) {
+    skip("a Kestrova package is in R's own library")
+  }
+  expect_error(kvr_draw(folder, report = FALSE),
+               class = "quillfern_package_missing_error")
+})

@@ -1,0 +1,70 @@
+test_that("bad arguments are errors with classes, and say what is wrong", {
+  folder <- case_folder("ordinary")
+  a_file <- file.path(folder, "Duo.kvr")
+  file.create(a_file)
+  calls <- list(
+    list(quote(kvr_cases(file.path(folder, "missing"))),
+         "quillfern_folder_error", "does not exist"),
+    list(quote(kvr_cases(a_file)), "quillfern_folder_error",
+         "is a file, not a folder"),
+    list(quote(kvr_cases(c(folder, folder))), "quillfern_folder_error",
+         "one folder path"),
+    list(quote(kvr_cases(NA_character_)), "quillfern_folder_error",
+         "one folder path"),
+    list(quote(kvr_cases(42)), "quillfern_folder_error", "one folder path"),
+    list(quote(kvr_cases(folder, encoding = "no-such-code-page")),
+         "quillfern_encoding_error", "Unknown encoding \"no-such-code-page\""),
+    list(quote(kvr_script(folder, encoding = 1252)),
+         "quillfern_encoding_error", "name of an encoding"),
+    list(quote(kvr_cases(folder, recursive = NA)),
+         "quillfern_argument_error", "`recursive` must be TRUE or FALSE"),
+    list(quote(kvr_script(folder, keep_going = "yes")),
+         "quillfern_argument_error", "`keep_going` must be TRUE or FALSE"),
+    list(quote(kvr_script(folder, file = character())),
+         "quillfern_argument_error", "`file` must be NULL"),
+    list(quote(kvr_draw(folder, jobs = 0)), "quillfern_argument_error",
+         "`jobs` must be NULL or a whole number from 1 to 1024"),
+    list(quote(kvr_draw(folder, jobs = 2.5)), "quillfern_argument_error",
+         "`jobs`"),
+    list(quote(kvr_draw(folder, jobs = "4")), "quillfern_argument_error",
+         "`jobs`"),
+    list(quote(kvr_draw(folder, jobs = NA)), "quillfern_argument_error",
+         "`jobs`"),
+    list(quote(kvr_draw(folder, jobs = 1025)), "quillfern_argument_error",
+         "`jobs`"),
+    list(quote(kvr_draw(folder, redraw = NA)), "quillfern_argument_error",
+         "`redraw` must be TRUE or FALSE"),
+    list(quote(kvr_draw(folder, redraw = c(TRUE, FALSE))),
+         "quillfern_argument_error", "`redraw`"),
+    list(quote(kvr_draw(folder, report = NA)), "quillfern_argument_error",
+         "`report` must be TRUE, FALSE or the path"),
+    list(quote(kvr_draw(folder, encoding = "nope")),
+         "quillfern_encoding_error", "Unknown encoding")
+  )
+  for (case in calls) {
+    info <- deparse(case[[1]])
+    condition <- tryCatch(eval(case[[1]]), error = identity)
+    expect_s3_class(condition, c(case[[2]], "quillfern_error", "error"))
+    expect_match(conditionMessage(condition), case[[3]], fixed = TRUE,
+                 info = info)
+  }
+})
+
+test_that("an unreadable subfolder is a classed warning; its files are left out", {
+  skip_on_os("windows")
+  folder <- case_folder("nested")
+  locked <- file.path(folder, "Archive")
+  Sys.chmod(locked, "000")
+  on.exit(Sys.chmod(locked, "755"))
+  if (length(list.files(locked)) > 0) skip("run as root: every folder reads")
+  expect_warning(cases <- kvr_cases(folder, recursive = TRUE),
+                 class = "quillfern_folder_warning")
+  expect_equal(cases$file, "Top case.kvr")
+})
+
+test_that("a known encoding reads Windows-1252 text as named", {
+  folder <- case_folder("names")
+  automatic <- kvr_cases(folder, recursive = TRUE)
+  named <- kvr_cases(folder, recursive = TRUE, encoding = "windows-1252")
+  expect_equal(named, automatic)
+})
