@@ -108,8 +108,7 @@ bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
   if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
   if (!ReadLabelledNumber(reader, &person->dataCount, rejection)) return false;
   for (std::int64_t i = 0; i < std::int64_t{person->dataCount} * 3; ++i) {
-    if (!ReadWordOrReject(reader, &ignored, rejection)) return false;
-    reader.SkipRestOfLine();
+    if (!reader.SkipWordLine()) return RejectLine(reader, rejection);
   }
   return true;
 }
@@ -130,8 +129,15 @@ class NameIndex {
   // -1 when nobody has the name.
   std::int32_t Find(std::string_view name) const {
     if (persons_.size() <= kScanLimit) {
+      // Names of one family often differ only at their end, so the last
+      // byte is compared before the whole.
       for (std::size_t i = persons_.size(); i-- > 0;) {
-        if (persons_[i].name == name) return static_cast<std::int32_t>(i);
+        const std::string& candidate = persons_[i].name;
+        if (candidate.size() == name.size() &&
+            (name.empty() || candidate.back() == name.back()) &&
+            candidate == name) {
+          return static_cast<std::int32_t>(i);
+        }
       }
       return -1;
     }
@@ -185,11 +191,8 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
   int childLine = 0;
   for (std::int32_t p = 0; p < pedigreeCount; ++p) {
     std::int32_t relationCount = 0;
-    if (!ReadLineOrReject(reader, &ignored, rejection) ||
-        !ReadWordOrReject(reader, &ignored, rejection)) {
-      return false;
-    }
-    reader.SkipRestOfLine();
+    if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
+    if (!reader.SkipWordLine()) return RejectLine(reader, rejection);
     if (!ReadLabelledNumber(reader, &relationCount, rejection)) return false;
     for (std::int32_t r = 0; r < relationCount; ++r) {
       if (!ReadLabelledName(reader, &parentName, &parentLine, rejection) ||
@@ -209,6 +212,22 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
 std::string_view TitleText(const ReferenceFamily& family) {
   return std::string_view(family.name).substr(family.name.empty() ? 0 : 1);
 }
+
+// Adds up the sizes of what a family block appends, with the calls of
+// TextOut, so that a family is measured without being written.
+class SizeCounter {
+ public:
+  void Append(std::string_view text) { size_ += text.size(); }
+  void Append(char) { ++size_; }
+  void AppendRepeated(std::string_view unit, std::size_t count) {
+    size_ += unit.size() * count;
+  }
+  void EndLine() { ++size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -295,9 +314,9 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   added.personEnd = persons_.size();
   families_.push_back(added);
 
-  CountingTextOut counter;
+  SizeCounter counter;
   WriteFamily(added, textStart, personStart, counter);
-  size_ += counter.count();
+  size_ += counter.size();
 }
 
 void DviFamilies::Write(TextOut& out) const {
@@ -320,8 +339,9 @@ std::vector<std::string> DviFamilies::Titles() const {
   return titles;
 }
 
+template <class Out>
 void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
-                              std::size_t personStart, TextOut& out) const {
+                              std::size_t personStart, Out& out) const {
   const std::size_t count = family.personEnd - personStart;
   const Person* persons = persons_.data() + personStart;
   // Person "i"'s quoted name.
@@ -384,13 +404,19 @@ void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
     if (i > 0) out.Append(',');
     out.Append(persons[i].hasData ? '1' : '0');
   }
-  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",0");
+  out.AppendRepeated(",0", oneParent);
   out.Append("),cex=0.8, mar = c(4, 2, 4, 2),col=c(");
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out.Append(',');
-    out.Append(i == missing ? '2' : '1');
+  // Colour 1 for the file's persons, 2 for the missing person, who is
+  // last.
+  if (count > 0) {
+    if (missing > 0) {
+      out.Append('1');
+      out.AppendRepeated(",1", missing - 1);
+      out.Append(',');
+    }
+    out.Append('2');
   }
-  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",1");
+  out.AppendRepeated(",1", oneParent);
   out.Append("), angle=45, density=25); title(\"");
   out.Append(Text(family.pictureEnd, family.titleEnd));
   out.Append("\");");

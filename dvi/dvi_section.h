@@ -39,12 +39,26 @@ class DviFamilies {
   DviFamilies(DviFamilies&&) = default;
   DviFamilies& operator=(DviFamilies&&) = default;
 
+  // Empties it, keeping the space for the next case.
+  void Clear() {
+    text_.clear();
+    persons_.clear();
+    families_.clear();
+    size_ = 0;
+    holdsNul_ = false;
+  }
+
   // Adds "family" as ReadReferenceFamily leaves it: the missing person
   // last, and every father and mother either -1 or the index of a person of
   // the family.
   void Add(const ReferenceFamily& family);
 
   std::size_t count() const { return families_.size(); }
+  // About the bytes its lists hold on to, filled or not.
+  std::size_t capacityBytes() const {
+    return text_.capacity() + persons_.capacity() * sizeof(Person) +
+           families_.capacity() * sizeof(Family);
+  }
   // The bytes Write() gives, counting each line end as one byte.
   std::size_t size() const { return size_; }
   // Whether a name that the statements hold has a NUL byte.
@@ -75,8 +89,10 @@ class DviFamilies {
     std::size_t personEnd = 0;  // in persons_
   };
 
+  // "Out" is a TextOut, or anything with its appending calls.
+  template <class Out>
   void WriteFamily(const Family& family, std::size_t textStart,
-                   std::size_t personStart, TextOut& out) const;
+                   std::size_t personStart, Out& out) const;
   std::string_view Text(std::size_t start, std::size_t end) const {
     return std::string_view(text_).substr(start, end - start);
   }

@@ -19,6 +19,7 @@ constexpr std::string_view kAffected = "affected";
 constexpr std::string_view kAffectedStart = " <- c(";
 constexpr std::string_view kAffectedEnd = ")";
 constexpr std::string_view kNoParent = "NA";
+constexpr std::string_view kNoParentAfterComma = ",NA";
 constexpr std::string_view kOneParentAffected = ",0";
 
 std::size_t DecimalDigits(std::size_t n) {
@@ -35,6 +36,13 @@ PedigreeDefinitions::PedigreeDefinitions(const Persons& persons,
   SetCommonRelations({});
 }
 
+void PedigreeDefinitions::Reset() {
+  own_.clear();
+  ownEnds_.clear();
+  definitionsSize_ = 0;
+  SetCommonRelations({});
+}
+
 void PedigreeDefinitions::SetCommonRelations(
     const std::vector<Relation>& commonRelations) {
   common_.assign(persons_.size(), Parents{});
@@ -48,6 +56,11 @@ void PedigreeDefinitions::SetCommonRelations(
       PlaceOne(r, common_);
     }
   }
+}
+
+bool PedigreeDefinitions::RepeatsCommonMother(const Relation& r) const {
+  return persons_.sexes[static_cast<std::size_t>(r.parent)] == kFemale &&
+         common_[static_cast<std::size_t>(r.child)].mother == r.parent;
 }
 
 void PedigreeDefinitions::PlaceOne(const Relation& r,
@@ -76,7 +89,7 @@ RejectReason PedigreeDefinitions::Add(
     if (!IsPerson(r.child)) continue;
     if (!IsPerson(r.parent)) {
       badChild = std::min(badChild, static_cast<std::size_t>(r.child));
-    } else {
+    } else if (!RepeatsCommonMother(r)) {
       own_.push_back(r);
     }
   }
@@ -85,7 +98,7 @@ RejectReason PedigreeDefinitions::Add(
   // Person by person, as the lists would grow: a bad parent counts only
   // once the persons before it have stayed within the limit.
   const std::size_t knownSize = definitionsSize_ + persons_.quotedNames.size() +
-                                persons_.quotedSexes.size();
+                                persons_.quotedSexesSize;
   std::size_t fatherSize = 0;
   std::size_t motherSize = 0;
   std::size_t affectedSize = affectedList_.size();
@@ -130,6 +143,28 @@ RejectReason PedigreeDefinitions::Add(
   return RejectReason::kNone;
 }
 
+void PedigreeDefinitions::WriteParents(const std::vector<Parents>& placed,
+                                       std::int32_t Parents::*side,
+                                       TextOut& out) const {
+  // Most persons of a large case have no parent on either side: each run
+  // of them is written whole.
+  const std::size_t personCount = placed.size();
+  std::size_t i = 0;
+  while (i < personCount) {
+    std::size_t runEnd = i;
+    while (runEnd < personCount && placed[runEnd].*side < 0) ++runEnd;
+    if (runEnd > i) {
+      if (i == 0) out.Append(kNoParent);
+      out.AppendRepeated(kNoParentAfterComma, runEnd - i - (i == 0 ? 1 : 0));
+    }
+    if (runEnd == personCount) break;
+    if (runEnd > 0) out.Append(',');
+    out.Append(persons_.QuotedName(
+        static_cast<std::size_t>(placed[runEnd].*side)));
+    i = runEnd + 1;
+  }
+}
+
 std::size_t PedigreeDefinitions::size() const {
   std::string list;
   AppendPedigreeList(count(), list);
@@ -137,8 +172,7 @@ std::size_t PedigreeDefinitions::size() const {
 }
 
 void PedigreeDefinitions::Write(TextOut& out) const {
-  std::vector<Parents> placed;
-  const std::size_t personCount = persons_.size();
+  std::vector<Parents>& placed = scratch_;
   std::size_t ownStart = 0;
   for (std::size_t k = 0; k < ownEnds_.size(); ++k) {
     Place(own_.data() + ownStart, own_.data() + ownEnds_[k], placed);
@@ -149,30 +183,21 @@ void PedigreeDefinitions::Write(TextOut& out) const {
     out.Append(kId);
     out.Append(persons_.quotedNames);
     out.Append(kDadid);
-    std::size_t oneParent = 0;
-    for (std::size_t i = 0; i < personCount; ++i) {
-      if (i > 0) out.Append(',');
-      const Parents& parents = placed[i];
-      out.Append(parents.father < 0 ? kNoParent
-                                    : persons_.QuotedName(parents.father));
-      if ((parents.father < 0) != (parents.mother < 0)) ++oneParent;
-    }
+    WriteParents(placed, &Parents::father, out);
     out.Append(kMomid);
-    for (std::size_t i = 0; i < personCount; ++i) {
-      if (i > 0) out.Append(',');
-      const Parents& parents = placed[i];
-      out.Append(parents.mother < 0 ? kNoParent
-                                    : persons_.QuotedName(parents.mother));
-    }
+    WriteParents(placed, &Parents::mother, out);
     out.Append(kSex);
-    out.Append(persons_.quotedSexes);
+    persons_.WriteQuotedSexes(out);
     out.Append(kPedEnd);
     out.EndLine();
     out.Append(kAffected);
     out.Append(number);
     out.Append(kAffectedStart);
     out.Append(affectedList_);
-    for (std::size_t j = 0; j < oneParent; ++j) out.Append(kOneParentAffected);
+    std::size_t oneParent = 0;
+    for (const Parents& parents : placed)
+      oneParent += (parents.father < 0) != (parents.mother < 0);
+    out.AppendRepeated(kOneParentAffected, oneParent);
     out.Append(kAffectedEnd);
     out.EndLine();
   }

@@ -41,10 +41,15 @@ class PedigreeDefinitions {
   PedigreeDefinitions(const PedigreeDefinitions&) = delete;
   PedigreeDefinitions& operator=(const PedigreeDefinitions&) = delete;
 
+  // Starts over for a case whose persons have just been read, keeping the
+  // space of the case before: no pedigree, no common relation.
+  void Reset();
+
   // The relations common to all pedigrees, once, before the first pedigree.
   void SetCommonRelations(const std::vector<Relation>& commonRelations);
 
-  // Adds the next pedigree, given its own relations. Going through the
+  // Adds the next pedigree, given its own relations; one that repeats a
+  // common relation is taken once only. Going through the
   // persons in order, the first of these ends it and the pedigree is not
   // added: a person whose parent (in the common relations or its own) is not
   // a person (negative, or at least the number of persons) gives kBadParent;
@@ -54,6 +59,13 @@ class PedigreeDefinitions {
                    std::size_t maxSize);
 
   int count() const { return static_cast<int>(ownEnds_.size()); }
+
+  // About the bytes its lists hold on to, filled or not.
+  std::size_t capacityBytes() const {
+    return (common_.capacity() + scratch_.capacity()) * sizeof(Parents) +
+           own_.capacity() * sizeof(Relation) +
+           ownEnds_.capacity() * sizeof(std::size_t);
+  }
 
   // The bytes Write() gives, counting each line end as one byte.
   std::size_t size() const;
@@ -70,6 +82,18 @@ class PedigreeDefinitions {
   // Places the parents of pedigree "k" (from 0) into "placed".
   void Place(const Relation* own, const Relation* ownEnd,
              std::vector<Parents>& placed) const;
+  // Writes the fathers or the mothers ("side") of "placed", joined by ",",
+  // "NA" where there is none.
+  void WriteParents(const std::vector<Parents>& placed,
+                    std::int32_t Parents::*side, TextOut& out) const;
+  // Whether "r" (parent and child both persons) repeats a common relation
+  // in a way that placing it again would change: its parent is female and
+  // already the child's common mother, whose father's place it would take.
+  // Any other repetition of a common relation finds its places taken (the
+  // common pass filled the father's place of a male parent, and both places
+  // of a female one that it did not make the mother) and changes nothing,
+  // so no common pair needs to be kept for comparing.
+  bool RepeatsCommonMother(const Relation& r) const;
   // Places "r" (parent and child both persons) into "placed".
   void PlaceOne(const Relation& r, std::vector<Parents>& placed) const;
   bool IsPerson(std::int32_t index) const {
@@ -86,7 +110,9 @@ class PedigreeDefinitions {
   std::vector<Relation> own_;
   std::vector<std::size_t> ownEnds_;
   std::size_t definitionsSize_ = 0;
-  std::vector<Parents> scratch_;
+  // One pedigree's placement, made anew by Add() and by Write() for each
+  // pedigree: one list for both, as a huge case's largest item.
+  mutable std::vector<Parents> scratch_;
 };
 
 // Appends "pedigrees <- list(ped1,...,pedK)".
