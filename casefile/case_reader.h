@@ -10,6 +10,7 @@
 #define QUILLFERN_CASEFILE_CASE_READER_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,27 @@ class CaseReader {
   void SkipWhiteSpaceRun();
   // Moves past the line feed at or after "from", or to the end.
   void SkipToLineEndFrom(std::size_t from) {
+    // The rest of most lines is short: the next 16 bytes are searched a
+    // word at a time (the lowest byte that a word's zero-byte test marks is
+    // always a true line feed) before memchr is called.
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101u;
+      constexpr std::uint64_t kHighs = 0x8080808080808080u;
+      for (int word = 0; word < 2 && bytes_.size() - from >= 8;
+           ++word, from += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, bytes_.data() + from, 8);
+        const std::uint64_t x = bytes ^ (kOnes * '\n');
+        const std::uint64_t lineFeeds = (x - kOnes) & ~x & kHighs;
+        if (lineFeeds != 0) {
+          pos_ = from + static_cast<std::size_t>(std::countr_zero(lineFeeds) /
+                                                 8) +
+                 1;
+          ++line_;
+          return;
+        }
+      }
+    }
     const void* found =
         from < bytes_.size()
             ? std::memchr(bytes_.data() + from, '\n', bytes_.size() - from)

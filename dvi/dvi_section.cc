@@ -1,6 +1,8 @@
 #include "dvi/dvi_section.h"
 
 #include <cstddef>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -277,6 +279,11 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
   return ReadFamilyPedigrees(reader, family, rejection);
 }
 
+std::uint32_t DviFamilies::Offset(std::size_t offset) {
+  if (offset > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  return static_cast<std::uint32_t>(offset);
+}
+
 void DviFamilies::Add(const ReferenceFamily& family) {
   const std::size_t textStart = text_.size();
   const std::size_t personStart = persons_.size();
@@ -284,14 +291,14 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   // R's source() ends a line at a lone carriage return too, so such a byte
   // in the name would turn the rest of the name into R code.
   for (char c : family.name) text_ += c == '\r' || c == '\n' ? ' ' : c;
-  added.commentEnd = text_.size();
+  added.commentEnd = Offset(text_.size());
   const std::string_view title = TitleText(family);
   AppendEscapedForR(PngFileArgument(PictureFileName(title)), text_);
-  added.pictureEnd = text_.size();
+  added.pictureEnd = Offset(text_.size());
   AppendEscapedForR(title, text_);
-  added.titleEnd = text_.size();
+  added.titleEnd = Offset(text_.size());
   text_ += title;
-  added.rawTitleEnd = text_.size();
+  added.rawTitleEnd = Offset(text_.size());
   if (family.name.find('\0') != std::string::npos) holdsNul_ = true;
 
   // The last entry is the missing person; the entries before it are the
@@ -304,14 +311,14 @@ void DviFamilies::Add(const ReferenceFamily& family) {
     AppendQuotedForR(person.name, text_);
     if (person.name.find('\0') != std::string::npos) holdsNul_ = true;
     Person compact;
-    compact.nameEnd = text_.size();
+    compact.nameEnd = Offset(text_.size());
     compact.father = person.father;
     compact.mother = person.mother;
     compact.male = !missing && person.sexWord == "Male";
     compact.hasData = !missing && person.dataCount > 0;
     persons_.push_back(compact);
   }
-  added.personEnd = persons_.size();
+  added.personEnd = Offset(persons_.size());
   families_.push_back(added);
 
   SizeCounter counter;

@@ -50,7 +50,8 @@ class DviFamilies {
 
   // Adds "family" as ReadReferenceFamily leaves it: the missing person
   // last, and every father and mother either -1 or the index of a person of
-  // the family.
+  // the family. Throws std::bad_alloc when memory runs out, or when the
+  // families' text or persons pass 4 GiB or 2^32.
   void Add(const ReferenceFamily& family);
 
   std::size_t count() const { return families_.size(); }
@@ -71,8 +72,10 @@ class DviFamilies {
   void Write(TextOut& out) const;
 
  private:
+  // Offsets are 32-bit, which halves what a large case holds: Add() refuses
+  // (as running out of memory would) families whose text passes 4 GiB.
   struct Person {
-    std::size_t nameEnd = 0;  // in text_
+    std::uint32_t nameEnd = 0;  // in text_
     std::int32_t father = -1;
     std::int32_t mother = -1;
     bool male = false;
@@ -82,12 +85,14 @@ class DviFamilies {
     // In text_: the name for the comment line, then the picture file name
     // and the title, both escaped for R, the title as it is, then the
     // persons' quoted names.
-    std::size_t commentEnd = 0;
-    std::size_t pictureEnd = 0;
-    std::size_t titleEnd = 0;
-    std::size_t rawTitleEnd = 0;
-    std::size_t personEnd = 0;  // in persons_
+    std::uint32_t commentEnd = 0;
+    std::uint32_t pictureEnd = 0;
+    std::uint32_t titleEnd = 0;
+    std::uint32_t rawTitleEnd = 0;
+    std::uint32_t personEnd = 0;  // in persons_
   };
+  // "offset" as a 32-bit offset; throws std::bad_alloc beyond.
+  static std::uint32_t Offset(std::size_t offset);
 
   // "Out" is a TextOut, or anything with its appending calls.
   template <class Out>

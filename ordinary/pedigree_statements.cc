@@ -56,6 +56,12 @@ void PedigreeDefinitions::SetCommonRelations(
       PlaceOne(r, common_);
     }
   }
+  commonEntriesSize_ = 0;
+  commonOneParent_ = 0;
+  for (const Parents& parents : common_) {
+    commonEntriesSize_ += EntriesSize(parents);
+    commonOneParent_ += (parents.father < 0) != (parents.mother < 0);
+  }
 }
 
 bool PedigreeDefinitions::RepeatsCommonMother(const Relation& r) const {
@@ -74,10 +80,35 @@ void PedigreeDefinitions::PlaceOne(const Relation& r,
   }
 }
 
-void PedigreeDefinitions::Place(const Relation* own, const Relation* ownEnd,
-                                std::vector<Parents>& placed) const {
-  placed = common_;
-  for (const Relation* r = own; r != ownEnd; ++r) PlaceOne(*r, placed);
+std::size_t PedigreeDefinitions::EntriesSize(const Parents& parents) const {
+  const bool oneParent = (parents.father < 0) != (parents.mother < 0);
+  return (parents.father < 0 ? kNoParent.size()
+                             : persons_.QuotedName(parents.father).size()) +
+         (parents.mother < 0 ? kNoParent.size()
+                             : persons_.QuotedName(parents.mother).size()) +
+         (oneParent ? kOneParentAffected.size() : 0);
+}
+
+void PedigreeDefinitions::PlaceOwn(const Relation* own, const Relation* ownEnd,
+                                   std::size_t* entriesSize,
+                                   std::size_t* oneParent) const {
+  undo_.clear();
+  for (const Relation* r = own; r != ownEnd; ++r) {
+    const Parents before = common_[static_cast<std::size_t>(r->child)];
+    undo_.push_back({r->child, before});
+    PlaceOne(*r, common_);
+    const Parents& after = common_[static_cast<std::size_t>(r->child)];
+    *entriesSize += EntriesSize(after) - EntriesSize(before);
+    *oneParent += ((after.father < 0) != (after.mother < 0));
+    *oneParent -= ((before.father < 0) != (before.mother < 0));
+  }
+}
+
+void PedigreeDefinitions::TakeOut() const {
+  // Backwards, so that a person placed twice gets its first state back.
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u)
+    common_[static_cast<std::size_t>(u->child)] = u->parents;
+  undo_.clear();
 }
 
 RejectReason PedigreeDefinitions::Add(
@@ -93,43 +124,41 @@ RejectReason PedigreeDefinitions::Add(
       own_.push_back(r);
     }
   }
-  Place(own_.data() + ownStart, own_.data() + own_.size(), scratch_);
+  std::size_t entriesSize = commonEntriesSize_;
+  std::size_t oneParent = commonOneParent_;
+  PlaceOwn(own_.data() + ownStart, own_.data() + own_.size(), &entriesSize,
+           &oneParent);
 
-  // Person by person, as the lists would grow: a bad parent counts only
-  // once the persons before it have stayed within the limit.
+  // The father and mother lists and the affected vector (one comma less
+  // each than entries, the affected vector's own entries included).
   const std::size_t knownSize = definitionsSize_ + persons_.quotedNames.size() +
                                 persons_.quotedSexesSize;
-  std::size_t fatherSize = 0;
-  std::size_t motherSize = 0;
-  std::size_t affectedSize = affectedList_.size();
+  const std::size_t separators = personCount > 0 ? 2 * (personCount - 1) : 0;
+  std::size_t listsSize = entriesSize + separators + affectedList_.size();
   RejectReason reason = RejectReason::kNone;
-  for (std::size_t i = 0; i < personCount; ++i) {
-    if (i == badChild) {
-      reason = RejectReason::kBadParent;
-      break;
-    }
-    const Parents& parents = scratch_[i];
-    if (i > 0) {
-      ++fatherSize;
-      ++motherSize;
-    }
-    fatherSize += parents.father < 0
-                      ? kNoParent.size()
-                      : persons_.QuotedName(parents.father).size();
-    motherSize += parents.mother < 0
-                      ? kNoParent.size()
-                      : persons_.QuotedName(parents.mother).size();
-    if ((parents.father < 0) != (parents.mother < 0))
-      affectedSize += kOneParentAffected.size();
-    if (knownSize + fatherSize + motherSize + affectedSize > maxSize) {
-      reason = RejectReason::kTooLarge;
-      break;
+  if (badChild < personCount) {
+    // Person by person, as the lists would grow: a bad parent counts only
+    // once the persons before it have stayed within the limit.
+    listsSize = affectedList_.size();
+    for (std::size_t i = 0; i < personCount; ++i) {
+      if (i == badChild) {
+        reason = RejectReason::kBadParent;
+        break;
+      }
+      listsSize += EntriesSize(common_[i]) + (i > 0 ? 2 : 0);
+      if (knownSize + listsSize > maxSize) {
+        reason = RejectReason::kTooLarge;
+        break;
+      }
     }
   }
+  TakeOut();
+  // Past the limit anywhere is past it at the end: which person passed it
+  // first matters only against a bad parent, handled above.
   const std::size_t digits = DecimalDigits(ownEnds_.size() + 1);
-  const std::size_t size = knownSize + fatherSize + motherSize + affectedSize +
-                           kPed.size() + digits + kId.size() + kDadid.size() +
-                           kMomid.size() + kSex.size() + kPedEnd.size() + 1 +
+  const std::size_t size = knownSize + listsSize + kPed.size() + digits +
+                           kId.size() + kDadid.size() + kMomid.size() +
+                           kSex.size() + kPedEnd.size() + 1 +
                            kAffected.size() + digits + kAffectedStart.size() +
                            kAffectedEnd.size() + 1;
   if (reason == RejectReason::kNone && size > maxSize)
@@ -172,10 +201,12 @@ std::size_t PedigreeDefinitions::size() const {
 }
 
 void PedigreeDefinitions::Write(TextOut& out) const {
-  std::vector<Parents>& placed = scratch_;
   std::size_t ownStart = 0;
   for (std::size_t k = 0; k < ownEnds_.size(); ++k) {
-    Place(own_.data() + ownStart, own_.data() + ownEnds_[k], placed);
+    std::size_t entriesSize = 0;
+    std::size_t oneParent = commonOneParent_;
+    PlaceOwn(own_.data() + ownStart, own_.data() + ownEnds_[k], &entriesSize,
+             &oneParent);
     ownStart = ownEnds_[k];
     const std::string number = std::to_string(k + 1);
     out.Append(kPed);
@@ -183,9 +214,10 @@ void PedigreeDefinitions::Write(TextOut& out) const {
     out.Append(kId);
     out.Append(persons_.quotedNames);
     out.Append(kDadid);
-    WriteParents(placed, &Parents::father, out);
+    WriteParents(common_, &Parents::father, out);
     out.Append(kMomid);
-    WriteParents(placed, &Parents::mother, out);
+    WriteParents(common_, &Parents::mother, out);
+    TakeOut();
     out.Append(kSex);
     persons_.WriteQuotedSexes(out);
     out.Append(kPedEnd);
@@ -194,9 +226,6 @@ void PedigreeDefinitions::Write(TextOut& out) const {
     out.Append(number);
     out.Append(kAffectedStart);
     out.Append(affectedList_);
-    std::size_t oneParent = 0;
-    for (const Parents& parents : placed)
-      oneParent += (parents.father < 0) != (parents.mother < 0);
     out.AppendRepeated(kOneParentAffected, oneParent);
     out.Append(kAffectedEnd);
     out.EndLine();

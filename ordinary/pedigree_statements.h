@@ -62,7 +62,8 @@ class PedigreeDefinitions {
 
   // About the bytes its lists hold on to, filled or not.
   std::size_t capacityBytes() const {
-    return (common_.capacity() + scratch_.capacity()) * sizeof(Parents) +
+    return common_.capacity() * sizeof(Parents) +
+           undo_.capacity() * sizeof(Undo) +
            own_.capacity() * sizeof(Relation) +
            ownEnds_.capacity() * sizeof(std::size_t);
   }
@@ -79,9 +80,18 @@ class PedigreeDefinitions {
     std::int32_t mother = -1;
   };
 
-  // Places the parents of pedigree "k" (from 0) into "placed".
-  void Place(const Relation* own, const Relation* ownEnd,
-             std::vector<Parents>& placed) const;
+  // What one person's entries add to the two parent lists and the
+  // affected vector, separators apart.
+  std::size_t EntriesSize(const Parents& parents) const;
+  // Places a pedigree's own relations [own, ownEnd) into "common_", on top
+  // of the common relations, noting what they replace so that TakeOut()
+  // can restore it: a pedigree changes the few persons its own relations
+  // name, so neither a copy of the placement nor a pass over all persons is
+  // needed. Adds to "*entriesSize" and "*oneParent" what the placement
+  // changes in EntriesSize() and in the number of one-parent persons.
+  void PlaceOwn(const Relation* own, const Relation* ownEnd,
+                std::size_t* entriesSize, std::size_t* oneParent) const;
+  void TakeOut() const;
   // Writes the fathers or the mothers ("side") of "placed", joined by ",",
   // "NA" where there is none.
   void WriteParents(const std::vector<Parents>& placed,
@@ -100,9 +110,22 @@ class PedigreeDefinitions {
     return index >= 0 && static_cast<std::size_t>(index) < persons_.size();
   }
 
+  struct Undo {
+    std::int32_t child;
+    Parents parents;
+  };
+
   const Persons& persons_;
   const std::string& affectedList_;
-  std::vector<Parents> common_;  // placed by the common relations
+  // Placed by the common relations; a pedigree's own relations are placed
+  // into it and taken out again by Add() and Write() alike, which is why it
+  // is mutable: as the largest list of a huge case, it is held once.
+  mutable std::vector<Parents> common_;
+  mutable std::vector<Undo> undo_;  // what PlaceOwn() replaced, in order
+  // EntriesSize() summed over the common placement, and its number of
+  // one-parent persons.
+  std::size_t commonEntriesSize_ = 0;
+  std::size_t commonOneParent_ = 0;
   // The first child with a parent that is not a person, in the common
   // relations; the number of persons when there is none.
   std::size_t commonBadChild_ = 0;
@@ -110,9 +133,6 @@ class PedigreeDefinitions {
   std::vector<Relation> own_;
   std::vector<std::size_t> ownEnds_;
   std::size_t definitionsSize_ = 0;
-  // One pedigree's placement, made anew by Add() and by Write() for each
-  // pedigree: one list for both, as a huge case's largest item.
-  mutable std::vector<Parents> scratch_;
 };
 
 // Appends "pedigrees <- list(ped1,...,pedK)".
