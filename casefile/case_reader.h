@@ -31,7 +31,9 @@ inline constexpr std::array<unsigned char, 256> kTable = [] {
   table['\n'] |= kLineFeed;
   return table;
 }();
-inline unsigned char Of(char c) { return kTable[static_cast<unsigned char>(c)]; }
+inline unsigned char Of(char c) {
+  return kTable[static_cast<unsigned char>(c)];
+}
 }  // namespace byte_class
 
 inline bool IsWhiteSpace(char c) {
@@ -106,9 +108,8 @@ class CaseReader {
         const std::uint64_t x = bytes ^ (kOnes * '\n');
         const std::uint64_t lineFeeds = (x - kOnes) & ~x & kHighs;
         if (lineFeeds != 0) {
-          pos_ = from + static_cast<std::size_t>(std::countr_zero(lineFeeds) /
-                                                 8) +
-                 1;
+          pos_ = from +
+                 static_cast<std::size_t>(std::countr_zero(lineFeeds) / 8) + 1;
           ++line_;
           return;
         }
@@ -165,18 +166,18 @@ inline bool CaseReader::ReadNumber(std::int32_t* value) {
   // The magnitude may reach 2^31 (INT32_MIN); any more digits overflow.
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
   std::uint64_t magnitude = 0;
-  for (unsigned digit; p != end &&
-                       (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <
-                           10;
+  for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) -
+                                            unsigned{'0'}) < 10;
        ++p) {
     magnitude = magnitude * 10 + digit;
     if (magnitude > kLimit) return false;
   }
   if (p == digits) return false;
   if (!negative && magnitude == kLimit) return false;
-  *value = negative
-               ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-               : static_cast<std::int32_t>(magnitude);
+  *value =
+      negative
+          ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+          : static_cast<std::int32_t>(magnitude);
   pos_ = static_cast<std::size_t>(p - bytes_.data());
   return true;
 }

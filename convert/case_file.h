@@ -69,10 +69,10 @@ class CaseContent {
 };
 
 // Reads and checks the bytes of a case file into "*content", which must be
-// freshly made or cleared. Returns true when the case converts; false when it is
-// rejected, and then "*rejection", when given, says why and "*content" is
-// to be discarded. A case whose statements would exceed
-// "maxStatementsSize" bytes is rejected as kTooLarge. Never throws.
+// freshly made or cleared. Returns true when the case converts; false when it
+// is rejected, and then "*rejection", when given, says why and "*content" is to
+// be discarded. A case whose statements would exceed "maxStatementsSize" bytes
+// is rejected as kTooLarge. Never throws.
 bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
                   CaseContent* content, Rejection* rejection = nullptr);
 

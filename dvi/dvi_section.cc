@@ -280,7 +280,8 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
 }
 
 std::uint32_t DviFamilies::Offset(std::size_t offset) {
-  if (offset > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  if (offset > std::numeric_limits<std::uint32_t>::max())
+    throw std::bad_alloc();
   return static_cast<std::uint32_t>(offset);
 }
 
@@ -340,8 +341,8 @@ constexpr std::size_t kLastPersonChunk = std::size_t{64} << 10;
 // The chunk that "size" more elements go into: the last one when they fit
 // into its room, else a new one (whole, "size" elements at least).
 template <class Chunk>
-Chunk& ChunkFor(std::vector<Chunk>& chunks, std::size_t size,
-                std::size_t first, std::size_t last) {
+Chunk& ChunkFor(std::vector<Chunk>& chunks, std::size_t size, std::size_t first,
+                std::size_t last) {
   if (!chunks.empty() &&
       chunks.back().capacity() - chunks.back().size() >= size) {
     return chunks.back();
@@ -408,8 +409,9 @@ template <class Out>
 void DviFamilies::WriteFamily(const Family& family, Out& out) const {
   const std::size_t count = family.personEnd - family.personStart;
   const Person* persons =
-      persons_.empty() ? nullptr
-                       : persons_[family.personChunk].data() + family.personStart;
+      persons_.empty()
+          ? nullptr
+          : persons_[family.personChunk].data() + family.personStart;
   // Person "i"'s quoted name.
   auto name = [&](std::size_t i) {
     const std::size_t start =

@@ -131,8 +131,8 @@ RejectReason PedigreeDefinitions::Add(
 
   // The father and mother lists and the affected vector (one comma less
   // each than entries, the affected vector's own entries included).
-  const std::size_t knownSize = definitionsSize_ + persons_.quotedNames.size() +
-                                persons_.quotedSexesSize;
+  const std::size_t knownSize =
+      definitionsSize_ + persons_.quotedNames.size() + persons_.quotedSexesSize;
   const std::size_t separators = personCount > 0 ? 2 * (personCount - 1) : 0;
   std::size_t listsSize = entriesSize + separators + affectedList_.size();
   RejectReason reason = RejectReason::kNone;
@@ -158,8 +158,8 @@ RejectReason PedigreeDefinitions::Add(
   const std::size_t digits = DecimalDigits(ownEnds_.size() + 1);
   const std::size_t size = knownSize + listsSize + kPed.size() + digits +
                            kId.size() + kDadid.size() + kMomid.size() +
-                           kSex.size() + kPedEnd.size() + 1 +
-                           kAffected.size() + digits + kAffectedStart.size() +
+                           kSex.size() + kPedEnd.size() + 1 + kAffected.size() +
+                           digits + kAffectedStart.size() +
                            kAffectedEnd.size() + 1;
   if (reason == RejectReason::kNone && size > maxSize)
     reason = RejectReason::kTooLarge;
@@ -188,8 +188,8 @@ void PedigreeDefinitions::WriteParents(const std::vector<Parents>& placed,
     }
     if (runEnd == personCount) break;
     if (runEnd > 0) out.Append(',');
-    out.Append(persons_.QuotedName(
-        static_cast<std::size_t>(placed[runEnd].*side)));
+    out.Append(
+        persons_.QuotedName(static_cast<std::size_t>(placed[runEnd].*side)));
     i = runEnd + 1;
   }
 }
