@@ -88,7 +88,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
         includeSubdirectories
             ? entry
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
-    read->content = std::make_unique<CaseContent>();
+    if (!read->content) read->content = std::make_unique<CaseContent>();
     read->converted =
         ReadCaseFile(caseFilePath, options.maxCaseOutput, options.caseEncoding,
                      scratch, read->content.get(), &read->rejection);
@@ -99,7 +99,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       read);
   for (std::size_t i = 0; i < total; ++i) {
     const std::string& entry = caseList[i];
-    const CaseReadResult read = reader.TakeNext();
+    CaseReadResult read = reader.TakeNext();
     bool converted = read.converted;
     Rejection rejection = read.rejection;
     CasePaths paths;
@@ -128,6 +128,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       options.onEntry(report);
     }
     result.cases.push_back(std::move(outcome));
+    reader.GiveBack(std::move(read.content));
   }
 }
 

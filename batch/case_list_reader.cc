@@ -12,6 +12,10 @@ namespace {
 // caller while it writes a case, few enough that memory stays small.
 constexpr std::size_t kAheadPerWorker = 4;
 
+// Contents kept for reuse: at most one per entry that can be under way, and
+// none that holds on to more than this (the parts of a huge case).
+constexpr std::size_t kMaxSpareCapacity = std::size_t{1} << 20;
+
 }  // namespace
 
 unsigned CaseListReader::DefaultJobs() {
@@ -57,8 +61,9 @@ void CaseListReader::Work() {
     });
     if (stopping_) return;
     const std::size_t index = nextToRead_++;
-    lock.unlock();
     CaseReadResult result;
+    result.content = TakeSpare();
+    lock.unlock();
     std::exception_ptr error;
     try {
       read_(index, scratch, &result);
@@ -77,6 +82,7 @@ void CaseListReader::Work() {
 CaseReadResult CaseListReader::TakeNext() {
   if (workers_.empty()) {
     CaseReadResult result;
+    result.content = TakeSpare();
     read_(nextToTake_++, callerScratch_, &result);
     return result;
   }
@@ -91,6 +97,22 @@ CaseReadResult CaseListReader::TakeNext() {
   roomChanged_.notify_all();
   if (error) std::rethrow_exception(error);
   return result;
+}
+
+std::unique_ptr<CaseContent> CaseListReader::TakeSpare() {
+  if (spares_.empty()) return nullptr;
+  std::unique_ptr<CaseContent> content = std::move(spares_.back());
+  spares_.pop_back();
+  return content;
+}
+
+void CaseListReader::GiveBack(std::unique_ptr<CaseContent> content) {
+  if (!content || content->capacityBytes() > kMaxSpareCapacity) return;
+  content->Clear();
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (!workers_.empty()) lock.lock();
+  if (spares_.size() < std::max<std::size_t>(slots_.size(), 1))
+    spares_.push_back(std::move(content));
 }
 
 }  // namespace quillfern

@@ -21,8 +21,11 @@ namespace quillfern {
 // One case file read and checked.
 struct CaseReadResult {
   bool converted = false;
-  Rejection rejection;                   // why it did not convert
-  std::unique_ptr<CaseContent> content;  // when it converted
+  Rejection rejection;  // why it did not convert
+  // When it converted. The read function finds here, already cleared, a
+  // content given back with GiveBack() when there is one, and makes one
+  // otherwise.
+  std::unique_ptr<CaseContent> content;
 };
 
 class CaseListReader {
@@ -48,6 +51,11 @@ class CaseListReader {
   // exception that reading the entry threw is thrown here.
   CaseReadResult TakeNext();
 
+  // Takes back the content of a result that has been used, to read a later
+  // entry into; a content that holds on to much memory (a huge case) is
+  // freed instead.
+  void GiveBack(std::unique_ptr<CaseContent> content);
+
   // The number of worker threads running (0 when reading on the caller).
   std::size_t workerCount() const { return workers_.size(); }
 
@@ -63,6 +71,9 @@ class CaseListReader {
 
   void Work();
   void Stop();
+  // A content given back, cleared, or null; with "mutex_" held when there
+  // are workers.
+  std::unique_ptr<CaseContent> TakeSpare();
 
   const std::size_t count_;
   const ReadFunction read_;
@@ -72,6 +83,7 @@ class CaseListReader {
   std::condition_variable readyChanged_;  // a slot was filled
   std::condition_variable roomChanged_;   // a slot was emptied, or stop
   std::vector<Slot> slots_;  // entry i in slots_[i % slots_.size()]
+  std::vector<std::unique_ptr<CaseContent>> spares_;
   std::size_t nextToRead_ = 0;
   std::size_t nextToTake_ = 0;
   bool stopping_ = false;

@@ -8,28 +8,18 @@
 
 namespace quillfern {
 
-bool IsWhiteSpace(char c) {
-  // One test against a mask of the six characters, not six comparisons:
-  // the reader asks this of nearly every byte of a case file.
-  constexpr std::uint64_t kMask = (std::uint64_t{1} << ' ') |
-                                  (std::uint64_t{1} << '\t') |
-                                  (std::uint64_t{1} << '\n') |
-                                  (std::uint64_t{1} << '\r') |
-                                  (std::uint64_t{1} << '\v') |
-                                  (std::uint64_t{1} << '\f');
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((kMask >> byte) & 1) != 0;
-}
-
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void CaseReader::SkipWhiteSpace() {
-  while (pos_ < bytes_.size() && IsWhiteSpace(bytes_[pos_])) {
-    if (bytes_[pos_] == '\n') ++line_;
+void CaseReader::SkipWhiteSpaceRun() {
+  const std::size_t size = bytes_.size();
+  while (pos_ < size) {
+    const unsigned char byteClass = byte_class::Of(bytes_[pos_]);
+    if ((byteClass & byte_class::kWhiteSpace) == 0) break;
+    if (byteClass & byte_class::kLineFeed) ++line_;
     ++pos_;
   }
 }
@@ -41,52 +31,6 @@ bool CaseReader::ReadLine(std::string* line) {
   return true;
 }
 
-bool CaseReader::ReadLine(std::string_view* line) {
-  readLine_ = line_;
-  if (AtEnd()) return false;
-  std::size_t end = bytes_.find('\n', pos_);
-  std::size_t next;
-  if (end == std::string_view::npos) {
-    end = bytes_.size();
-    next = end;
-  } else {
-    next = end + 1;
-    ++line_;
-    if (end > pos_ && bytes_[end - 1] == '\r') --end;
-  }
-  *line = bytes_.substr(pos_, end - pos_);
-  pos_ = next;
-  return true;
-}
-
-bool CaseReader::ReadNumber(std::int32_t* value) {
-  SkipWhiteSpace();
-  readLine_ = line_;
-  std::size_t p = pos_;
-  const std::size_t size = bytes_.size();
-  bool negative = false;
-  if (p < size && (bytes_[p] == '+' || bytes_[p] == '-')) {
-    negative = bytes_[p] == '-';
-    ++p;
-  }
-  const std::size_t digitsStart = p;
-  // The magnitude may reach 2^31 (INT32_MIN); any more digits overflow.
-  constexpr std::uint64_t kLimit =
-      std::uint64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::uint64_t magnitude = 0;
-  for (; p < size && IsDigit(bytes_[p]); ++p) {
-    magnitude = magnitude * 10 + static_cast<unsigned>(bytes_[p] - '0');
-    if (magnitude > kLimit) return false;
-  }
-  if (p == digitsStart) return false;
-  if (!negative && magnitude == kLimit) return false;
-  *value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(
-                          magnitude))
-                    : static_cast<std::int32_t>(magnitude);
-  pos_ = p;
-  return true;
-}
-
 bool CaseReader::ReadWord(std::string* word) {
   std::string_view view;
   if (!ReadWord(&view)) return false;
@@ -94,40 +38,7 @@ bool CaseReader::ReadWord(std::string* word) {
   return true;
 }
 
-bool CaseReader::ReadWord(std::string_view* word) {
-  SkipWhiteSpace();
-  readLine_ = line_;
-  if (AtEnd()) return false;
-  std::size_t p = pos_;
-  while (p < bytes_.size() && !IsWhiteSpace(bytes_[p])) ++p;
-  *word = bytes_.substr(pos_, p - pos_);
-  pos_ = p;
-  return true;
-}
-
-void CaseReader::SkipRestOfLine() {
-  std::size_t end = bytes_.find('\n', pos_);
-  if (end == std::string_view::npos) {
-    pos_ = bytes_.size();
-  } else {
-    pos_ = end + 1;
-    ++line_;
-  }
-}
-
-bool CaseReader::ReadNumberLine(std::int32_t* value) {
-  if (!ReadNumber(value)) return false;
-  SkipRestOfLine();
-  return true;
-}
-
 bool CaseReader::ReadWordLine(std::string* word) {
-  if (!ReadWord(word)) return false;
-  SkipRestOfLine();
-  return true;
-}
-
-bool CaseReader::ReadWordLine(std::string_view* word) {
   if (!ReadWord(word)) return false;
   SkipRestOfLine();
   return true;

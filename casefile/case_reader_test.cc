@@ -107,6 +107,26 @@ TEST(CaseReaderTest, ValueLinesIgnoreTheirRestAndNeverFailOnIt) {
   EXPECT_FALSE(reader.ReadWordLine(&word));
 }
 
+// Skipping a word line passes over what a word read would: white space and
+// empty lines before the word, then the rest of the word's line.
+TEST(CaseReaderTest, SkippedWordLinesEndWhereWordLinesEnd) {
+  const std::string bytes = "Marker: vWA\n\n \t\r\nAllele: 15\r\n  x\n12";
+  CaseReader reader(bytes);
+  std::int32_t number = 0;
+  ASSERT_TRUE(reader.SkipWordLine());
+  EXPECT_EQ(reader.line_number(), 2);
+  ASSERT_TRUE(reader.SkipWordLine());
+  EXPECT_EQ(reader.read_line_number(), 4);
+  EXPECT_EQ(reader.line_number(), 5);
+  ASSERT_TRUE(reader.SkipWordLine());
+  ASSERT_TRUE(reader.ReadNumberLine(&number));
+  EXPECT_EQ(number, 12);
+  EXPECT_FALSE(reader.SkipWordLine());
+
+  CaseReader blanksOnly("  \n\t");
+  EXPECT_FALSE(blanksOnly.SkipWordLine());
+}
+
 TEST(CaseReaderTest, WordLeavesTheFollowingBlankUnread) {
   const std::string bytes = "Name: Hansen family\n";
   CaseReader reader(bytes);

@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "casefile/sections.h"
@@ -8,11 +7,6 @@
 namespace quillfern {
 
 namespace {
-
-std::uint64_t PairKey(const Relation& r) {
-  return (std::uint64_t{static_cast<std::uint32_t>(r.parent)} << 32) |
-         static_cast<std::uint32_t>(r.child);
-}
 
 bool ReadRelation(CaseReader& reader, Relation* relation,
                   Rejection* rejection) {
@@ -36,16 +30,16 @@ bool ReadRelationsAndPedigrees(CaseReader& reader,
   std::int32_t commonCount = 0;
   if (!reader.ReadNumberLine(&commonCount))
     return RejectNumber(reader, rejection);
-  std::vector<Relation> commonRelations;
-  std::unordered_set<std::uint64_t> commonKeys;
-  for (std::int32_t i = 0; i < commonCount; ++i) {
-    Relation relation;
-    if (!ReadRelation(reader, &relation, rejection)) return false;
-    commonRelations.push_back(relation);
-    commonKeys.insert(PairKey(relation));
+  {
+    // Held only until the sink has placed them.
+    std::vector<Relation> commonRelations;
+    for (std::int32_t i = 0; i < commonCount; ++i) {
+      Relation relation;
+      if (!ReadRelation(reader, &relation, rejection)) return false;
+      commonRelations.push_back(relation);
+    }
+    if (sink) sink->TakeCommonRelations(commonRelations);
   }
-
-  if (sink) sink->TakeCommonRelations(commonRelations);
 
   std::int32_t pedigreeCount = 0;
   if (!reader.ReadNumberLine(&pedigreeCount))
@@ -74,8 +68,7 @@ bool ReadRelationsAndPedigrees(CaseReader& reader,
     for (std::int32_t i = 0; i < relationCount; ++i) {
       Relation relation;
       if (!ReadRelation(reader, &relation, rejection)) return false;
-      if (!commonKeys.contains(PairKey(relation)))
-        pedigreeRelations.push_back(relation);
+      if (sink) pedigreeRelations.push_back(relation);
     }
 
     if (sink) {

@@ -13,18 +13,23 @@
 #include "casefile/case_reader.h"
 #include "casefile/relation.h"
 #include "casefile/rejection.h"
+#include "casefile/text_out.h"
 
 namespace quillfern {
 
 // The persons of a case in the form the statements take them: each name
 // quoted for R once, however many pedigrees repeat it.
 struct Persons {
-  std::vector<std::int32_t> sexes;  // 1 male, 2 female
+  std::vector<std::uint8_t> sexes;  // 1 male, 2 female
   std::string quotedNames;          // each quoted for R, joined by ","
   // Where each quoted name ends in "quotedNames"; the next one starts one
-  // byte (the comma) later.
-  std::vector<std::size_t> quotedNameEnds;
-  std::string quotedSexes;    // "male" or "female" quoted, joined
+  // byte (the comma) later. 32 bits are enough: Add() refuses names that
+  // would need more.
+  std::vector<std::uint32_t> quotedNameEnds;
+  // The bytes of the sex vector's contents ("male" or "female" quoted,
+  // joined by ","), which WriteQuotedSexes() makes from "sexes" each time
+  // rather than holding them.
+  std::size_t quotedSexesSize = 0;
   bool nameHoldsNul = false;  // a name holds a NUL byte
 
   std::size_t size() const { return sexes.size(); }
@@ -34,7 +39,20 @@ struct Persons {
     return std::string_view(quotedNames)
         .substr(start, quotedNameEnds[i] - start);
   }
-  // Adds a person at the end.
+  // Empties it, keeping the space for the next case.
+  void Clear() {
+    sexes.clear();
+    quotedNames.clear();
+    quotedNameEnds.clear();
+    quotedSexesSize = 0;
+    nameHoldsNul = false;
+  }
+  // Writes the sex vector's contents: "male" or "female" quoted, per
+  // person, joined by ",".
+  void WriteQuotedSexes(TextOut& out) const;
+  // Adds a person at the end. Throws std::bad_alloc, as running out of
+  // memory would, once the quoted names pass 4 GiB: no pedigree of such a
+  // case could be written within any sensible limit.
   void Add(std::string_view name, std::int32_t sex);
 };
 
@@ -69,8 +87,10 @@ class PedigreeSink {
   virtual void TakeCommonRelations(
       const std::vector<Relation>& commonRelations) = 0;
   // Pedigree "k" (from 1), right after it has been read: its own relations,
-  // without those that repeat a common relation. A reason other than kNone
-  // rejects the case at the line reached.
+  // all of them; a relation that repeats a common one counts once, and
+  // dropping it is the sink's part (it knows whether the repetition would
+  // change anything, which spares keeping every common pair to compare). A
+  // reason other than kNone rejects the case at the line reached.
   virtual RejectReason TakePedigree(
       int k, const std::vector<Relation>& pedigreeRelations) = 0;
 };

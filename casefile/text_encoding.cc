@@ -103,9 +103,18 @@ std::size_t DecodeUtf8Sequence(std::string_view text, char32_t* codePoint) {
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Runs of ASCII, the bulk of every case file, are passed over eight
-    // bytes at a time.
+    // Runs of ASCII, the bulk of every case file, are passed over 32 bytes
+    // at a time, then eight.
     std::uint64_t block;
+    if (text.size() - i >= 4 * sizeof block) {
+      std::uint64_t blocks[4];
+      std::memcpy(blocks, text.data() + i, sizeof blocks);
+      if (((blocks[0] | blocks[1] | blocks[2] | blocks[3]) &
+           0x8080808080808080u) == 0) {
+        i += sizeof blocks;
+        continue;
+      }
+    }
     if (text.size() - i >= sizeof block) {
       std::memcpy(&block, text.data() + i, sizeof block);
       if ((block & 0x8080808080808080u) == 0) {

@@ -23,11 +23,50 @@ class TextOut {
   // Appends "text" as it is. It must hold no line feed: lines are ended
   // with EndLine(), in the destination's own line end.
   void Append(std::string_view text) {
-    if (text.size() <= static_cast<std::size_t>(end_ - next_)) {
-      if (!text.empty()) std::memcpy(next_, text.data(), text.size());
-      next_ += text.size();
+    const std::size_t size = text.size();
+    const std::size_t room = static_cast<std::size_t>(end_ - next_);
+    if (size <= 16 && room >= 16) {
+      // Most pieces are short (a name, "NA", a separator): two overlapping
+      // fixed-size copies cost less than a call to memcpy.
+      const char* from = text.data();
+      if (size >= 8) {
+        std::memcpy(next_, from, 8);
+        std::memcpy(next_ + size - 8, from + size - 8, 8);
+      } else if (size >= 4) {
+        std::memcpy(next_, from, 4);
+        std::memcpy(next_ + size - 4, from + size - 4, 4);
+      } else {
+        for (std::size_t i = 0; i < size; ++i) next_[i] = from[i];
+      }
+      next_ += size;
+    } else if (size <= room) {
+      std::memcpy(next_, text.data(), size);
+      next_ += size;
     } else {
       Overflow(text);
+    }
+  }
+
+  // Appends "unit" (not empty) "count" times, by doubling what has been
+  // written rather than piece by piece: runs of "NA" and of separators.
+  void AppendRepeated(std::string_view unit, std::size_t count) {
+    while (count > 0) {
+      std::size_t fit = static_cast<std::size_t>(end_ - next_) / unit.size();
+      if (fit == 0) {
+        Append(unit);  // moves the window on
+        --count;
+        continue;
+      }
+      if (fit > count) fit = count;
+      const std::size_t total = fit * unit.size();
+      std::memcpy(next_, unit.data(), unit.size());
+      for (std::size_t done = unit.size(); done < total;) {
+        const std::size_t part = done < total - done ? done : total - done;
+        std::memcpy(next_ + done, next_, part);
+        done += part;
+      }
+      next_ += total;
+      count -= fit;
     }
   }
   void Append(char c) {

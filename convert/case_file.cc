@@ -114,16 +114,31 @@ std::size_t CaseContent::pedigreeCount() const {
 }
 
 std::size_t CaseContent::statementsSize() const {
-  if (isDvi_) return dvi_.size();
-  return ordinary_ ? ordinary_->size() : 0;
+  return isDvi_ ? dvi_.size() : ordinary_.size();
 }
 
 void CaseContent::WriteStatements(TextOut& out) const {
   if (isDvi_) {
     dvi_.Write(out);
-  } else if (ordinary_) {
-    ordinary_->Write(out);
+  } else {
+    ordinary_.Write(out);
   }
+}
+
+void CaseContent::Clear() {
+  isDvi_ = false;
+  persons_.Clear();
+  affectedList_.clear();
+  pedigreeNames_.clear();
+  ordinary_.Reset();
+  dvi_.Clear();
+}
+
+std::size_t CaseContent::capacityBytes() const {
+  return persons_.quotedNames.capacity() +
+         persons_.quotedNameEnds.capacity() * sizeof(std::uint32_t) +
+         persons_.sexes.capacity() + affectedList_.capacity() +
+         ordinary_.capacityBytes() + dvi_.capacityBytes();
 }
 
 bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
@@ -167,14 +182,14 @@ bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
         return false;
       }
       content->pedigreeNames_.clear();
-      content->persons_ = Persons();  // only the families are written
+      content->persons_.Clear();  // only the families are written
       if (!ReadDviSection(reader, maxStatementsSize, &content->dvi_,
                           rejection)) {
         return false;
       }
     } else {
-      PedigreeDefinitions& definitions =
-          content->ordinary_.emplace(content->persons_, content->affectedList_);
+      PedigreeDefinitions& definitions = content->ordinary_;
+      definitions.Reset();
       PedigreeCollector collector(definitions, maxStatementsSize);
       if (!ReadRelationsAndPedigrees(reader, content->pedigreeNames_,
                                      &collector, rejection)) {

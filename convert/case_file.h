@@ -21,12 +21,20 @@ namespace quillfern {
 // relations, pedigrees or families), ready to have its statements written.
 // Its size is linear in the case file's, whatever the statements' size.
 // Filled by ReadCaseText or ReadCaseFile; neither copied nor moved, since
-// its parts refer to each other.
+// its parts refer to each other. One object can serve case after case
+// (Clear() between them), so that a folder of small cases does not
+// allocate its parts anew for each.
 class CaseContent {
  public:
   CaseContent() = default;
   CaseContent(const CaseContent&) = delete;
   CaseContent& operator=(const CaseContent&) = delete;
+
+  // Empties it for the next case, keeping its space.
+  void Clear();
+  // About the bytes its parts hold on to, filled or not: whether keeping
+  // it for another case is worth its memory.
+  std::size_t capacityBytes() const;
 
   bool isDvi() const { return isDvi_; }
   // One display name per pedigree of an ordinary case; empty for DVI.
@@ -56,15 +64,15 @@ class CaseContent {
   Persons persons_;
   std::string affectedList_;
   std::vector<std::string> pedigreeNames_;
-  std::optional<PedigreeDefinitions> ordinary_;
+  PedigreeDefinitions ordinary_{persons_, affectedList_};
   DviFamilies dvi_;
 };
 
 // Reads and checks the bytes of a case file into "*content", which must be
-// freshly made. Returns true when the case converts; false when it is
-// rejected, and then "*rejection", when given, says why and "*content" is
-// to be discarded. A case whose statements would exceed
-// "maxStatementsSize" bytes is rejected as kTooLarge. Never throws.
+// freshly made or cleared. Returns true when the case converts; false when it
+// is rejected, and then "*rejection", when given, says why and "*content" is to
+// be discarded. A case whose statements would exceed "maxStatementsSize" bytes
+// is rejected as kTooLarge. Never throws.
 bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
                   CaseContent* content, Rejection* rejection = nullptr);
 

@@ -1,6 +1,8 @@
 #include "dvi/dvi_section.h"
 
 #include <cstddef>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -108,8 +110,7 @@ bool ReadFamilyPerson(CaseReader& reader, FamilyPerson* person,
   if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
   if (!ReadLabelledNumber(reader, &person->dataCount, rejection)) return false;
   for (std::int64_t i = 0; i < std::int64_t{person->dataCount} * 3; ++i) {
-    if (!ReadWordOrReject(reader, &ignored, rejection)) return false;
-    reader.SkipRestOfLine();
+    if (!reader.SkipWordLine()) return RejectLine(reader, rejection);
   }
   return true;
 }
@@ -130,8 +131,15 @@ class NameIndex {
   // -1 when nobody has the name.
   std::int32_t Find(std::string_view name) const {
     if (persons_.size() <= kScanLimit) {
+      // Names of one family often differ only at their end, so the last
+      // byte is compared before the whole.
       for (std::size_t i = persons_.size(); i-- > 0;) {
-        if (persons_[i].name == name) return static_cast<std::int32_t>(i);
+        const std::string& candidate = persons_[i].name;
+        if (candidate.size() == name.size() &&
+            (name.empty() || candidate.back() == name.back()) &&
+            candidate == name) {
+          return static_cast<std::int32_t>(i);
+        }
       }
       return -1;
     }
@@ -185,11 +193,8 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
   int childLine = 0;
   for (std::int32_t p = 0; p < pedigreeCount; ++p) {
     std::int32_t relationCount = 0;
-    if (!ReadLineOrReject(reader, &ignored, rejection) ||
-        !ReadWordOrReject(reader, &ignored, rejection)) {
-      return false;
-    }
-    reader.SkipRestOfLine();
+    if (!ReadLineOrReject(reader, &ignored, rejection)) return false;
+    if (!reader.SkipWordLine()) return RejectLine(reader, rejection);
     if (!ReadLabelledNumber(reader, &relationCount, rejection)) return false;
     for (std::int32_t r = 0; r < relationCount; ++r) {
       if (!ReadLabelledName(reader, &parentName, &parentLine, rejection) ||
@@ -209,6 +214,22 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
 std::string_view TitleText(const ReferenceFamily& family) {
   return std::string_view(family.name).substr(family.name.empty() ? 0 : 1);
 }
+
+// Adds up the sizes of what a family block appends, with the calls of
+// TextOut, so that a family is measured without being written.
+class SizeCounter {
+ public:
+  void Append(std::string_view text) { size_ += text.size(); }
+  void Append(char) { ++size_; }
+  void AppendRepeated(std::string_view unit, std::size_t count) {
+    size_ += unit.size() * count;
+  }
+  void EndLine() { ++size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -258,21 +279,28 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
   return ReadFamilyPedigrees(reader, family, rejection);
 }
 
+std::uint32_t DviFamilies::Offset(std::size_t offset) {
+  if (offset > std::numeric_limits<std::uint32_t>::max())
+    throw std::bad_alloc();
+  return static_cast<std::uint32_t>(offset);
+}
+
 void DviFamilies::Add(const ReferenceFamily& family) {
-  const std::size_t textStart = text_.size();
-  const std::size_t personStart = persons_.size();
+  std::string& text = familyText_;
+  text.clear();
+  familyPersons_.clear();
   Family added;
   // R's source() ends a line at a lone carriage return too, so such a byte
   // in the name would turn the rest of the name into R code.
-  for (char c : family.name) text_ += c == '\r' || c == '\n' ? ' ' : c;
-  added.commentEnd = text_.size();
+  for (char c : family.name) text += c == '\r' || c == '\n' ? ' ' : c;
+  added.commentEnd = Offset(text.size());
   const std::string_view title = TitleText(family);
-  AppendEscapedForR(PngFileArgument(PictureFileName(title)), text_);
-  added.pictureEnd = text_.size();
-  AppendEscapedForR(title, text_);
-  added.titleEnd = text_.size();
-  text_ += title;
-  added.rawTitleEnd = text_.size();
+  AppendEscapedForR(PngFileArgument(PictureFileName(title)), text);
+  added.pictureEnd = Offset(text.size());
+  AppendEscapedForR(title, text);
+  added.titleEnd = Offset(text.size());
+  text += title;
+  added.rawTitleEnd = Offset(text.size());
   if (family.name.find('\0') != std::string::npos) holdsNul_ = true;
 
   // The last entry is the missing person; the entries before it are the
@@ -282,53 +310,113 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   for (std::size_t i = 0; i < family.persons.size(); ++i) {
     const FamilyPerson& person = family.persons[i];
     const bool missing = i == fileCount;
-    AppendQuotedForR(person.name, text_);
+    AppendQuotedForR(person.name, text);
     if (person.name.find('\0') != std::string::npos) holdsNul_ = true;
     Person compact;
-    compact.nameEnd = text_.size();
+    compact.nameEnd = Offset(text.size());
     compact.father = person.father;
     compact.mother = person.mother;
     compact.male = !missing && person.sexWord == "Male";
     compact.hasData = !missing && person.dataCount > 0;
-    persons_.push_back(compact);
+    familyPersons_.push_back(compact);
   }
-  added.personEnd = persons_.size();
+  added.personEnd = Offset(familyPersons_.size());
+  Store(&added);
   families_.push_back(added);
 
-  CountingTextOut counter;
-  WriteFamily(added, textStart, personStart, counter);
-  size_ += counter.count();
+  SizeCounter counter;
+  WriteFamily(added, counter);
+  size_ += counter.size();
+}
+
+namespace {
+
+// Chunks start small, for the many small cases, and double up to a size at
+// which their number no longer matters.
+constexpr std::size_t kFirstTextChunk = std::size_t{4} << 10;
+constexpr std::size_t kLastTextChunk = std::size_t{1} << 20;
+constexpr std::size_t kFirstPersonChunk = 256;
+constexpr std::size_t kLastPersonChunk = std::size_t{64} << 10;
+
+// The chunk that "size" more elements go into: the last one when they fit
+// into its room, else a new one (whole, "size" elements at least).
+template <class Chunk>
+Chunk& ChunkFor(std::vector<Chunk>& chunks, std::size_t size, std::size_t first,
+                std::size_t last) {
+  if (!chunks.empty() &&
+      chunks.back().capacity() - chunks.back().size() >= size) {
+    return chunks.back();
+  }
+  if (!chunks.empty() && chunks.back().empty()) {
+    chunks.back().reserve(size);
+    return chunks.back();
+  }
+  const std::size_t next =
+      chunks.empty() ? first : std::min(2 * chunks.back().capacity(), last);
+  chunks.emplace_back().reserve(std::max(next, size));
+  return chunks.back();
+}
+
+}  // namespace
+
+void DviFamilies::Store(Family* family) {
+  std::string& text =
+      ChunkFor(texts_, familyText_.size(), kFirstTextChunk, kLastTextChunk);
+  const std::uint32_t textStart = Offset(text.size());
+  text += familyText_;
+  family->textChunk = Offset(texts_.size() - 1);
+  family->textStart = textStart;
+  family->commentEnd = Offset(textStart + std::size_t{family->commentEnd});
+  family->pictureEnd = Offset(textStart + std::size_t{family->pictureEnd});
+  family->titleEnd = Offset(textStart + std::size_t{family->titleEnd});
+  family->rawTitleEnd = Offset(textStart + std::size_t{family->rawTitleEnd});
+
+  std::vector<Person>& persons = ChunkFor(persons_, familyPersons_.size(),
+                                          kFirstPersonChunk, kLastPersonChunk);
+  const std::uint32_t personStart = Offset(persons.size());
+  for (Person person : familyPersons_) {
+    person.nameEnd = Offset(textStart + std::size_t{person.nameEnd});
+    persons.push_back(person);
+  }
+  family->personChunk = Offset(persons_.size() - 1);
+  family->personStart = personStart;
+  family->personEnd = Offset(personStart + std::size_t{family->personEnd});
+}
+
+std::size_t DviFamilies::capacityBytes() const {
+  std::size_t bytes = familyText_.capacity() +
+                      familyPersons_.capacity() * sizeof(Person) +
+                      families_.capacity() * sizeof(Family);
+  for (const std::string& text : texts_) bytes += text.capacity();
+  for (const std::vector<Person>& persons : persons_)
+    bytes += persons.capacity() * sizeof(Person);
+  return bytes;
 }
 
 void DviFamilies::Write(TextOut& out) const {
-  std::size_t textStart = 0;
-  std::size_t personStart = 0;
-  for (const Family& family : families_) {
-    WriteFamily(family, textStart, personStart, out);
-    textStart = family.personEnd > personStart
-                    ? persons_[family.personEnd - 1].nameEnd
-                    : family.rawTitleEnd;
-    personStart = family.personEnd;
-  }
+  for (const Family& family : families_) WriteFamily(family, out);
 }
 
 std::vector<std::string> DviFamilies::Titles() const {
   std::vector<std::string> titles;
   titles.reserve(families_.size());
   for (const Family& family : families_)
-    titles.emplace_back(Text(family.titleEnd, family.rawTitleEnd));
+    titles.emplace_back(Text(family, family.titleEnd, family.rawTitleEnd));
   return titles;
 }
 
-void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
-                              std::size_t personStart, TextOut& out) const {
-  const std::size_t count = family.personEnd - personStart;
-  const Person* persons = persons_.data() + personStart;
+template <class Out>
+void DviFamilies::WriteFamily(const Family& family, Out& out) const {
+  const std::size_t count = family.personEnd - family.personStart;
+  const Person* persons =
+      persons_.empty()
+          ? nullptr
+          : persons_[family.personChunk].data() + family.personStart;
   // Person "i"'s quoted name.
   auto name = [&](std::size_t i) {
     const std::size_t start =
         i == 0 ? family.rawTitleEnd : persons[i - 1].nameEnd;
-    return Text(start, persons[i].nameEnd);
+    return Text(family, start, persons[i].nameEnd);
   };
   // A family without file persons holds only the missing person, whose
   // entries then open their vectors without a separator.
@@ -337,7 +425,7 @@ void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
   out.Append("# -----------------------");
   out.EndLine();
   out.Append("# Family: ");
-  out.Append(Text(textStart, family.commentEnd));
+  out.Append(Text(family, family.textStart, family.commentEnd));
   out.EndLine();
   out.Append("# Define the persons involved in the case");
   out.EndLine();
@@ -376,7 +464,7 @@ void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
   out.Append("), sex=genders)");
   out.EndLine();
   out.Append("png(\"");
-  out.Append(Text(family.commentEnd, family.pictureEnd));
+  out.Append(Text(family, family.commentEnd, family.pictureEnd));
   out.Append(".png\", width=500, height=450)");
   out.EndLine();
   out.Append("plot(ped1, affected=c(");
@@ -384,15 +472,21 @@ void DviFamilies::WriteFamily(const Family& family, std::size_t textStart,
     if (i > 0) out.Append(',');
     out.Append(persons[i].hasData ? '1' : '0');
   }
-  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",0");
+  out.AppendRepeated(",0", oneParent);
   out.Append("),cex=0.8, mar = c(4, 2, 4, 2),col=c(");
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out.Append(',');
-    out.Append(i == missing ? '2' : '1');
+  // Colour 1 for the file's persons, 2 for the missing person, who is
+  // last.
+  if (count > 0) {
+    if (missing > 0) {
+      out.Append('1');
+      out.AppendRepeated(",1", missing - 1);
+      out.Append(',');
+    }
+    out.Append('2');
   }
-  for (std::size_t j = 0; j < oneParent; ++j) out.Append(",1");
+  out.AppendRepeated(",1", oneParent);
   out.Append("), angle=45, density=25); title(\"");
-  out.Append(Text(family.pictureEnd, family.titleEnd));
+  out.Append(Text(family, family.pictureEnd, family.titleEnd));
   out.Append("\");");
   out.EndLine();
   out.Append("dev.off()");

@@ -3,6 +3,7 @@
 #ifndef QUILLFERN_DVI_DVI_SECTION_H_
 #define QUILLFERN_DVI_DVI_SECTION_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,12 +40,27 @@ class DviFamilies {
   DviFamilies(DviFamilies&&) = default;
   DviFamilies& operator=(DviFamilies&&) = default;
 
+  // Empties it, keeping the space for the next case.
+  void Clear() {
+    // The first chunks are kept for the next case.
+    texts_.resize(std::min<std::size_t>(texts_.size(), 1));
+    for (std::string& text : texts_) text.clear();
+    persons_.resize(std::min<std::size_t>(persons_.size(), 1));
+    for (std::vector<Person>& persons : persons_) persons.clear();
+    families_.clear();
+    size_ = 0;
+    holdsNul_ = false;
+  }
+
   // Adds "family" as ReadReferenceFamily leaves it: the missing person
   // last, and every father and mother either -1 or the index of a person of
-  // the family.
+  // the family. Throws std::bad_alloc when memory runs out, or when the
+  // families' text or persons pass 4 GiB or 2^32.
   void Add(const ReferenceFamily& family);
 
   std::size_t count() const { return families_.size(); }
+  // About the bytes its lists hold on to, filled or not.
+  std::size_t capacityBytes() const;
   // The bytes Write() gives, counting each line end as one byte.
   std::size_t size() const { return size_; }
   // Whether a name that the statements hold has a NUL byte.
@@ -57,33 +73,55 @@ class DviFamilies {
   void Write(TextOut& out) const;
 
  private:
+  // Offsets are 32-bit, which halves what a large case holds: Add() refuses
+  // (as running out of memory would) families whose text passes 4 GiB.
   struct Person {
-    std::size_t nameEnd = 0;  // in text_
+    std::uint32_t nameEnd = 0;  // in its family's text chunk
     std::int32_t father = -1;
     std::int32_t mother = -1;
     bool male = false;
     bool hasData = false;
   };
   struct Family {
-    // In text_: the name for the comment line, then the picture file name
-    // and the title, both escaped for R, the title as it is, then the
-    // persons' quoted names.
-    std::size_t commentEnd = 0;
-    std::size_t pictureEnd = 0;
-    std::size_t titleEnd = 0;
-    std::size_t rawTitleEnd = 0;
-    std::size_t personEnd = 0;  // in persons_
+    // Where its text and persons lie: chunk and start in the chunk.
+    std::uint32_t textChunk = 0;
+    std::uint32_t textStart = 0;
+    std::uint32_t personChunk = 0;
+    std::uint32_t personStart = 0;
+    // In its text chunk, after textStart: the name for the comment line,
+    // then the picture file name and the title, both escaped for R, the
+    // title as it is, then the persons' quoted names.
+    std::uint32_t commentEnd = 0;
+    std::uint32_t pictureEnd = 0;
+    std::uint32_t titleEnd = 0;
+    std::uint32_t rawTitleEnd = 0;
+    std::uint32_t personEnd = 0;  // in its person chunk
   };
+  // "offset" as a 32-bit offset; throws std::bad_alloc beyond.
+  static std::uint32_t Offset(std::size_t offset);
 
-  void WriteFamily(const Family& family, std::size_t textStart,
-                   std::size_t personStart, TextOut& out) const;
-  std::string_view Text(std::size_t start, std::size_t end) const {
-    return std::string_view(text_).substr(start, end - start);
+  // "Out" is a TextOut, or anything with its appending calls.
+  template <class Out>
+  void WriteFamily(const Family& family, Out& out) const;
+  std::string_view Text(const Family& family, std::size_t start,
+                        std::size_t end) const {
+    return std::string_view(texts_[family.textChunk])
+        .substr(start, end - start);
   }
+  // Copies the family being added into the chunks.
+  void Store(Family* family);
 
-  std::string text_;
-  std::vector<Person> persons_;
+  // Families are kept in chunks that are filled and never moved, each
+  // family whole in one chunk of text and one of persons: a large case
+  // grows by new chunks instead of by copying everything into a list twice
+  // as large, which would hold the old and the new list at once and leave
+  // up to half of the new one unused.
+  std::vector<std::string> texts_;
+  std::vector<std::vector<Person>> persons_;
   std::vector<Family> families_;
+  // The family being added, before it is stored; kept for the next one.
+  std::string familyText_;
+  std::vector<Person> familyPersons_;
   std::size_t size_ = 0;
   bool holdsNul_ = false;
 };

@@ -19,6 +19,7 @@ constexpr std::string_view kAffected = "affected";
 constexpr std::string_view kAffectedStart = " <- c(";
 constexpr std::string_view kAffectedEnd = ")";
 constexpr std::string_view kNoParent = "NA";
+constexpr std::string_view kNoParentAfterComma = ",NA";
 constexpr std::string_view kOneParentAffected = ",0";
 
 std::size_t DecimalDigits(std::size_t n) {
@@ -35,6 +36,13 @@ PedigreeDefinitions::PedigreeDefinitions(const Persons& persons,
   SetCommonRelations({});
 }
 
+void PedigreeDefinitions::Reset() {
+  own_.clear();
+  ownEnds_.clear();
+  definitionsSize_ = 0;
+  SetCommonRelations({});
+}
+
 void PedigreeDefinitions::SetCommonRelations(
     const std::vector<Relation>& commonRelations) {
   common_.assign(persons_.size(), Parents{});
@@ -48,6 +56,17 @@ void PedigreeDefinitions::SetCommonRelations(
       PlaceOne(r, common_);
     }
   }
+  commonEntriesSize_ = 0;
+  commonOneParent_ = 0;
+  for (const Parents& parents : common_) {
+    commonEntriesSize_ += EntriesSize(parents);
+    commonOneParent_ += (parents.father < 0) != (parents.mother < 0);
+  }
+}
+
+bool PedigreeDefinitions::RepeatsCommonMother(const Relation& r) const {
+  return persons_.sexes[static_cast<std::size_t>(r.parent)] == kFemale &&
+         common_[static_cast<std::size_t>(r.child)].mother == r.parent;
 }
 
 void PedigreeDefinitions::PlaceOne(const Relation& r,
@@ -61,10 +80,35 @@ void PedigreeDefinitions::PlaceOne(const Relation& r,
   }
 }
 
-void PedigreeDefinitions::Place(const Relation* own, const Relation* ownEnd,
-                                std::vector<Parents>& placed) const {
-  placed = common_;
-  for (const Relation* r = own; r != ownEnd; ++r) PlaceOne(*r, placed);
+std::size_t PedigreeDefinitions::EntriesSize(const Parents& parents) const {
+  const bool oneParent = (parents.father < 0) != (parents.mother < 0);
+  return (parents.father < 0 ? kNoParent.size()
+                             : persons_.QuotedName(parents.father).size()) +
+         (parents.mother < 0 ? kNoParent.size()
+                             : persons_.QuotedName(parents.mother).size()) +
+         (oneParent ? kOneParentAffected.size() : 0);
+}
+
+void PedigreeDefinitions::PlaceOwn(const Relation* own, const Relation* ownEnd,
+                                   std::size_t* entriesSize,
+                                   std::size_t* oneParent) const {
+  undo_.clear();
+  for (const Relation* r = own; r != ownEnd; ++r) {
+    const Parents before = common_[static_cast<std::size_t>(r->child)];
+    undo_.push_back({r->child, before});
+    PlaceOne(*r, common_);
+    const Parents& after = common_[static_cast<std::size_t>(r->child)];
+    *entriesSize += EntriesSize(after) - EntriesSize(before);
+    *oneParent += ((after.father < 0) != (after.mother < 0));
+    *oneParent -= ((before.father < 0) != (before.mother < 0));
+  }
+}
+
+void PedigreeDefinitions::TakeOut() const {
+  // Backwards, so that a person placed twice gets its first state back.
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u)
+    common_[static_cast<std::size_t>(u->child)] = u->parents;
+  undo_.clear();
 }
 
 RejectReason PedigreeDefinitions::Add(
@@ -76,48 +120,46 @@ RejectReason PedigreeDefinitions::Add(
     if (!IsPerson(r.child)) continue;
     if (!IsPerson(r.parent)) {
       badChild = std::min(badChild, static_cast<std::size_t>(r.child));
-    } else {
+    } else if (!RepeatsCommonMother(r)) {
       own_.push_back(r);
     }
   }
-  Place(own_.data() + ownStart, own_.data() + own_.size(), scratch_);
+  std::size_t entriesSize = commonEntriesSize_;
+  std::size_t oneParent = commonOneParent_;
+  PlaceOwn(own_.data() + ownStart, own_.data() + own_.size(), &entriesSize,
+           &oneParent);
 
-  // Person by person, as the lists would grow: a bad parent counts only
-  // once the persons before it have stayed within the limit.
-  const std::size_t knownSize = definitionsSize_ + persons_.quotedNames.size() +
-                                persons_.quotedSexes.size();
-  std::size_t fatherSize = 0;
-  std::size_t motherSize = 0;
-  std::size_t affectedSize = affectedList_.size();
+  // The father and mother lists and the affected vector (one comma less
+  // each than entries, the affected vector's own entries included).
+  const std::size_t knownSize =
+      definitionsSize_ + persons_.quotedNames.size() + persons_.quotedSexesSize;
+  const std::size_t separators = personCount > 0 ? 2 * (personCount - 1) : 0;
+  std::size_t listsSize = entriesSize + separators + affectedList_.size();
   RejectReason reason = RejectReason::kNone;
-  for (std::size_t i = 0; i < personCount; ++i) {
-    if (i == badChild) {
-      reason = RejectReason::kBadParent;
-      break;
-    }
-    const Parents& parents = scratch_[i];
-    if (i > 0) {
-      ++fatherSize;
-      ++motherSize;
-    }
-    fatherSize += parents.father < 0
-                      ? kNoParent.size()
-                      : persons_.QuotedName(parents.father).size();
-    motherSize += parents.mother < 0
-                      ? kNoParent.size()
-                      : persons_.QuotedName(parents.mother).size();
-    if ((parents.father < 0) != (parents.mother < 0))
-      affectedSize += kOneParentAffected.size();
-    if (knownSize + fatherSize + motherSize + affectedSize > maxSize) {
-      reason = RejectReason::kTooLarge;
-      break;
+  if (badChild < personCount) {
+    // Person by person, as the lists would grow: a bad parent counts only
+    // once the persons before it have stayed within the limit.
+    listsSize = affectedList_.size();
+    for (std::size_t i = 0; i < personCount; ++i) {
+      if (i == badChild) {
+        reason = RejectReason::kBadParent;
+        break;
+      }
+      listsSize += EntriesSize(common_[i]) + (i > 0 ? 2 : 0);
+      if (knownSize + listsSize > maxSize) {
+        reason = RejectReason::kTooLarge;
+        break;
+      }
     }
   }
+  TakeOut();
+  // Past the limit anywhere is past it at the end: which person passed it
+  // first matters only against a bad parent, handled above.
   const std::size_t digits = DecimalDigits(ownEnds_.size() + 1);
-  const std::size_t size = knownSize + fatherSize + motherSize + affectedSize +
-                           kPed.size() + digits + kId.size() + kDadid.size() +
-                           kMomid.size() + kSex.size() + kPedEnd.size() + 1 +
-                           kAffected.size() + digits + kAffectedStart.size() +
+  const std::size_t size = knownSize + listsSize + kPed.size() + digits +
+                           kId.size() + kDadid.size() + kMomid.size() +
+                           kSex.size() + kPedEnd.size() + 1 + kAffected.size() +
+                           digits + kAffectedStart.size() +
                            kAffectedEnd.size() + 1;
   if (reason == RejectReason::kNone && size > maxSize)
     reason = RejectReason::kTooLarge;
@@ -130,6 +172,28 @@ RejectReason PedigreeDefinitions::Add(
   return RejectReason::kNone;
 }
 
+void PedigreeDefinitions::WriteParents(const std::vector<Parents>& placed,
+                                       std::int32_t Parents::*side,
+                                       TextOut& out) const {
+  // Most persons of a large case have no parent on either side: each run
+  // of them is written whole.
+  const std::size_t personCount = placed.size();
+  std::size_t i = 0;
+  while (i < personCount) {
+    std::size_t runEnd = i;
+    while (runEnd < personCount && placed[runEnd].*side < 0) ++runEnd;
+    if (runEnd > i) {
+      if (i == 0) out.Append(kNoParent);
+      out.AppendRepeated(kNoParentAfterComma, runEnd - i - (i == 0 ? 1 : 0));
+    }
+    if (runEnd == personCount) break;
+    if (runEnd > 0) out.Append(',');
+    out.Append(
+        persons_.QuotedName(static_cast<std::size_t>(placed[runEnd].*side)));
+    i = runEnd + 1;
+  }
+}
+
 std::size_t PedigreeDefinitions::size() const {
   std::string list;
   AppendPedigreeList(count(), list);
@@ -137,11 +201,12 @@ std::size_t PedigreeDefinitions::size() const {
 }
 
 void PedigreeDefinitions::Write(TextOut& out) const {
-  std::vector<Parents> placed;
-  const std::size_t personCount = persons_.size();
   std::size_t ownStart = 0;
   for (std::size_t k = 0; k < ownEnds_.size(); ++k) {
-    Place(own_.data() + ownStart, own_.data() + ownEnds_[k], placed);
+    std::size_t entriesSize = 0;
+    std::size_t oneParent = commonOneParent_;
+    PlaceOwn(own_.data() + ownStart, own_.data() + ownEnds_[k], &entriesSize,
+             &oneParent);
     ownStart = ownEnds_[k];
     const std::string number = std::to_string(k + 1);
     out.Append(kPed);
@@ -149,30 +214,19 @@ void PedigreeDefinitions::Write(TextOut& out) const {
     out.Append(kId);
     out.Append(persons_.quotedNames);
     out.Append(kDadid);
-    std::size_t oneParent = 0;
-    for (std::size_t i = 0; i < personCount; ++i) {
-      if (i > 0) out.Append(',');
-      const Parents& parents = placed[i];
-      out.Append(parents.father < 0 ? kNoParent
-                                    : persons_.QuotedName(parents.father));
-      if ((parents.father < 0) != (parents.mother < 0)) ++oneParent;
-    }
+    WriteParents(common_, &Parents::father, out);
     out.Append(kMomid);
-    for (std::size_t i = 0; i < personCount; ++i) {
-      if (i > 0) out.Append(',');
-      const Parents& parents = placed[i];
-      out.Append(parents.mother < 0 ? kNoParent
-                                    : persons_.QuotedName(parents.mother));
-    }
+    WriteParents(common_, &Parents::mother, out);
+    TakeOut();
     out.Append(kSex);
-    out.Append(persons_.quotedSexes);
+    persons_.WriteQuotedSexes(out);
     out.Append(kPedEnd);
     out.EndLine();
     out.Append(kAffected);
     out.Append(number);
     out.Append(kAffectedStart);
     out.Append(affectedList_);
-    for (std::size_t j = 0; j < oneParent; ++j) out.Append(kOneParentAffected);
+    out.AppendRepeated(kOneParentAffected, oneParent);
     out.Append(kAffectedEnd);
     out.EndLine();
   }

@@ -41,10 +41,15 @@ class PedigreeDefinitions {
   PedigreeDefinitions(const PedigreeDefinitions&) = delete;
   PedigreeDefinitions& operator=(const PedigreeDefinitions&) = delete;
 
+  // Starts over for a case whose persons have just been read, keeping the
+  // space of the case before: no pedigree, no common relation.
+  void Reset();
+
   // The relations common to all pedigrees, once, before the first pedigree.
   void SetCommonRelations(const std::vector<Relation>& commonRelations);
 
-  // Adds the next pedigree, given its own relations. Going through the
+  // Adds the next pedigree, given its own relations; one that repeats a
+  // common relation is taken once only. Going through the
   // persons in order, the first of these ends it and the pedigree is not
   // added: a person whose parent (in the common relations or its own) is not
   // a person (negative, or at least the number of persons) gives kBadParent;
@@ -54,6 +59,14 @@ class PedigreeDefinitions {
                    std::size_t maxSize);
 
   int count() const { return static_cast<int>(ownEnds_.size()); }
+
+  // About the bytes its lists hold on to, filled or not.
+  std::size_t capacityBytes() const {
+    return common_.capacity() * sizeof(Parents) +
+           undo_.capacity() * sizeof(Undo) +
+           own_.capacity() * sizeof(Relation) +
+           ownEnds_.capacity() * sizeof(std::size_t);
+  }
 
   // The bytes Write() gives, counting each line end as one byte.
   std::size_t size() const;
@@ -67,18 +80,52 @@ class PedigreeDefinitions {
     std::int32_t mother = -1;
   };
 
-  // Places the parents of pedigree "k" (from 0) into "placed".
-  void Place(const Relation* own, const Relation* ownEnd,
-             std::vector<Parents>& placed) const;
+  // What one person's entries add to the two parent lists and the
+  // affected vector, separators apart.
+  std::size_t EntriesSize(const Parents& parents) const;
+  // Places a pedigree's own relations [own, ownEnd) into "common_", on top
+  // of the common relations, noting what they replace so that TakeOut()
+  // can restore it: a pedigree changes the few persons its own relations
+  // name, so neither a copy of the placement nor a pass over all persons is
+  // needed. Adds to "*entriesSize" and "*oneParent" what the placement
+  // changes in EntriesSize() and in the number of one-parent persons.
+  void PlaceOwn(const Relation* own, const Relation* ownEnd,
+                std::size_t* entriesSize, std::size_t* oneParent) const;
+  void TakeOut() const;
+  // Writes the fathers or the mothers ("side") of "placed", joined by ",",
+  // "NA" where there is none.
+  void WriteParents(const std::vector<Parents>& placed,
+                    std::int32_t Parents::*side, TextOut& out) const;
+  // Whether "r" (parent and child both persons) repeats a common relation
+  // in a way that placing it again would change: its parent is female and
+  // already the child's common mother, whose father's place it would take.
+  // Any other repetition of a common relation finds its places taken (the
+  // common pass filled the father's place of a male parent, and both places
+  // of a female one that it did not make the mother) and changes nothing,
+  // so no common pair needs to be kept for comparing.
+  bool RepeatsCommonMother(const Relation& r) const;
   // Places "r" (parent and child both persons) into "placed".
   void PlaceOne(const Relation& r, std::vector<Parents>& placed) const;
   bool IsPerson(std::int32_t index) const {
     return index >= 0 && static_cast<std::size_t>(index) < persons_.size();
   }
 
+  struct Undo {
+    std::int32_t child;
+    Parents parents;
+  };
+
   const Persons& persons_;
   const std::string& affectedList_;
-  std::vector<Parents> common_;  // placed by the common relations
+  // Placed by the common relations; a pedigree's own relations are placed
+  // into it and taken out again by Add() and Write() alike, which is why it
+  // is mutable: as the largest list of a huge case, it is held once.
+  mutable std::vector<Parents> common_;
+  mutable std::vector<Undo> undo_;  // what PlaceOwn() replaced, in order
+  // EntriesSize() summed over the common placement, and its number of
+  // one-parent persons.
+  std::size_t commonEntriesSize_ = 0;
+  std::size_t commonOneParent_ = 0;
   // The first child with a parent that is not a person, in the common
   // relations; the number of persons when there is none.
   std::size_t commonBadChild_ = 0;
@@ -86,7 +133,6 @@ class PedigreeDefinitions {
   std::vector<Relation> own_;
   std::vector<std::size_t> ownEnds_;
   std::size_t definitionsSize_ = 0;
-  std::vector<Parents> scratch_;
 };
 
 // Appends "pedigrees <- list(ped1,...,pedK)".

@@ -125,6 +125,14 @@ TEST(PedigreeDefinitionsTest, ParentPlacementRule) {
        {{1, 3}, {0, 3}, {2, 3}, {3, 3}, {2, 1}},
        {{3, 1}},
        {"NA,\"M2\",NA,\"F0\"", "NA,NA,NA,\"F1\"", "0,0,0,0,0"}},
+      {"a pedigree repeating the common mother places her once",
+       {{0, 3}},
+       {{0, 3}},
+       {"NA,NA,NA,NA", "NA,NA,NA,\"F0\"", "0,0,0,0,0"}},
+      {"a pedigree repeating a common father changes nothing",
+       {{2, 3}},
+       {{2, 3}, {1, 3}},
+       {"NA,NA,NA,\"M2\"", "NA,NA,NA,\"F1\"", "0,0,0,0"}},
       {"child outside the persons never matches",
        {{0, 4}, {0, -1}, {9, 7}},
        {{9, 7}, {1, 5}},
@@ -194,6 +202,37 @@ TEST(PedigreeDefinitionsTest, BadParentOrLimitRefusesThePedigree) {
     EXPECT_EQ(definitions.count(), c.expected == RejectReason::kNone ? 1 : 0)
         << c.label;
   }
+}
+
+// More persons than are written at a time: the sex vector in groups of
+// eight and a tail, runs of "NA" before, between and after parents.
+TEST(PedigreeDefinitionsTest, LongVectorsAreWrittenWhole) {
+  const std::string sexes = "MFFMMMFMFFFFMMFMFMF";
+  Persons persons;
+  std::string affected;
+  std::string expectedSexes;
+  for (std::size_t i = 0; i < sexes.size(); ++i) {
+    const bool male = sexes[i] == 'M';
+    persons.Add("P" + std::to_string(i), male ? kMale : kFemale);
+    affected += i == 0 ? "0" : ",0";
+    expectedSexes += i == 0 ? "" : ",";
+    expectedSexes += male ? "\"male\"" : "\"female\"";
+  }
+  PedigreeDefinitions definitions(persons, affected);
+  definitions.SetCommonRelations({{1, 9}, {0, 9}});
+  ASSERT_EQ(definitions.Add({{3, 17}, {2, 18}}, kMaxStatementsSize),
+            RejectReason::kNone);
+  const std::string statements = Written(definitions);
+  EXPECT_NE(statements.find("dadid=c(NA,NA,NA,NA,NA,NA,NA,NA,NA,\"P0\",NA,NA,"
+                            "NA,NA,NA,NA,NA,\"P3\",NA), momid=c(NA,NA,NA,NA,"
+                            "NA,NA,NA,NA,NA,\"P1\",NA,NA,NA,NA,NA,NA,NA,NA,"
+                            "\"P2\"), sex=c(" +
+                            expectedSexes + "))\n"),
+            std::string::npos)
+      << statements;
+  EXPECT_NE(statements.find("affected1 <- c(" + affected + ",0,0)\n"),
+            std::string::npos)
+      << statements;
 }
 
 TEST(PedigreeDefinitionsTest, NamesAreQuotedForR) {
