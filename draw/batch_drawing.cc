@@ -38,9 +38,10 @@ constexpr auto kTimeBeforeEstimate = std::chrono::seconds(2);
 // A converted case that draws pictures.
 struct CaseWork {
   const CaseOutcome* outcome = nullptr;
-  std::size_t firstPicture = 0;  // its first picture's place in the script
-  std::vector<std::string> paths;         // of its pictures, as bytes
+  std::size_t firstPicture = 0;    // its first picture's place in the script
+  std::vector<std::string> paths;  // of its pictures, as bytes
   std::vector<std::string> fingerprints;  // empty when none can be made
+  std::vector<std::string> notes;         // of current pictures, as stamped
   bool current = false;
   std::size_t part = 0;       // the process that draws it
   std::size_t partFirst = 0;  // its first picture's place in that process
@@ -149,9 +150,8 @@ std::string DrawingDigest(std::ifstream& script, const CaseOutcome& outcome) {
 bool ReadFraming(std::ifstream& script, const BatchResult& batch,
                  std::string* framing) {
   *framing = KeepGoingLines();
-  return ReadRange(script, 0, batch.headerEnd, [framing](std::string_view p) {
-    framing->append(p);
-  });
+  return ReadRange(script, 0, batch.headerEnd,
+                   [framing](std::string_view p) { framing->append(p); });
 }
 
 bool WritePartScript(std::ifstream& script, const BatchResult& batch,
@@ -206,9 +206,52 @@ std::vector<Part> ShareOut(std::vector<CaseWork>& work, unsigned jobs) {
   return parts;
 }
 
-// Gives the fingerprint to every picture of the part that R drew without a
-// problem. A process that reported an error leaves its pictures without
-// one, since an error outside a picture may still have changed it.
+// What a stamp keeps of a picture's outcome beyond its being drawn: a
+// refusal by the package, which the report of a later run still shows.
+std::string OutcomeNote(const PictureOutcome& picture) {
+  if (!picture.refused) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string note =
+      picture.personsOnly ? "refused persons " : "refused reason ";
+  for (const char c : picture.reason) {
+    note += kHex[static_cast<unsigned char>(c) >> 4];
+    note += kHex[static_cast<unsigned char>(c) & 0xf];
+  }
+  return note;
+}
+
+// The picture's outcome from its stamp's note; false when the note is not
+// one OutcomeNote writes.
+bool ApplyNote(std::string_view note, PictureOutcome* picture) {
+  if (note.empty()) return true;
+  const auto digit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+  };
+  for (const std::string_view kind : {"refused persons ", "refused reason "}) {
+    if (!note.starts_with(kind)) continue;
+    const std::string_view hex = note.substr(kind.size());
+    if (hex.size() % 2 != 0) return false;
+    std::string reason;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+      const int high = digit(hex[i]);
+      const int low = digit(hex[i + 1]);
+      if (high < 0 || low < 0) return false;
+      reason += static_cast<char>(high * 16 + low);
+    }
+    picture->refused = true;
+    picture->personsOnly = kind == "refused persons ";
+    picture->reason = std::move(reason);
+    return true;
+  }
+  return false;
+}
+
+// Gives the fingerprint to every picture of the part that R drew without an
+// error, with a note of a refusal. A process that reported an error leaves
+// its pictures without one, since an error outside a picture may still
+// have changed it.
 void StampPart(const Part& part) {
   const DrawResult& result = part.result;
   if (result.status != DrawStatus::kDone &&
@@ -220,10 +263,10 @@ void StampPart(const Part& part) {
       const std::size_t n = work->partFirst + i;
       if (n >= result.pictures.size()) return;
       const PictureOutcome& picture = result.pictures[n];
-      if (!picture.drawn || picture.refused || !picture.error.empty() ||
+      if (!picture.drawn || !picture.error.empty() ||
           picture.file != work->outcome->pictures[i].file)
         continue;
-      StampPicture(work->paths[i], work->fingerprints[i]);
+      StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture));
     }
   }
 }
@@ -287,8 +330,8 @@ class ProgressMerger {
 
 // Runs every part on a thread of its own and passes their progress on, in
 // the order it came, on the calling thread.
-void DrawParts(std::vector<Part>& parts, const DrawOptions& options,
-               int toDraw, const DrawProgressCallback& onProgress,
+void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
+               const DrawProgressCallback& onProgress,
                const std::atomic<bool>& cancel) {
   struct Event {
     std::size_t part;
@@ -305,8 +348,8 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options,
     for (std::size_t p = 0; p < parts.size(); ++p) {
       workers.Start([&, p] {
         DrawResult result = DrawPictures(
-            parts[p].scriptPath,
-            static_cast<int>(parts[p].pictureIndex.size()), options,
+            parts[p].scriptPath, static_cast<int>(parts[p].pictureIndex.size()),
+            options,
             [&, p](const DrawProgress& progress) {
               std::lock_guard<std::mutex> lock(mutex);
               events.push_back({p, progress});
@@ -350,8 +393,10 @@ DrawResult Merge(const std::vector<CaseWork>& work,
         picture.file = expected[i].file;
         picture.drawn = true;
         picture.unchanged = true;
+        ApplyNote(w.notes[i], &picture);
       } else {
-        const std::vector<PictureOutcome>& drawn = parts[w.part].result.pictures;
+        const std::vector<PictureOutcome>& drawn =
+            parts[w.part].result.pictures;
         if (w.partFirst + i < drawn.size()) {
           picture = drawn[w.partFirst + i];
         } else {
@@ -427,28 +472,34 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
       return Failed("The command script \"" + batch.scriptPath +
                     "\" was changed while it was drawn.");
     w.current = !options.redraw;
+    w.notes.resize(w.paths.size());
+    PictureOutcome check;
     for (std::size_t i = 0; i < w.paths.size(); ++i) {
-      w.fingerprints.push_back(PictureFingerprint(
-          version, framing, digest, w.outcome->pictures[i].file));
-      if (w.current && !PictureIsCurrent(w.paths[i], w.fingerprints.back()))
+      w.fingerprints.push_back(PictureFingerprint(version, framing, digest,
+                                                  w.outcome->pictures[i].file));
+      if (w.current &&
+          (!PictureIsCurrent(w.paths[i], w.fingerprints.back(), &w.notes[i]) ||
+           !ApplyNote(w.notes[i], &check)))
         w.current = false;
     }
   }
 
-  const unsigned jobs =
-      options.jobs > 0 ? options.jobs
-                       : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = options.jobs > 0
+                            ? options.jobs
+                            : std::max(1u, std::thread::hardware_concurrency());
   std::vector<Part> parts = ShareOut(work, jobs);
   PartFolder folder;
   if (!parts.empty() && !folder.Make())
-    return Failed("The drawing run cannot make its folder in the temporary "
-                  "folder.");
+    return Failed(
+        "The drawing run cannot make its folder in the temporary "
+        "folder.");
   int toDraw = 0;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const fs::path file = folder.File(p);
     if (!WritePartScript(script, batch, parts[p], file))
-      return Failed("The drawing run cannot write its scripts in the "
-                    "temporary folder.");
+      return Failed(
+          "The drawing run cannot write its scripts in the "
+          "temporary folder.");
     parts[p].scriptPath = BytesFromPath(file);
     toDraw += static_cast<int>(parts[p].pictureIndex.size());
   }

@@ -54,8 +54,8 @@ class BatchPictureDrawer final : public PictureDrawer {
   DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                   const DrawProgressCallback& onProgress,
                   const std::atomic<bool>& cancel) override {
-    return DrawPictures(scriptPath, expectedPictures, options_.draw,
-                        onProgress, cancel);
+    return DrawPictures(scriptPath, expectedPictures, options_.draw, onProgress,
+                        cancel);
   }
   DrawResult DrawBatch(const BatchResult& batch,
                        const DrawProgressCallback& onProgress,

@@ -16,7 +16,8 @@ void AddVariable(const char* name, std::vector<fs::path>& folders) {
   std::string_view rest = value;
   for (;;) {
     const std::size_t colon = rest.find(':');
-    if (colon != 0 && !rest.empty()) folders.emplace_back(rest.substr(0, colon));
+    if (colon != 0 && !rest.empty())
+      folders.emplace_back(rest.substr(0, colon));
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
@@ -42,7 +43,8 @@ std::vector<fs::path> RLibraryFolders(const std::string& rscript) {
   AddVariable("R_LIBS", folders);
   AddVariable("R_LIBS_USER", folders);
   AddVariable("R_LIBS_SITE", folders);
-  if (const char* home = std::getenv("HOME")) AddSecondLevel(fs::path(home) / "R", folders);
+  if (const char* home = std::getenv("HOME"))
+    AddSecondLevel(fs::path(home) / "R", folders);
   // R's own and the site libraries: where distributions put them, and
   // below the prefix of the Rscript that draws (.../bin/Rscript).
   std::error_code ec;
@@ -57,8 +59,8 @@ std::vector<fs::path> RLibraryFolders(const std::string& rscript) {
   }
   for (const char* folder :
        {"/usr/local/lib/R/site-library", "/usr/local/lib/R/library",
-        "/usr/lib/R/site-library", "/usr/lib/R/library",
-        "/usr/lib64/R/library", "/usr/local/lib64/R/library"})
+        "/usr/lib/R/site-library", "/usr/lib/R/library", "/usr/lib64/R/library",
+        "/usr/local/lib64/R/library"})
     folders.emplace_back(folder);
   return folders;
 }

@@ -28,14 +28,17 @@ constexpr std::uint32_t kRoundConstants[64] = {
     0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
     0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+std::uint32_t Rotate(std::uint32_t x, int n) {
+  return (x >> n) | (x << (32 - n));
+}
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P',  'N',  'G',
                                             '\r', '\n', 0x1a, '\n'};
 // The keyword of the text chunk that carries the fingerprint.
 constexpr std::string_view kKeyword = "Quillfern fingerprint";
 // Longer chunks of that keyword are not ours and are not read.
-constexpr std::uint32_t kLongestStamp = 256;
+constexpr std::uint32_t kLongestStamp =
+    kKeyword.size() + 1 + 64 + 1 + 64 + 1 + kLongestNote;
 
 std::uint32_t BigEndian(const unsigned char* bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
@@ -158,8 +161,8 @@ bool SplitChunks(std::string_view png, std::vector<std::string_view>* chunks) {
 }  // namespace
 
 Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f,
-             0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::Block(const unsigned char* block) {
   std::uint32_t w[64];
@@ -232,7 +235,8 @@ std::string Sha256::HexDigest() {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (const std::uint32_t word : state_) {
-    for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(word >> shift) & 0xf];
+    for (int shift = 28; shift >= 0; shift -= 4)
+      hex += kHex[(word >> shift) & 0xf];
   }
   return hex;
 }
@@ -252,7 +256,13 @@ std::string PictureFingerprint(std::string_view packageVersion,
   return digest.HexDigest();
 }
 
-bool StampPicture(const std::string& path, std::string_view fingerprint) {
+bool StampPicture(const std::string& path, std::string_view fingerprint,
+                  std::string_view note) {
+  if (fingerprint.size() > 64 || note.size() > kLongestNote ||
+      fingerprint.find_first_of(" \n") != std::string_view::npos ||
+      std::any_of(note.begin(), note.end(),
+                  [](char c) { return c < 0x20 || c > 0x7e; }))
+    return false;
   try {
     std::string png;
     {
@@ -280,6 +290,10 @@ bool StampPicture(const std::string& path, std::string_view fingerprint) {
     body += fingerprint;
     body += ' ';
     body += image.HexDigest();
+    if (!note.empty()) {
+      body += '\n';
+      body += note;
+    }
     std::string stamp;
     PutBigEndian(static_cast<std::uint32_t>(body.size() - 4), stamp);
     stamp += body;
@@ -303,7 +317,8 @@ bool StampPicture(const std::string& path, std::string_view fingerprint) {
   }
 }
 
-bool PictureIsCurrent(const std::string& path, std::string_view fingerprint) {
+bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
+                      std::string* note) {
   std::FILE* file = OpenFile(path, "rb");
   if (!file) return false;
   FileCloser closer(file);
@@ -336,7 +351,11 @@ bool PictureIsCurrent(const std::string& path, std::string_view fingerprint) {
       std::string expected(fingerprint);
       expected += ' ';
       expected += image.HexDigest();
-      return stored == expected;
+      const std::size_t lineEnd = stored.find('\n');
+      if (stored.compare(0, lineEnd, expected) != 0) return false;
+      if (note)
+        *note = lineEnd == std::string::npos ? "" : stored.substr(lineEnd + 1);
+      return true;
     }
   }
   return false;

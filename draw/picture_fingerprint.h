@@ -41,17 +41,23 @@ std::string PictureFingerprint(std::string_view packageVersion,
                                std::string_view drawing, std::string_view file);
 
 // Writes "fingerprint" into the PNG file at "path" (a path in the
-// program's byte form), replacing the whole file only once complete. The
-// chunk also holds a digest of the picture's own chunks, so that a picture
-// changed afterwards no longer matches. False when the file is no PNG or
-// cannot be rewritten. Never throws.
-bool StampPicture(const std::string& path, std::string_view fingerprint);
+// program's byte form), with "note", a line of printable ASCII of at most
+// kLongestNote bytes that a later run gets back (what became of the
+// picture). The whole file is replaced only once complete. The chunk also
+// holds a digest of the picture's own chunks, so that a picture changed
+// afterwards no longer matches. False when the file is no PNG, the note is
+// not fit, or the file cannot be rewritten. Never throws.
+inline constexpr std::size_t kLongestNote = 4096;
+bool StampPicture(const std::string& path, std::string_view fingerprint,
+                  std::string_view note = {});
 
 // True when the PNG file at "path" carries "fingerprint" and its image is
-// the one the fingerprint was written into. A missing, unreadable, edited
-// or replaced file, or one without a fingerprint, is not current. Reads
-// the chunk headers only, not the image data. Never throws.
-bool PictureIsCurrent(const std::string& path, std::string_view fingerprint);
+// the one the fingerprint was written into; "*note" (when given) then
+// receives the stamp's note. A missing, unreadable, edited or replaced
+// file, or one without a fingerprint, is not current. Reads the chunk
+// headers only, not the image data. Never throws.
+bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
+                      std::string* note = nullptr);
 
 }  // namespace quillfern
 
