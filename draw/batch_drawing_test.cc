@@ -278,6 +278,12 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
       {"a case's relations",
        [&] { cases.Write("Case 2.kvr", Ordinary(3, 1)); },
        {"Case 2.kvr"}},
+      {"a picture replaced by another of its case",
+       [&] {
+         fs::copy_file(picture("Case 1 - H1.png"), picture("Case 1 - H2.png"),
+                       fs::copy_options::overwrite_existing);
+       },
+       {"Case 1.kvr"}},
       {"a picture replaced by another case's",
        [&] {
          fs::copy_file(picture("Case 1 - H2.png"), picture("Case 4 - H2.png"),
