@@ -52,15 +52,15 @@ class BatchDrawingTest : public ::testing::Test {
 const std::vector<TestPerson> kTrio = {
     {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
 
-// An ordinary case of "pedigrees" pictures; "variant" changes its
-// relations, not its pictures' names.
+// An ordinary case of "pedigrees" pictures; "variant" 1 changes its
+// relations, not its pictures' names; "variant" 2 leaves its last pedigree
+// without relations, which the package refuses to draw.
 std::string Ordinary(int pedigrees, int variant = 0) {
   std::vector<testing::TestPedigree> list;
   for (int i = 1; i <= pedigrees; ++i) {
-    list.push_back({"H" + std::to_string(i),
-                    variant == 0 ? std::vector<std::pair<int, int>>{{0, 2}}
-                                 : std::vector<std::pair<int, int>>{{1, 2}},
-                    0, 0});
+    std::vector<std::pair<int, int>> relations = {{variant == 1 ? 1 : 0, 2}};
+    if (variant == 2 && i == pedigrees) relations.clear();
+    list.push_back({"H" + std::to_string(i), relations, 0, 0});
   }
   return OrdinaryCase(kTrio, {}, list);
 }
@@ -68,21 +68,20 @@ std::string Ordinary(int pedigrees, int variant = 0) {
 // Twelve pictures: a refused pedigree, a DVI case, a file that is no case,
 // a subfolder, and cases of one to three pictures.
 void WriteCases(const TestFolder& cases) {
-  cases.Write("Paternity.kvr",
-              OrdinaryCase(kTrio, {},
-                           {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0},
-                            {"H2: Unrelated", {}, 0, 0}}));
-  cases.Write(
-      "Site B.kvr",
-      DviCase(FamiliesSection({FamilyText(
-          "Hansen",
-          {{"Far", "Male", 1}, {"Mor", "Female", 1}, {"Barn", "Male", 0}},
-          {{{"Far", "Barn"}, {"Mor", "Barn"}},
-           {{"Far", "Barn"}, {"Mor", "Barn"}}})})));
-  cases.Write("notes.txt", "Lab notes, not a case\n");
-  cases.Write("Archive/Old 2015.kvr", Ordinary(1));
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"Paternity.kvr", Ordinary(2, 2)},
+      {"Archive/Old 2015.kvr", Ordinary(1)},
+      {"notes.txt", "Lab notes, not a case\n"}};
   for (int i = 1; i <= 4; ++i)
-    cases.Write("Case " + std::to_string(i) + ".kvr", Ordinary(i % 3 + 1));
+    files.push_back(
+        {"Case " + std::to_string(i) + ".kvr", Ordinary(i % 3 + 1)});
+  const testing_files::PedigreeText parents = {{"Far", "Barn"},
+                                               {"Mor", "Barn"}};
+  const std::vector<testing_files::PersonText> family = {
+      {"Far", "Male", 1}, {"Mor", "Female", 1}, {"Barn", "Male", 0}};
+  files.push_back({"Site B.kvr", DviCase(FamiliesSection({FamilyText(
+                                     "Hansen", family, {parents, parents})}))});
+  for (const auto& [name, text] : files) cases.Write(name, text);
 }
 
 BatchResult Convert(const TestFolder& cases, const TestFolder& output,
@@ -147,7 +146,9 @@ TEST_F(BatchDrawingTest, SameOutcomesAndPicturesWhateverTheNumberOfProcesses) {
   ASSERT_EQ(plain.pictures.size(), 12u);
   const std::vector<fs::path> plainPictures = PicturePaths(plainBatch);
 
-  for (const unsigned jobs : {1u, 3u, 20u}) {
+  // More processes than cases, too.
+  std::vector<std::string> firstStamped;
+  for (const unsigned jobs : {1u, 3u, 9u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     TestFolder cases, output;
     WriteCases(cases);
@@ -174,11 +175,14 @@ TEST_F(BatchDrawingTest, SameOutcomesAndPicturesWhateverTheNumberOfProcesses) {
     EXPECT_EQ(done, 12);
     EXPECT_EQ(started.size(), 12u);
 
-    // Each picture is R's own bytes with the stamp put in before IEND.
+    // Each picture is R's own bytes with the stamp put in before IEND, and
+    // the same bytes whatever the number of processes.
     const std::vector<fs::path> pictures = PicturePaths(batch);
     ASSERT_EQ(pictures.size(), plainPictures.size());
+    std::vector<std::string> stamped;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const std::string drawn = ReadBytes(pictures[i]);
+      stamped.push_back(drawn);
       const std::string bare = ReadBytes(plainPictures[i]);
       ASSERT_GT(bare.size(), 12u) << plainPictures[i];
       ASSERT_GT(drawn.size(), bare.size()) << pictures[i];
@@ -188,28 +192,8 @@ TEST_F(BatchDrawingTest, SameOutcomesAndPicturesWhateverTheNumberOfProcesses) {
       EXPECT_EQ(drawn.substr(drawn.size() - 12), bare.substr(bare.size() - 12))
           << pictures[i];
     }
-  }
-}
-
-// One processes' stamped pictures are byte for byte another's.
-TEST_F(BatchDrawingTest,
-       StampedPicturesAreTheSameWhateverTheNumberOfProcesses) {
-  std::vector<std::string> first;
-  for (const unsigned jobs : {1u, 4u}) {
-    TestFolder cases, output;
-    WriteCases(cases);
-    const BatchResult batch = Convert(cases, output);
-    BatchDrawOptions options;
-    options.jobs = jobs;
-    ASSERT_EQ(DrawBatch(batch, options).result.status, DrawStatus::kDone);
-    std::vector<std::string> bytes;
-    for (const fs::path& picture : PicturePaths(batch))
-      bytes.push_back(ReadBytes(picture));
-    if (first.empty()) {
-      first = bytes;
-    } else {
-      EXPECT_TRUE(bytes == first) << "jobs " << jobs;
-    }
+    if (firstStamped.empty()) firstStamped = stamped;
+    EXPECT_TRUE(stamped == firstStamped);
   }
 }
 
