@@ -47,11 +47,13 @@ trap 'rm -rf "$work"' EXIT
 sh tests/r/install_stand_in.sh tests/r/Kestrova "$work/r-library" >/dev/null 2>&1
 export R_LIBS="$work/r-library" R_LIBS_USER=/nonexistent
 
-# Runs "$@" under GNU time; prints "seconds kilobytes".
+# Runs "$@" under GNU time; prints "wall-seconds peak-kilobytes
+# cpu-seconds" (cpu: user and system time of the program and all its
+# children, the steadier figure on a shared machine).
 timed() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/out" 2>&1 ||
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >"$work/out" 2>&1 ||
     { echo "draw_bench.sh: failed: $*" >&2; cat "$work/out" >&2; exit 1; }
-  cat "$work/time"
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -77,13 +79,14 @@ done
 for what in one many plain same; do
   eval "${what}_s=\$(cut -d' ' -f1 <\"\$work/$what\" | median)"
   eval "${what}_kb=\$(cut -d' ' -f2 <\"\$work/$what\" | sort -n | tail -1)"
+  eval "${what}_cpu=\$(cut -d' ' -f3 <\"\$work/$what\" | median)"
 done
-echo "  1 process:        ${one_s} s, $(ratio "$pictures" "$one_s") pictures/s, peak ${one_kb} KB"
-echo "  $n processes:      ${many_s} s, $(ratio "$pictures" "$many_s") pictures/s, peak ${many_kb} KB per process"
-echo "  plain Rscript:    ${plain_s} s, peak ${plain_kb} KB"
+echo "  1 process:        ${one_s} s (cpu ${one_cpu} s), $(ratio "$pictures" "$one_s") pictures/s, peak ${one_kb} KB"
+echo "  $n processes:      ${many_s} s (cpu ${many_cpu} s), $(ratio "$pictures" "$many_s") pictures/s, peak ${many_kb} KB per process"
+echo "  plain Rscript:    ${plain_s} s (cpu ${plain_cpu} s), peak ${plain_kb} KB"
 echo "  speed-up with $n: $(ratio "$one_s" "$many_s")x (goal >= $(awk -v n="$n" 'BEGIN { print 0.9 * n }')x)"
-echo "  1 process against plain sourcing: $(ratio "$one_s" "$plain_s")x (goal <= 1.1x)"
-echo "(b) unchanged folder of $pictures pictures: ${same_s} s, peak ${same_kb} KB"
+echo "  1 process against plain sourcing: $(ratio "$one_s" "$plain_s")x wall, $(ratio "$one_cpu" "$plain_cpu")x cpu (goal <= 1.1x)"
+echo "(b) unchanged folder of $pictures pictures: ${same_s} s (cpu ${same_cpu} s), peak ${same_kb} KB"
 
 "$gen" tree --files "$big_files" --per-folder 100 --output "$work/big" >/dev/null
 "$cli" --draw --recursive --jobs "$n" --output "$work/big.R" "$work/big" \
@@ -96,5 +99,6 @@ for run in $(seq "$runs"); do
 done
 big_s=$(cut -d' ' -f1 <"$work/big-same" | median)
 big_kb=$(cut -d' ' -f2 <"$work/big-same" | sort -n | tail -1)
-echo "(c) unchanged folder of $big pictures ($big_files case files), no R: ${big_s} s (goal <= 1 s), peak ${big_kb} KB"
+big_cpu=$(cut -d' ' -f3 <"$work/big-same" | median)
+echo "(c) unchanged folder of $big pictures ($big_files case files), no R: ${big_s} s (cpu ${big_cpu} s; goal <= 1 s), peak ${big_kb} KB"
 grep 'pictures drawn' "$work/out" || true

@@ -465,6 +465,12 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   const std::string rscript =
       options.draw.rscript.empty() ? FindRscript() : options.draw.rscript;
   const std::string version = KestrovaVersion(RLibraryFolders(rscript));
+  // What every picture shares is digested once, not for each picture.
+  Sha256 versionDigest, framingDigest;
+  versionDigest.Add(version);
+  framingDigest.Add(framing);
+  const std::string shared[] = {versionDigest.HexDigest(),
+                                framingDigest.HexDigest()};
   for (CaseWork& w : work) {
     if (version.empty()) break;  // no picture can be known to be current
     const std::string digest = DrawingDigest(script, *w.outcome);
@@ -475,7 +481,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
     w.notes.resize(w.paths.size());
     PictureOutcome check;
     for (std::size_t i = 0; i < w.paths.size(); ++i) {
-      w.fingerprints.push_back(PictureFingerprint(version, framing, digest,
+      w.fingerprints.push_back(PictureFingerprint(shared[0], shared[1], digest,
                                                   w.outcome->pictures[i].file));
       if (w.current &&
           (!PictureIsCurrent(w.paths[i], w.fingerprints.back(), &w.notes[i]) ||

@@ -34,7 +34,8 @@ class Sha256 {
 // pixels. "drawing" is the case's text from the picture folder on (its
 // statements and plot calls, the picture's size among them), "framing" the
 // script's header and keep-going lines, "packageVersion" what names the
-// installed Kestrova package; "file" is the picture's file name, so that
+// installed Kestrova package (or a digest of each, for a caller that
+// fingerprints many pictures); "file" is the picture's file name, so that
 // one case's picture copied over another's is not taken as current.
 std::string PictureFingerprint(std::string_view packageVersion,
                                std::string_view framing,
