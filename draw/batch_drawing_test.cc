@@ -334,6 +334,8 @@ TEST_F(BatchDrawingTest, CancelEndsEveryProcess) {
   const BatchResult batch = Convert(cases, output);
   // The run's own temporary folder, to see that it leaves nothing there.
   TestFolder temp;
+  const char* oldTemp = getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
   setenv("TMPDIR", temp.path().c_str(), 1);
   std::atomic<bool> cancel{false};
   BatchDrawOptions options;
@@ -359,6 +361,11 @@ TEST_F(BatchDrawingTest, CancelEndsEveryProcess) {
   for (const fs::directory_entry& entry : fs::directory_iterator(temp.path())) {
     if (!entry.path().filename().string().starts_with("Rtmp"))
       ADD_FAILURE() << "left behind: " << entry.path();
+  }
+  if (oldTemp) {
+    setenv("TMPDIR", savedTemp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
   }
 }
 
