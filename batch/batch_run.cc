@@ -113,7 +113,10 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
                         paths, converted ? read.content.get() : nullptr);
     if (converted) {
       ++result.converted;
-      WriteCaseSection(out, i + 1, total, paths, *read.content);
+      outcome.sectionBegin = out.position();
+      WriteCaseSection(out, i + 1, total, paths, *read.content,
+                       &outcome.drawingBegin);
+      outcome.sectionEnd = out.position();
     }
     if (options.onEntry) {
       EntryReport report;
@@ -189,8 +192,10 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
 
   WriteScriptHeader(*writer);
   if (options.keepGoing) writer->Write(KeepGoingLines());
+  result.headerEnd = writer->position();
   ConvertCaseList(caseList, folderPath, includeSubdirectories, options, *writer,
                   result);
+  result.tailBegin = writer->position();
   if (options.keepGoing) writer->Write(KeepGoingEndLines());
 
   if (!writer->Flush()) {

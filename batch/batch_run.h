@@ -48,6 +48,13 @@ struct CaseOutcome {
   std::size_t pedigreeCount = 0;  // pedigrees, or families of a DVI case
   Rejection rejection;
   std::vector<ExpectedPicture> pictures;  // in the script's order
+  // Where the case's section lies in the written script, as byte offsets
+  // [sectionBegin, sectionEnd); all 0 for a case that was not written.
+  // From drawingBegin on, after the line that names the case's folder, the
+  // section holds what draws its pictures.
+  std::size_t sectionBegin = 0;
+  std::size_t drawingBegin = 0;
+  std::size_t sectionEnd = 0;
 };
 
 struct BatchOptions {
@@ -107,6 +114,11 @@ struct BatchResult {
   std::vector<std::string> skippedFolders;
   // Every entry of the case list, in order.
   std::vector<CaseOutcome> cases;
+  // The script's framing, as byte offsets: the header (with the keep-going
+  // lines, when written) is [0, headerEnd), the closing lines
+  // [tailBegin, end of the script).
+  std::size_t headerEnd = 0;
+  std::size_t tailBegin = 0;
 };
 
 // The "Create file" command: checks the folder text, shows the information

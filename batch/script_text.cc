@@ -18,10 +18,15 @@ constexpr std::string_view kScriptHeader =
     "if(!foo)\n"
     "{ install.packages(\"Kestrova\"); library(Kestrova); }\n";
 
-void AppendPreamble(const CasePaths& paths, bool isDvi, std::string& text) {
+void AppendMainDir(const CasePaths& paths, std::string& text) {
   text += "mainDir <- \"";
   AppendEscapedForR(paths.caseFolder, text);
   text += "\"\n";
+}
+
+// The preamble after its mainDir line.
+void AppendPictureFolder(const CasePaths& paths, bool isDvi,
+                         std::string& text) {
   if (isDvi) {
     // Every DVI case file gets a picture folder of its own, since each
     // family's picture is named after the family alone.
@@ -92,13 +97,18 @@ std::string PedigreePictureFile(std::string_view fileBase,
 namespace {
 
 void WriteCaseStart(ScriptWriter& out, std::size_t number, std::size_t total,
-                    const CasePaths& paths, bool isDvi) {
+                    const CasePaths& paths, bool isDvi,
+                    std::size_t* drawingBegin = nullptr) {
   std::string text = "\n# ";
   text += std::to_string(number);
   text += " out of ";
   text += std::to_string(total);
   text += " files processed\n";
-  AppendPreamble(paths, isDvi, text);
+  AppendMainDir(paths, text);
+  out.Write(text);
+  if (drawingBegin) *drawingBegin = out.position();
+  text.clear();
+  AppendPictureFolder(paths, isDvi, text);
   out.Write(text);
 }
 
@@ -123,8 +133,9 @@ void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
 }
 
 void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
-                      const CasePaths& paths, const CaseContent& content) {
-  WriteCaseStart(out, number, total, paths, content.isDvi());
+                      const CasePaths& paths, const CaseContent& content,
+                      std::size_t* drawingBegin) {
+  WriteCaseStart(out, number, total, paths, content.isDvi(), drawingBegin);
   content.WriteStatements(out);
   out.EndLine();
   WritePlotBlocks(out, paths, content.pedigreeNames());

@@ -28,9 +28,12 @@ void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
                       const std::vector<std::string>& pedigreeNames);
 
 // The same for a case read in full: its statements are written straight
-// into the script.
+// into the script. "*drawingBegin", when given, receives the script offset
+// just after the mainDir line: what follows draws the pictures, and what
+// precedes only numbers the case and names where its folder is.
 void WriteCaseSection(ScriptWriter& out, std::size_t number, std::size_t total,
-                      const CasePaths& paths, const CaseContent& content);
+                      const CasePaths& paths, const CaseContent& content,
+                      std::size_t* drawingBegin = nullptr);
 
 // The picture folder of a converted case file as the script names it to R:
 // its folder, "/", and "Pedigree plots" or, for a DVI case, the file's own

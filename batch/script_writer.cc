@@ -65,6 +65,7 @@ void ScriptWriter::Drain() {
 }
 
 void ScriptWriter::Send(std::string_view bytes) {
+  sent_ += bytes.size();
   if (error_) return;
   if (file_) {
     errno = 0;

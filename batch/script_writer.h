@@ -33,6 +33,12 @@ class ScriptWriter final : public TextOut {
   // Hands the buffer on (and flushes a stream). False once any write failed.
   bool Flush();
 
+  // Bytes written so far, line ends counted as the two bytes they become:
+  // the offset in the script at which the next text starts.
+  std::size_t position() const {
+    return sent_ + static_cast<std::size_t>(next_ - buffer_.get());
+  }
+
   bool ok() const { return !error_; }
   // Why a write failed, when it did.
   const std::error_code& error() const { return error_; }
@@ -46,6 +52,7 @@ class ScriptWriter final : public TextOut {
   std::unique_ptr<char[]> buffer_;
   std::ostream* stream_ = nullptr;
   std::FILE* file_ = nullptr;
+  std::size_t sent_ = 0;  // bytes handed on, written or not
   std::error_code error_;
 };
 

@@ -19,6 +19,7 @@
 #include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
 #include "cli/interrupt.h"
+#include "draw/batch_drawing.h"
 #include "draw/drawing_run.h"
 #include "report/html_report.h"
 
@@ -43,6 +44,7 @@ struct Arguments {
   std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
   unsigned jobs = 0;
   bool draw = false;
+  bool redraw = false;
   std::string caseEncoding;
 };
 
@@ -150,7 +152,8 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 
 // The progress of a drawing run on the error stream. On a terminal one
 // status line is rewritten as each picture starts; elsewhere (a log, a
-// pipe) one line is written as each case's first picture starts.
+// pipe) one line is written as each case's first picture starts. Both say
+// about how long is left once that is known.
 class ProgressPrinter {
  public:
   ProgressPrinter(const BatchResult& batch, std::ostream& report, bool terminal)
@@ -168,9 +171,16 @@ class ProgressPrinter {
       lastDone_ = progress.done;
       return;
     }
-    const std::size_t index = started_++;
-    const std::string count = std::to_string(progress.done + 1) + "/" +
-                              std::to_string(progress.expected);
+    // Processes drawing side by side start their pictures out of the
+    // script's order; the drawer says which one started.
+    const std::size_t index =
+        progress.index >= 0 ? static_cast<std::size_t>(progress.index)
+                            : started_;
+    ++started_;
+    std::string count = std::to_string(progress.done + 1) + "/" +
+                        std::to_string(progress.expected);
+    const std::string left = TimeLeftText(progress.secondsLeft);
+    if (!left.empty()) count += ", " + left;
     if (terminal_) {
       std::string line = "drawing " + count + ": \"" +
                          Printable(ShortName(progress.current)) + "\"";
@@ -233,30 +243,34 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
 
 // Runs R on the written script; returns the exit code for its outcome.
 int Draw(const Arguments& arguments, const BatchResult& batch,
-         const std::string& scriptPath, std::ostream& report,
-         bool reportIsTerminal, DrawResult* draw) {
+         std::ostream& report, bool reportIsTerminal, DrawResult* draw) {
   int expected = 0;
   for (const CaseOutcome& outcome : batch.cases)
     expected += static_cast<int>(outcome.pictures.size());
   ProgressPrinter printer(batch, report, reportIsTerminal);
-  DrawOptions options;
-  options.rscript = arguments.rscript;
-  *draw = DrawPictures(
-      scriptPath, expected, options,
+  BatchDrawOptions options;
+  options.draw.rscript = arguments.rscript;
+  options.jobs = arguments.jobs;
+  options.redraw = arguments.redraw;
+  *draw = DrawBatchPictures(
+      batch, options,
       [&printer](const DrawProgress& progress) { printer(progress); },
       interrupted);
   printer.Finish();
 
   std::size_t drawn = 0;
   std::size_t refused = 0;
+  std::size_t unchanged = 0;
   for (const PictureOutcome& picture : draw->pictures) {
     if (picture.drawn) ++drawn;
     if (picture.refused) ++refused;
+    if (picture.unchanged) ++unchanged;
   }
   if (draw->status != DrawStatus::kRMissing &&
       draw->status != DrawStatus::kPackageMissing) {
     report << drawn << " of " << Counted(expected, "picture", "pictures")
            << " drawn";
+    if (unchanged > 0) report << " (" << unchanged << " unchanged)";
     if (refused > 0) {
       report << ", " << Counted(refused, "pedigree", "pedigrees")
              << " refused by the Kestrova package and drawn the keep-going "
@@ -338,7 +352,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   if (arguments.draw) {
     interrupted = false;
     watch.emplace();
-    code = Draw(arguments, result, scriptPath, report, reportIsTerminal, &draw);
+    code = Draw(arguments, result, report, reportIsTerminal, &draw);
   }
   std::string reportPath = arguments.report;
   if (reportPath.empty() && arguments.draw)
@@ -397,9 +411,14 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "mebibytes (default 256)")
       ->option_text("MIB")
       ->check(CLI::Range(std::size_t{1}, kMaxCaseOutputMib));
+  app.add_flag("--redraw", arguments.redraw,
+               "With --draw, draw every picture again, also those that are "
+               "current (by default only pictures whose case, keep-going "
+               "lines, size or Kestrova package changed are drawn)");
   app.add_option("-j,--jobs", arguments.jobs,
-                 "Read case files on N threads (default: one per processor "
-                 "core); the script is the same whatever N")
+                 "Read case files on N threads and, with --draw, draw on N "
+                 "R processes (default: one per processor core); the script "
+                 "and the pictures are the same whatever N")
       ->option_text("N")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--case-encoding", arguments.caseEncoding,

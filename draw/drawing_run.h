@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
+
 namespace quillfern {
 
 struct DrawProgress {
@@ -16,6 +18,12 @@ struct DrawProgress {
   int expected = 0;     // pictures the script will draw
   std::string current;  // file name of the picture being drawn, e.g.
                         // "Paternity 2019-004 - H1- Per Aas is the father.png"
+  // The picture's place among all the pictures of the batch run's script,
+  // from 0, when the drawer knows it; else -1.
+  int index = -1;
+  // About how many seconds the drawing has left, once that can be
+  // estimated; else -1.
+  int secondsLeft = -1;
 };
 
 using DrawProgressCallback = std::function<void(const DrawProgress&)>;
@@ -40,6 +48,9 @@ struct PictureOutcome {
   // links; false, as the reason in words.
   bool personsOnly = false;
   std::string error;  // an R error in this picture's statements, if any
+  // The picture was current, so it was not drawn again (drawn is true:
+  // the file is there).
+  bool unchanged = false;
 };
 
 struct DrawResult {
@@ -76,6 +87,19 @@ class PictureDrawer {
   virtual DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                           const DrawProgressCallback& onProgress,
                           const std::atomic<bool>& cancel) = 0;
+
+  // Draws the pictures of a batch run's written script. By default the
+  // whole script in one go with Draw(); a drawer that can leave current
+  // pictures alone and draw on several processes does better.
+  virtual DrawResult DrawBatch(const BatchResult& batch,
+                               const DrawProgressCallback& onProgress,
+                               const std::atomic<bool>& cancel) {
+    std::size_t expected = 0;
+    for (const CaseOutcome& outcome : batch.cases)
+      expected += outcome.pictures.size();
+    return Draw(batch.scriptPath, static_cast<int>(expected), onProgress,
+                cancel);
+  }
 };
 
 // The drawer that runs R through DrawPictures.

@@ -42,6 +42,7 @@ constexpr std::string_view kStyle =
     ".name{font-size:.85em;overflow-wrap:anywhere;margin:.2em 0 0}"
     ".refused,.missing{font-size:.85em;color:#8a4b00;margin:.2em 0 0}"
     ".missing{color:#b71c1c}"
+    ".unchanged{font-size:.85em;color:#555;margin:.2em 0 0}"
     "ul.planned{margin:0;padding-left:1.2em}"
     "pre{white-space:pre-wrap;overflow-wrap:anywhere;background:#f6f6f6;"
     "padding:.5em;font-size:.85em}";
@@ -204,6 +205,7 @@ struct Totals {
   std::size_t pictures = 0;
   std::size_t drawn = 0;
   std::size_t refused = 0;
+  std::size_t unchanged = 0;
 };
 
 Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
@@ -218,6 +220,7 @@ Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
     for (const PictureOutcome& picture : draw->pictures) {
       if (picture.drawn) ++totals.drawn;
       if (picture.refused) ++totals.refused;
+      if (picture.unchanged) ++totals.unchanged;
     }
   }
   return totals;
@@ -244,7 +247,9 @@ void AppendRunState(const DrawResult* draw, const Totals& totals,
   out += ok ? "<p class=\"run ok\">" : "<p class=\"run problem\">";
   switch (draw->status) {
     case DrawStatus::kDone:
-      out += "R ran the command script to its end";
+      out += totals.pictures > 0 && totals.unchanged == totals.pictures
+                 ? "Every picture was current, so R was not started"
+                 : "R ran the command script to its end";
       break;
     case DrawStatus::kCancelled:
       out += "The drawing run was cancelled";
@@ -259,7 +264,13 @@ void AppendRunState(const DrawResult* draw, const Totals& totals,
   out += std::to_string(totals.drawn);
   out += " of ";
   out += Counted(totals.pictures, "picture", "pictures");
-  out += " drawn.";
+  out += " drawn";
+  if (totals.unchanged > 0) {
+    out += ", ";
+    out += std::to_string(totals.unchanged);
+    out += " of them unchanged since they were last drawn";
+  }
+  out += '.';
   if (!draw->message.empty()) {
     out += ' ';
     AppendHtml(draw->message, out);
@@ -301,6 +312,11 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
   out += "<p class=\"name\">";
   AppendHtml(picture.file, out);
   out += "</p>\n";
+  if (drawn && drawn->unchanged) {
+    out +=
+        "<p class=\"unchanged\">Unchanged: nothing that draws it has "
+        "changed since it was drawn.</p>\n";
+  }
   if (drawn && drawn->refused) {
     out += "<p class=\"refused\">The Kestrova package refused this pedigree: ";
     AppendHtml(drawn->reason, out);
@@ -402,6 +418,8 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
   AppendSummaryRow("Rejected", totals.listed - totals.converted, out);
   if (draw) {
     AppendSummaryRow("Pictures drawn", totals.drawn, out);
+    if (totals.unchanged > 0)
+      AppendSummaryRow("Pictures unchanged", totals.unchanged, out);
     AppendSummaryRow("Pedigrees refused by R", totals.refused, out);
   } else {
     AppendSummaryRow("Pictures to draw", totals.pictures, out);

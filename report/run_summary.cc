@@ -32,6 +32,8 @@ std::string PicturesPart(const DrawResult& draw, int expected) {
   switch (draw.status) {
     case DrawStatus::kDone: {
       std::string text = counted + " drawn";
+      if (const int unchanged = UnchangedPictureCount(draw); unchanged > 0)
+        text += " (" + std::to_string(unchanged) + " unchanged)";
       if (refused > 0)
         text += ", " + std::to_string(refused) + " refused by the package";
       return text + ".";
@@ -48,6 +50,12 @@ std::string PicturesPart(const DrawResult& draw, int expected) {
 }
 
 }  // namespace
+
+int UnchangedPictureCount(const DrawResult& draw) {
+  return static_cast<int>(
+      std::count_if(draw.pictures.begin(), draw.pictures.end(),
+                    [](const PictureOutcome& p) { return p.unchanged; }));
+}
 
 int ExpectedPictureCount(const BatchResult& batch) {
   std::size_t count = 0;

@@ -14,8 +14,12 @@ namespace quillfern {
 // Pictures the run's script draws, summed over its cases.
 int ExpectedPictureCount(const BatchResult& batch);
 
-// E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn. Script
-// saved to /cases/Rcommands.R". "draw" is null when R was not run. The
+// Pictures of a drawing run that were current and so not drawn again.
+int UnchangedPictureCount(const DrawResult& draw);
+
+// E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn (7
+// unchanged). Script saved to /cases/Rcommands.R"; the part in brackets
+// only when some pictures were current. "draw" is null when R was not run. The
 // listing's own entry is not counted as a file of the user's. For a run
 // that wrote no script, the run's error.
 std::string RunSummary(const BatchResult& batch, const DrawResult* draw);
