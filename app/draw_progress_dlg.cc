@@ -8,14 +8,16 @@
 #include <algorithm>
 
 #include "app/dialog_units.h"
+#include "dialog/progress_text.h"
 #include "app/qt_platform_operations.h"
 
 namespace quillfern {
 
 namespace {
 
-QString CountText(int done, int expected) {
-  return QStringLiteral("%1 of %2 pictures drawn").arg(done).arg(expected);
+QString CountText(int done, int expected, int secondsLeft = -1) {
+  return QString::fromStdString(
+      ProgressCountText(done, expected, secondsLeft));
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ void CDrawProgressDlg::ShowProgress(const DrawProgress& progress) {
   const int expected = std::max(progress.expected, progress.done);
   if (bar_->maximum() != expected) bar_->setRange(0, expected);
   bar_->setValue(std::max(progress.done, 0));
-  count_->setText(CountText(progress.done, expected));
+  count_->setText(CountText(progress.done, expected, progress.secondsLeft));
   if (!progress.current.empty()) picture_->setText(ToQString(progress.current));
 }
 

@@ -15,6 +15,7 @@
 #include "app/draw_progress_dlg.h"
 #include "app/qt_platform_operations.h"
 #include "app/system_menu.h"
+#include "draw/batch_drawing.h"
 
 namespace quillfern {
 
@@ -27,7 +28,7 @@ CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
     platform = ownPlatform_.get();
   }
   if (drawer == nullptr) {
-    ownDrawer_ = std::make_unique<RPictureDrawer>();
+    ownDrawer_ = std::make_unique<BatchPictureDrawer>();
     drawer = ownDrawer_.get();
   }
   DialogView& view = *this;

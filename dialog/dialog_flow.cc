@@ -100,17 +100,14 @@ void DialogFlow::OnDrawPictures() {
   // still leaves it beside the script.
   Report(batch, nullptr);
   if (batch.status != BatchStatus::kDone || batch.scriptPath.empty()) return;
-  const DrawResult draw =
-      DrawWithProgress(batch.scriptPath, ExpectedPictureCount(batch));
+  const DrawResult draw = DrawWithProgress(batch);
   const bool reported = Report(batch, &draw);
   HandOverDrawing(draw, reported, reportPath_, platform_);
 }
 
-DrawResult DialogFlow::DrawWithProgress(const std::string& scriptPath,
-                                        int expectedPictures) {
-  view_.ShowProgressWindow(expectedPictures);
-  DrawingThread drawing(drawer_, scriptPath, expectedPictures,
-                        [this] { view_.Wake(); });
+DrawResult DialogFlow::DrawWithProgress(const BatchResult& batch) {
+  view_.ShowProgressWindow(ExpectedPictureCount(batch));
+  DrawingThread drawing(drawer_, batch, [this] { view_.Wake(); });
   drawing_ = &drawing;
   view_.RunEventLoop();
   drawing_ = nullptr;

@@ -81,8 +81,7 @@ class DialogFlow {
   // Writes the run's report beside its script and shows the status line.
   // True when the report was written.
   bool Report(const BatchResult& batch, const DrawResult* draw);
-  DrawResult DrawWithProgress(const std::string& scriptPath,
-                              int expectedPictures);
+  DrawResult DrawWithProgress(const BatchResult& batch);
 
   DialogView& view_;
   PlatformOperations& platform_;

@@ -539,6 +539,32 @@ TEST_F(DialogFlowTest, WhatFollowsTheDrawing) {
   }
 }
 
+// The drawer is handed the whole batch run, so that it can share the cases
+// out over several R processes and leave current pictures alone.
+TEST_F(DialogFlowTest, TheDrawerIsGivenTheWholeBatchRun) {
+  class BatchDrawer : public FakeDrawer {
+   public:
+    DrawResult DrawBatch(const BatchResult& batch,
+                         const DrawProgressCallback& onProgress,
+                         const std::atomic<bool>& cancel) override {
+      seenBatch = batch;
+      return FakeDrawer::DrawBatch(batch, onProgress, cancel);
+    }
+    BatchResult seenBatch;
+  };
+  BatchDrawer drawer;
+  drawer.answer.status = DrawStatus::kDone;
+  DialogFlow flow(view_, platform_, drawer, Recorder(&calls_, &answer_));
+  view_.flow = &flow;
+  flow.SetFolderPath("/cases");
+
+  flow.OnDrawPictures();
+
+  EXPECT_EQ(drawer.seenBatch.scriptPath, scriptPath_);
+  EXPECT_EQ(drawer.seenBatch.cases.size(), 3u);
+  EXPECT_EQ(drawer.calls, 1);
+}
+
 TEST_F(DialogFlowTest, SavePromptOpensInTheCaseFolderThenWhereTheScriptWent) {
   drawer_.answer.status = DrawStatus::kDone;
   flow_.OnCreateFile();

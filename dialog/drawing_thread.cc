@@ -4,13 +4,12 @@
 
 namespace quillfern {
 
-DrawingThread::DrawingThread(PictureDrawer& drawer,
-                             const std::string& scriptPath,
-                             int expectedPictures, std::function<void()> wake)
+DrawingThread::DrawingThread(PictureDrawer& drawer, BatchResult batch,
+                             std::function<void()> wake)
     : wake_(std::move(wake)) {
-  thread_ = std::thread([this, &drawer, scriptPath, expectedPictures] {
-    DrawResult result = drawer.Draw(
-        scriptPath, expectedPictures,
+  thread_ = std::thread([this, &drawer, batch = std::move(batch)] {
+    DrawResult result = drawer.DrawBatch(
+        batch,
         [this](const DrawProgress& progress) { Tell(&progress, false); },
         cancel_);
     // The result is in place before anyone can learn that it is.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "batch/batch_run.h"
 #include "draw/drawing_run.h"
 
 namespace quillfern {
@@ -22,12 +23,12 @@ class DrawingThread {
     bool finished = false;                 // the drawer has returned
   };
 
-  // Starts "drawer" on the script at once. "wake" is called on the drawing
+  // Starts "drawer" on the batch run's script at once. "wake" is called on the drawing
   // thread when there is news and none is waiting to be taken: reports that
   // come faster than they are taken replace each other instead of piling
   // up, however many R sends. "drawer" must outlive the object.
-  DrawingThread(PictureDrawer& drawer, const std::string& scriptPath,
-                int expectedPictures, std::function<void()> wake);
+  DrawingThread(PictureDrawer& drawer, BatchResult batch,
+                std::function<void()> wake);
   // Cancels a drawing that has not finished, and waits for it.
   ~DrawingThread();
 

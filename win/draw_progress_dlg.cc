@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "dialog/progress_text.h"
 #include "win/resource.h"
 #include "win/win32_platform_operations.h"
 
@@ -13,9 +14,8 @@ namespace quillfern {
 
 namespace {
 
-std::wstring CountText(int done, int expected) {
-  return std::to_wstring(done) + L" of " + std::to_wstring(expected) +
-         L" pictures drawn";
+std::wstring CountText(int done, int expected, int secondsLeft = -1) {
+  return WideFromAnsi(ProgressCountText(done, expected, secondsLeft));
 }
 
 }  // namespace
@@ -92,7 +92,8 @@ void CDrawProgressDlg::Show(const DrawProgress& progress) {
   SendDlgItemMessageW(hwnd_, IDC_PROGRESS_BAR, PBM_SETPOS,
                       static_cast<WPARAM>(std::max(progress.done, 0)), 0);
   SetDlgItemTextW(hwnd_, IDC_PROGRESS_COUNT,
-                  CountText(progress.done, expected).c_str());
+                  CountText(progress.done, expected, progress.secondsLeft)
+                      .c_str());
   if (!progress.current.empty()) {
     SetDlgItemTextW(hwnd_, IDC_PROGRESS_PICTURE,
                     WideFromAnsi(progress.current).c_str());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "draw/batch_drawing.h"
 #include "win/about_dlg.h"
 #include "win/draw_progress_dlg.h"
 #include "win/resource.h"
@@ -22,7 +23,7 @@ CQuillfernDlg::CQuillfernDlg(HINSTANCE instance, BatchRunner runBatch,
     : instance_(instance),
       ownPlatform_(platform ? nullptr
                             : std::make_unique<Win32PlatformOperations>()),
-      ownDrawer_(drawer ? nullptr : std::make_unique<RPictureDrawer>()),
+      ownDrawer_(drawer ? nullptr : std::make_unique<BatchPictureDrawer>()),
       flow_(*this, platform ? *platform : *ownPlatform_,
             drawer ? *drawer : *ownDrawer_, std::move(runBatch)),
       appIcon_(LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))) {}

@@ -53,7 +53,7 @@ test_that("files are listed with or without subfolders, in script order", {
 test_that("names outside ASCII arrive in UTF-8", {
   folder <- case_folder("names")
   cases <- kvr_cases(folder, recursive = TRUE)
-  expect_equal(cases$file, c("Saker \u00d8/Ulykke.kvr",
+  expect_equal(cases$file, c("Saker \u00d8/Ulykke \u00d8rland.kvr",
                              "Saker \u00d8/\u00d8stby.kvr",
                              "Saker \u00d8/\u0141ukasz.kvr"))
   expect_true(all(Encoding(cases$file) == "UTF-8"))
