@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,10 @@ class Folder {
   fs::path path_;
 };
 
-// The full paths of the running processes whose program lies in "folder".
-std::vector<std::wstring> ProcessesIn(const fs::path& folder) {
+// The full paths of the running processes whose program lies in "folder";
+// with "end", each is ended as well.
+std::vector<std::wstring> ProcessesIn(const fs::path& folder,
+                                      bool end = false) {
   std::vector<std::wstring> found;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return found;
@@ -53,15 +57,19 @@ std::vector<std::wstring> ProcessesIn(const fs::path& folder) {
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
        more = Process32NextW(snapshot, &entry)) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                 entry.th32ProcessID);
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                    FALSE, entry.th32ProcessID);
     if (!process) continue;
     wchar_t name[MAX_PATH * 4];
     DWORD size = MAX_PATH * 4;
     if (QueryFullProcessImageNameW(process, 0, name, &size)) {
       const std::wstring path(name, size);
-      if (_wcsnicmp(path.c_str(), folder.c_str(), folder.native().size()) == 0)
+      if (_wcsnicmp(path.c_str(), folder.c_str(), folder.native().size()) ==
+          0) {
         found.push_back(path);
+        if (end) TerminateProcess(process, 1);
+      }
     }
     CloseHandle(process);
   }
@@ -161,10 +169,19 @@ TEST_F(DrawingRunWineTest, CancelEndsEveryProcessTheRunStarted) {
   SetMode("hang");
   std::atomic<bool> cancel{false};
   std::vector<std::wstring> runningAtCancel;
-  const DrawResult result = Draw(cancel, [&](const DrawProgress&) {
-    runningAtCancel = ProcessesIn(folder_.path());
-    cancel = true;
+  std::future<DrawResult> run = std::async(std::launch::async, [&] {
+    return Draw(cancel, [&](const DrawProgress&) {
+      runningAtCancel = ProcessesIn(folder_.path());
+      cancel = true;
+    });
   });
+  // A process left running keeps R's streams open and the run waiting for
+  // them: that fails here rather than hangs the test.
+  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the run went on after Cancel";
+    ProcessesIn(folder_.path(), true);
+  }
+  const DrawResult result = run.get();
 
   EXPECT_EQ(result.status, DrawStatus::kCancelled) << result.message;
   EXPECT_EQ(result.message, "The drawing run was cancelled; R was ended.");
