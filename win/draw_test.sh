@@ -24,7 +24,7 @@ export WINEPREFIX="$prefix"
 drive_c=$prefix/drive_c
 
 fail() {
-  echo "FAIL: $*"
+  printf "FAIL: %s\n" "$*"
   echo "$*" >>"$work/failures"
 }
 
