@@ -23,20 +23,7 @@ wineserver="$(dirname "$wine")/wineserver${wine##*wine}"
 export WINEPREFIX="$prefix"
 drive_c=$prefix/drive_c
 
-fail() {
-  printf "FAIL: %s\n" "$*"
-  echo "$*" >>"$work/failures"
-}
-
-# Compares the text on standard input with the expected text $2; $1 names it.
-same() {
-  printf '%s\n' "$2" >"$work/expected"
-  cat >"$work/actual"
-  if ! cmp -s "$work/expected" "$work/actual"; then
-    fail "$1"
-    diff -u "$work/expected" "$work/actual" || true
-  fi
-}
+. "$here/wine_test_checks.sh"
 
 # The Windows name of a Linux path, on Wine's drive Z:.
 windows_path() {
