@@ -41,21 +41,7 @@ w() {
   "$run_under_wine" "$wine" "$prefix" "$@"
 }
 
-# Failures go to a file: checks at the end of a pipeline run in a subshell.
-fail() {
-  echo "FAIL: $*"
-  echo "$*" >>"$work/failures"
-}
-
-# Compares the text on standard input with the expected text $2; $1 names it.
-same() {
-  printf '%s\n' "$2" >"$work/expected"
-  cat >"$work/actual"
-  if ! cmp -s "$work/expected" "$work/actual"; then
-    fail "$1"
-    diff -u "$work/expected" "$work/actual" || true
-  fi
-}
+. "$here/wine_test_checks.sh"
 
 # The values of a registry key, one "NAME  TYPE  DATA" a line, or "no key".
 reg_values() {
