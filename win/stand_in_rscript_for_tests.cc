@@ -258,7 +258,9 @@ int Run(const std::vector<std::wstring>& arguments) {
       // The copy runs before the picture is told of, so that a caller who
       // cancels once it starts has two processes to end.
       if (mode == "hang") StartHangingChild(self);
-      Tell("start " + Hex(picture));
+      const std::u8string path = (folder / Wide(picture)).u8string();
+      Tell("start " + Hex(picture) + " " +
+           Hex(std::string(path.begin(), path.end())));
       open = true;
       if (mode == "hang") Sleep(INFINITE);
       if (mode == "fail") {
