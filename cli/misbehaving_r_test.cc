@@ -47,8 +47,11 @@ TEST(MisbehavingRCliTest, SignalsEndRAndWriteTheReport) {
     TestFolder cases;
     WriteCase(cases, "Case.kvr");
     TestFolder output;
+    // R is given a part of the script in a folder of the run's own, so
+    // the ids are recorded where the test looks.
     const fs::path rscript =
         WriteStandIn(output.path(), "Rscript",
+                     "dir='" + output.str() + "'\nrecord r $$\n"
                      "setsid sleep 300 >/dev/null 2>&1 &\nrecord child $!\n"
                      "tell start \"$(hex a.png)\" \"$(hex \"$dir/a.png\")\"\n"
                      "exec sleep 300\n");

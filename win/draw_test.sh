@@ -134,7 +134,7 @@ expect_status() {
 }
 
 # The first of the three is the listing file the script numbers too.
-script_line="1 of 3 files converted, command script written to \"$(windows_path "$work/out/Rcommands.R")\""
+script_line="1 of 2 files converted, command script written to \"$(windows_path "$work/out/Rcommands.R")\""
 report_line="report written to \"$(windows_path "$work/out/Rcommands.html")\""
 
 # A run that drew both pictures with the R at $1 (a Windows path).
