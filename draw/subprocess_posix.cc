@@ -19,7 +19,6 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -89,10 +88,8 @@ void SetDisposition(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-void Sleep(long nanoseconds) {
-  const timespec pause{0, nanoseconds};
-  nanosleep(&pause, nullptr);
-}
+// poll() with nothing to watch: a pause that is safe after fork().
+void Sleep(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
 // The parent process id in the text of /proc/<pid>/stat, or -1. The name
 // in parentheses may hold anything, ')' included: the fields follow the
@@ -174,7 +171,7 @@ void EndEverything(pid_t self, pid_t child, bool* childReaped,
     }
     if (done < 0 && errno == ECHILD) return;
     if (done < 0 && errno != EINTR) return;
-    Sleep(2'000'000);
+    Sleep(2);
   }
 }
 
