@@ -87,12 +87,12 @@ format.summary.quillfern_cases <- function(x, ...) {
   }
   text <- sprintf("%s; %d of %d %s drawn", text, x$drawn, x$pictures,
                   if (x$pictures == 1) "picture" else "pictures")
+  if (x$unchanged > 0) {
+    text <- sprintf("%s (%d unchanged)", text, x$unchanged)
+  }
   if (x$refused > 0) {
     text <- sprintf("%s (%d refused by the Kestrova package, drawn as far as it could be)",
                     text, x$refused)
-  }
-  if (x$unchanged > 0) {
-    text <- sprintf("%s; %d unchanged", text, x$unchanged)
   }
   text
 }

@@ -16,11 +16,12 @@ kvr_draw(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
 \item{folder}{The folder of case files, as one string.}
 \item{recursive}{\code{TRUE} to take in the case files of all subfolders.}
 \item{jobs}{\code{NULL}, or a whole number from 1 to 1024: the threads
-that read the case files (by default one per processor core). Drawing
-itself runs in one R process.}
-\item{redraw}{\code{TRUE} or \code{FALSE}. Every picture is drawn anew
-either way: this version cannot yet tell which cases changed, so the
-column \code{unchanged} is always 0.}
+that read the case files and the R processes that draw (by default one
+per processor core). The pictures are the same whatever the number.}
+\item{redraw}{\code{TRUE} draws every picture anew. With \code{FALSE} a
+picture drawn by an earlier run is left alone while its case, its size
+and name and the installed Kestrova package are as they were then; it is
+counted as drawn and as unchanged.}
 \item{report}{\code{TRUE} writes the HTML report of the run beside the
 script, in a folder of its own in the session's temporary folder (removed
 when the session ends); a path writes it there instead; \code{FALSE}
@@ -44,8 +45,8 @@ The cases table of \code{\link{kvr_cases}} with four more columns:
 \item{refused}{those among them that the Kestrova package refused, drawn
 as far as possible (its persons without links, or the reason in words);}
 \item{refusal_reason}{the package's reasons, \code{NA} when none;}
-\item{unchanged}{pictures left as they were (always 0, see
-\code{redraw}).}
+\item{unchanged}{those among them that were current, and left as they
+were (see \code{redraw}).}
 The attribute \code{"report"} holds the report's path (none when
 \code{report = FALSE}), \code{"script"} the script's.
 }

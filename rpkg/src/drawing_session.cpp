@@ -59,20 +59,8 @@ const char* Status(DrawStatus status) {
 
 }  // namespace
 
-void ApplyDrawingChoices(const DrawingChoices& choices, BatchOptions* batch,
-                         DrawOptions* draw) {
-  batch->jobs = choices.jobs;
-  (void)draw;
-}
-
-bool PictureUnchanged(const PictureOutcome& picture) {
-  (void)picture;
-  return false;
-}
-
 DrawResult DrawFromSession(
-    const std::string& scriptPath, int expectedPictures,
-    const DrawOptions& options,
+    const BatchResult& batch, const BatchDrawOptions& options,
     const std::function<void(const DrawProgress&)>& onProgress) {
   std::mutex mutex;
   std::condition_variable wake;
@@ -84,8 +72,8 @@ DrawResult DrawFromSession(
     DrawingThread thread([&](const std::atomic<bool>& cancel) {
       DrawResult drawn;
       try {
-        drawn = DrawPictures(
-            scriptPath, expectedPictures, options,
+        drawn = DrawBatchPictures(
+            batch, options,
             [&](const DrawProgress& progress) {
               const std::lock_guard lock(mutex);
               latest = progress;
@@ -94,7 +82,7 @@ DrawResult DrawFromSession(
             },
             cancel);
       } catch (const std::exception& e) {
-        // Only memory can run out here; DrawPictures itself never throws.
+        // Only memory can run out here; the drawing run itself never throws.
         drawn.status = DrawStatus::kRFailed;
         drawn.message = std::string("The drawing run failed: ") + e.what();
       }
@@ -137,7 +125,7 @@ cpp11::writable::list DrawList(const BatchResult& batch,
       if (next >= draw.pictures.size()) continue;
       const PictureOutcome& picture = draw.pictures[next];
       if (picture.drawn) ++drawnCount;
-      if (PictureUnchanged(picture)) ++unchangedCount;
+      if (picture.unchanged) ++unchangedCount;
       if (!picture.refused) continue;
       ++refusedCount;
       bool known = false;

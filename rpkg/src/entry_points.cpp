@@ -69,24 +69,18 @@ PackageRun Run(const std::string& folder, bool recursive,
                                         std::string report, std::string rscript,
                                         SEXP progress) {
   // The script that R draws with goes on past a refused pedigree, as the
-  // command line's does.
-  PackageRun run = Run(folder, recursive, encoding, 0, true);
-  BatchOptions batchOptions;
-  DrawOptions drawOptions;
-  drawOptions.rscript = rscript;
-  DrawingChoices choices;
-  choices.jobs = jobs > 0 ? static_cast<unsigned>(jobs) : 0;
-  choices.redraw = redraw;
-  ApplyDrawingChoices(choices, &batchOptions, &drawOptions);
-  run.jobs = batchOptions.jobs;
+  // command line's does. "jobs" is both the threads that read the case
+  // files and the R processes that draw, as the command line's --jobs is.
+  const PackageRun run = Run(folder, recursive, encoding, jobs, true);
+  BatchDrawOptions drawOptions;
+  drawOptions.draw.rscript = rscript;
+  drawOptions.jobs = run.jobs;
+  drawOptions.redraw = redraw;
 
   std::ostringstream unused;
-  const BatchResult batch = RunPackageBatch(run, script, unused, batchOptions);
+  const BatchResult batch = RunPackageBatch(run, script, unused);
   if (batch.status != BatchStatus::kDone) return BatchList(batch);
 
-  int expected = 0;
-  for (const CaseOutcome& outcome : batch.cases)
-    expected += static_cast<int>(outcome.pictures.size());
   std::function<void(const DrawProgress&)> onProgress;
   if (progress != R_NilValue) {
     const cpp11::function show(progress);
@@ -94,8 +88,7 @@ PackageRun Run(const std::string& folder, bool recursive,
       show(p.done, p.expected, cpp11::r_string(p.current));
     };
   }
-  const DrawResult draw =
-      DrawFromSession(batch.scriptPath, expected, drawOptions, onProgress);
+  const DrawResult draw = DrawFromSession(batch, drawOptions, onProgress);
 
   cpp11::writable::list list = DrawList(batch, draw);
   std::string reportError;

@@ -62,13 +62,44 @@ test_that("a folder named outside ASCII is drawn under its own names", {
   expect_true(all(file.exists(pictures)), info = paste(pictures, collapse = ", "))
 })
 
-test_that("jobs reads case files on threads and changes nothing else", {
+test_that("jobs draws on several R processes and changes nothing else", {
   folder <- case_folder("ordinary")
   one <- with_stand_in(kvr_draw(folder, jobs = 1, report = FALSE))
   four <- with_stand_in(kvr_draw(folder, jobs = 4L, redraw = TRUE,
                                  report = FALSE))
   expect_equal(four, one, ignore_attr = "script")
   expect_equal(sum(one$drawn), length(expected_pictures("ordinary")))
+})
+
+test_that("current pictures are left alone until redraw or a change", {
+  folder <- case_folder("ordinary")
+  first <- with_stand_in(kvr_draw(folder, report = FALSE))
+  pictures <- unlist(first$pictures)
+  expect_equal(first$unchanged, integer(nrow(first)))
+  drawn_at <- file.mtime(pictures)
+
+  again <- with_stand_in(kvr_draw(folder, report = FALSE))
+  expect_equal(again$drawn, first$drawn)
+  expect_equal(again$unchanged, first$drawn)
+  # Compared exactly: expect_equal's tolerance would hide seconds.
+  expect_true(all(file.mtime(pictures) == drawn_at))
+  expect_match(format(summary(again)),
+               sprintf("%d of %d pictures drawn (%d unchanged)",
+                       length(pictures), length(pictures), length(pictures)),
+               fixed = TRUE)
+
+  # A missing picture has its case drawn again, and only that case.
+  lost <- first$pictures[[which(lengths(first$pictures) > 0)[1]]][1]
+  unlink(lost)
+  mended <- with_stand_in(kvr_draw(folder, report = FALSE))
+  row <- vapply(first$pictures, function(p) lost %in% p, logical(1))
+  expect_true(file.exists(lost))
+  expect_equal(mended$unchanged[row], 0L)
+  expect_equal(mended$unchanged[!row], first$drawn[!row])
+
+  redrawn <- with_stand_in(kvr_draw(folder, redraw = TRUE, report = FALSE))
+  expect_equal(redrawn$drawn, first$drawn)
+  expect_equal(redrawn$unchanged, integer(nrow(first)))
 })
 
 test_that("a missing Kestrova package is a classed error", {
