@@ -42,7 +42,7 @@ set(windows_tests
   casefile_tests ordinary_tests convert_tests batch_tests draw_tests
   report_tests dialog_tests cli_tests driver_output_tests subprocess_win_tests
   win_tests win32_platform_operations_test installer draw
-  drawing_run_wine_test dialog_draw_wine_test)
+  drawing_run_wine_test dialog_draw_wine_test cli_interrupt_wine_test)
 foreach(name examples ordinary dvi nested refusals names)
   list(APPEND windows_tests
     cli_same_script_${name} cli_same_script_${name}_recursive)

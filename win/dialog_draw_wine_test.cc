@@ -9,41 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
+
+#include "win/wine_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quillfern::testing::Await;
+using quillfern::testing::FromEnvironment;
 
 constexpr int kFolderBox = 1003;
 constexpr int kDrawPictures = 1007;
 constexpr int kStatusLine = 1008;
-
-// A Linux path, as CTest gives it, lies on Wine's drive Z:.
-fs::path FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return {};
-  std::string path = value;
-  if (path.starts_with('/')) path = "Z:" + path;
-  return fs::path(path);
-}
-
-// Waits, a minute at most, for "condition"; whether it came.
-bool Await(const std::function<bool()>& condition) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 struct Search {
   DWORD process;

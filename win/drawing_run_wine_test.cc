@@ -5,7 +5,6 @@
 // started.
 // clang-format off
 #include <windows.h>
-#include <tlhelp32.h>
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -21,11 +20,13 @@
 
 #include "casefile/path_bytes.h"
 #include "draw/drawing_run.h"
+#include "win/wine_test_support.h"
 
 namespace quillfern {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProcessesIn;
 
 // A folder of its own below the temporary folder, removed at the end.
 class Folder {
@@ -45,37 +46,6 @@ class Folder {
  private:
   fs::path path_;
 };
-
-// The full paths of the running processes whose program lies in "folder";
-// with "end", each is ended as well.
-std::vector<std::wstring> ProcessesIn(const fs::path& folder,
-                                      bool end = false) {
-  std::vector<std::wstring> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more;
-       more = Process32NextW(snapshot, &entry)) {
-    HANDLE process =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
-                    FALSE, entry.th32ProcessID);
-    if (!process) continue;
-    wchar_t name[MAX_PATH * 4];
-    DWORD size = MAX_PATH * 4;
-    if (QueryFullProcessImageNameW(process, 0, name, &size)) {
-      const std::wstring path(name, size);
-      if (_wcsnicmp(path.c_str(), folder.c_str(), folder.native().size()) ==
-          0) {
-        found.push_back(path);
-        if (end) TerminateProcess(process, 1);
-      }
-    }
-    CloseHandle(process);
-  }
-  CloseHandle(snapshot);
-  return found;
-}
 
 // A path for the inside of an R string: its backslashes doubled. (Its
 // letters outside ASCII stay UTF-8, which R reads as well.)
