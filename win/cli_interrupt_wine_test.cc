@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/test_folder.h"
 #include "win/wine_test_support.h"
 
 namespace quillfern {
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Await;
 using testing::FromEnvironment;
+using testing::InstallStandInR;
 using testing::ProcessesIn;
 
 // This test shares the console with the program it interrupts; the event
@@ -80,15 +82,11 @@ TEST(CliInterruptWineTest, CtrlCEndsRAndWritesTheReport) {
   if (cli.empty() || standIn.empty())
     GTEST_SKIP() << "QUILLFERN_CLI_EXE or QUILLFERN_STAND_IN_RSCRIPT unset";
 
-  const fs::path work =
-      fs::temp_directory_path() /
-      (L"quillfern interrupt " + std::to_wstring(GetCurrentProcessId()));
-  fs::remove_all(work);
-  const fs::path r = work / L"R" / L"bin";
-  fs::create_directories(r);
-  fs::copy_file(standIn, r / L"Rscript.exe");
+  const TestFolder work;
+  const fs::path r = work.path() / L"R" / L"bin";
+  const fs::path rscript = InstallStandInR(standIn, r);
   std::ofstream(r / L"stand_in_r_mode.txt") << "hang\n";
-  const fs::path cases = work / L"Sager";
+  const fs::path cases = work.path() / L"Sager";
   fs::create_directories(cases);
   // A mother and her child, one pedigree.
   std::ofstream(cases / L"Moderskab 7.kvr", std::ios::binary)
@@ -100,7 +98,7 @@ TEST(CliInterruptWineTest, CtrlCEndsRAndWritesTheReport) {
          "#FALSE#\r\n1 (Peak heights)\r\n1\r\n12\r\n1000\r\n"
          "Relations\r\nCommon to all hypotheses\r\n--\r\n1\r\n0\r\n1\r\n1\r\n"
          "Hypothesis\r\n\"H1: Karen er moren\"\r\n0\r\n0\r\n0\r\n";
-  const fs::path out = work / L"out";
+  const fs::path out = work.path() / L"out";
   fs::create_directories(out);
 
   // A console of this test's own, as a console window gives the programs
@@ -121,7 +119,7 @@ TEST(CliInterruptWineTest, CtrlCEndsRAndWritesTheReport) {
   startup.hStdOutput = output.WriteEnd();
   startup.hStdError = output.WriteEnd();
   std::wstring command = Quoted(cli) + L" --draw --jobs 1 --rscript " +
-                         Quoted(r / L"Rscript.exe") + L" -o " +
+                         Quoted(rscript) + L" -o " +
                          Quoted(out / L"Rcommands.R") + L" " + Quoted(cases);
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
@@ -163,8 +161,6 @@ TEST(CliInterruptWineTest, CtrlCEndsRAndWritesTheReport) {
   EXPECT_TRUE(fs::is_regular_file(out / L"Rcommands.html"));
   const bool gone = Await([&] { return ProcessesIn(r).empty(); }, 20);
   EXPECT_TRUE(gone) << ProcessesIn(r, true).size() << " processes left";
-  std::error_code ec;
-  fs::remove_all(work, ec);
 }
 
 }  // namespace

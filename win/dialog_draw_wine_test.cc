@@ -70,8 +70,7 @@ TEST(DialogDrawWineTest, DrawPicturesDrawsEveryPictureWithRFromThePath) {
       (L"quillfern dialog " + std::to_wstring(GetCurrentProcessId()));
   fs::remove_all(work);
   const fs::path r = work / L"R" / L"bin";
-  fs::create_directories(r);
-  fs::copy_file(standIn, r / L"Rscript.exe");
+  quillfern::testing::InstallStandInR(standIn, r);
   const fs::path cases = work / L"Saker \u00d8";
   fs::create_directories(cases);
   // An ordinary case with two pedigrees, under a name outside ASCII.

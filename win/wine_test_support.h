@@ -29,6 +29,14 @@ inline std::filesystem::path FromEnvironment(const char* name) {
   return std::filesystem::path(path);
 }
 
+// Copies the stand-in R "standIn" into "folder" as Rscript.exe; its path.
+inline std::filesystem::path InstallStandInR(
+    const std::filesystem::path& standIn, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(standIn, folder / L"Rscript.exe");
+  return folder / L"Rscript.exe";
+}
+
 // Waits, "seconds" at most, for "condition"; whether it came.
 inline bool Await(const std::function<bool()>& condition, int seconds = 60) {
   const auto deadline =
