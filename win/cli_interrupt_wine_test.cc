@@ -72,6 +72,13 @@ class PipeOutput {
   std::string text_;
 };
 
+// A woman's record in a case file, with a profile.
+std::string Woman(const std::string& name) {
+  return "\"" + name +
+         "\"\r\nReference\r\n15 (Consider dropouts)\r\nIdentifiler\r\n"
+         "#FALSE#\r\n1 (Peak heights)\r\n1\r\n12\r\n1000\r\n";
+}
+
 std::wstring Quoted(const fs::path& path) {
   return L"\"" + path.native() + L"\"";
 }
@@ -92,11 +99,8 @@ TEST(CliInterruptWineTest, CtrlCEndsRAndWritesTheReport) {
   std::ofstream(cases / L"Moderskab 7.kvr", std::ios::binary)
       << "#Output from the kinship program\r\nCase export\r\n3.0.2\r\n"
          "\"Moderskab 7\"\r\n2\r\n"
-         "\"Karen\"\r\nReference\r\n15 (Consider dropouts)\r\nIdentifiler\r\n"
-         "#FALSE#\r\n1 (Peak heights)\r\n1\r\n12\r\n1000\r\n"
-         "\"Sofie\"\r\nReference\r\n15 (Consider dropouts)\r\nIdentifiler\r\n"
-         "#FALSE#\r\n1 (Peak heights)\r\n1\r\n12\r\n1000\r\n"
-         "Relations\r\nCommon to all hypotheses\r\n--\r\n1\r\n0\r\n1\r\n1\r\n"
+      << Woman("Karen") << Woman("Sofie")
+      << "Relations\r\nCommon to all hypotheses\r\n--\r\n1\r\n0\r\n1\r\n1\r\n"
          "Hypothesis\r\n\"H1: Karen er moren\"\r\n0\r\n0\r\n0\r\n";
   const fs::path out = work.path() / L"out";
   fs::create_directories(out);
