@@ -65,9 +65,21 @@ script="$work/Rcommands.R"
 pictures=$(sed -n 's/^[0-9]* of \([0-9]*\) pictures\{0,1\} drawn.*/\1/p' "$work/out")
 echo "(a) $files case files, $pictures pictures; $n processes against 1; $runs runs each"
 
+# The one R process of the 1-process runs is timed on its own, so that the
+# program's share (conversion, fingerprints, report, the keeper) can be
+# told from R's, whatever the load does to the totals.
+rscript=$(command -v Rscript)
+cat >"$work/timed-rscript" <<EOF
+#!/bin/sh
+exec /usr/bin/time -a -f '%U %S' -o '$work/r-of-one' '$rscript' "\$@"
+EOF
+chmod +x "$work/timed-rscript"
+
 : >"$work/one" && : >"$work/many" && : >"$work/plain" && : >"$work/same"
+: >"$work/r-of-one"
 for run in $(seq "$runs"); do
-  timed "$cli" --draw --redraw --recursive --jobs 1 --output "$script" \
+  timed "$cli" --draw --redraw --recursive --jobs 1 \
+    --rscript "$work/timed-rscript" --output "$script" \
     "$work/cases" >>"$work/one"
   timed "$cli" --draw --redraw --recursive --jobs "$n" --output "$script" \
     "$work/cases" >>"$work/many"
@@ -86,6 +98,11 @@ echo "  $n processes:      ${many_s} s (cpu ${many_cpu} s), $(ratio "$pictures" 
 echo "  plain Rscript:    ${plain_s} s (cpu ${plain_cpu} s), peak ${plain_kb} KB"
 echo "  speed-up with $n: $(ratio "$one_s" "$many_s")x (goal >= $(awk -v n="$n" 'BEGIN { print 0.9 * n }')x)"
 echo "  1 process against plain sourcing: $(ratio "$one_s" "$plain_s")x wall, $(ratio "$one_cpu" "$plain_cpu")x cpu (goal <= 1.1x)"
+# Per run: the program's own cpu is its total less its R process's.
+own_cpu=$(paste -d' ' "$work/one" "$work/r-of-one" |
+  awk '{ printf "%.2f\n", $3 - $4 - $5 }' | median)
+r_cpu=$(awk '{ printf "%.2f\n", $1 + $2 }' "$work/r-of-one" | median)
+echo "    of which R ${r_cpu} s cpu ($(ratio "$r_cpu" "$plain_cpu")x plain), the program itself ${own_cpu} s cpu ($(ratio "$own_cpu" "$plain_cpu")x plain)"
 echo "(b) unchanged folder of $pictures pictures: ${same_s} s (cpu ${same_cpu} s), peak ${same_kb} KB"
 
 "$gen" tree --files "$big_files" --per-folder 100 --output "$work/big" >/dev/null
