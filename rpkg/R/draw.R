@@ -63,18 +63,20 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
   cases
 }
 
-# A progress bar on the console, rewritten in place: the count, a bar and
-# the name of the picture being drawn.
+# A progress bar on the console, rewritten in place: the count, a bar, the
+# time left once known ("about 2 min left", or "") and the name of the
+# picture being drawn.
 progress_bar <- function() {
   shown <- FALSE
   list(
-    show = function(done, expected, current) {
+    show = function(done, expected, current, left = "") {
       width <- max(getOption("width", 80L) - 1L, 30L)
       count <- sprintf("%d/%d ", done, expected)
       cells <- max(10L, min(30L, width %/% 3L))
       full <- if (expected > 0) round(cells * done / expected) else cells
       bar <- paste0("[", strrep("=", full), strrep(" ", cells - full), "] ")
       name <- sub("[.]png$", "", current)
+      if (nzchar(left)) bar <- paste0(bar, left, ": ")
       room <- width - nchar(count) - nchar(bar)
       if (nchar(name, type = "width") > room) {
         name <- paste0(substr(name, 1L, max(room - 3L, 0L)), "...")

@@ -28,7 +28,8 @@ when the session ends); a path writes it there instead; \code{FALSE}
 writes none.}
 \item{encoding}{As for \code{\link{kvr_cases}}.}
 \item{progress}{\code{TRUE} shows a progress bar in the console: the
-count of pictures drawn and the name of the one being drawn.}
+count of pictures drawn, the time left once it can be told, and the name
+of the one being drawn.}
 }
 \details{
 R is the R of the session (\code{R.home("bin")}), and it finds the

@@ -62,7 +62,7 @@ PackageRun Run(const std::string& folder, bool recursive,
 
 // Writes the script to "script", draws it with "rscript" and writes the
 // report to "report" unless it is empty. "progress" is an R function of
-// (done, expected, current), or NULL.
+// (done, expected, current, left), or NULL.
 [[cpp11::register]] cpp11::list qf_draw(std::string folder, bool recursive,
                                         std::string encoding, int jobs,
                                         bool redraw, std::string script,
@@ -85,7 +85,8 @@ PackageRun Run(const std::string& folder, bool recursive,
   if (progress != R_NilValue) {
     const cpp11::function show(progress);
     onProgress = [show](const DrawProgress& p) {
-      show(p.done, p.expected, cpp11::r_string(p.current));
+      show(p.done, p.expected, cpp11::r_string(p.current),
+           cpp11::r_string(TimeLeftText(p.secondsLeft)));
     };
   }
   const DrawResult draw = DrawFromSession(batch, drawOptions, onProgress);

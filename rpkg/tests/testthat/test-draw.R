@@ -31,6 +31,25 @@ test_that("kvr_draw draws every picture and returns the table", {
   expect_true(file.exists(attr(cases, "script")))
 })
 
+test_that("the progress bar says the time left once known, within the console", {
+  old <- options(width = 81L)
+  on.exit(options(old))
+  bar <- progress_bar()
+  long <- paste0("Holt 2024 - H1- ", strrep("Ingrid Marie ", 8), "is the mother.png")
+  text <- paste(capture.output({
+    bar$show(3L, 10L, "Holt 2024 - H1- Far.png", "")
+    bar$show(4L, 10L, "Holt 2024 - H2- Far.png", "about 2 min left")
+    bar$show(5L, 10L, long, "a few seconds left")
+    bar$finish()
+  }), collapse = "\n")
+  lines <- strsplit(text, "\r", fixed = TRUE)[[1]][-1]
+
+  expect_match(lines[1], "^3/10 \\[=+ +\\] Holt 2024 - H1- Far +$")
+  expect_match(lines[2], "] about 2 min left: Holt 2024 - H2- Far", fixed = TRUE)
+  expect_match(lines[3], "] a few seconds left: Holt 2024 - H1- Ingrid.*[.][.][.]")
+  expect_equal(nchar(sub("\n$", "", lines)), rep(80L, 3))
+})
+
 test_that("refused pedigrees are drawn the keep-going way and counted", {
   folder <- case_folder("refusals")
   cases <- with_stand_in(kvr_draw(folder, report = FALSE))
