@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -51,8 +52,13 @@ struct CaseWork {
 struct Part {
   std::vector<CaseWork*> cases;
   std::vector<int> pictureIndex;  // the script place of its n-th picture
+  std::vector<std::string> paths;  // where its n-th picture is written
   std::string scriptPath;
   DrawResult result;
+  // How its R ended.
+  bool reachedEnd = false;
+  int errors = 0;
+  std::string firstError;
 };
 
 // Reads [begin, end) of "in" in pieces, handing each to "take"; false when
@@ -193,8 +199,10 @@ std::vector<Part> ShareOut(std::vector<CaseWork>& work, unsigned jobs) {
     Part& part = parts[w.part];
     w.partFirst = part.pictureIndex.size();
     part.cases.push_back(&w);
-    for (std::size_t i = 0; i < w.outcome->pictures.size(); ++i)
+    for (std::size_t i = 0; i < w.outcome->pictures.size(); ++i) {
       part.pictureIndex.push_back(static_cast<int>(w.firstPicture + i));
+      part.paths.push_back(w.paths[i]);
+    }
     before += w.outcome->pictures.size();
   }
   parts.erase(std::remove_if(parts.begin(), parts.end(),
@@ -248,28 +256,49 @@ bool ApplyNote(std::string_view note, PictureOutcome* picture) {
   return false;
 }
 
-// Gives the fingerprint to every picture of the part that R drew without an
-// error, with a note of a refusal. A process that reported an error leaves
-// its pictures without one, since an error outside a picture may still
-// have changed it.
-void StampPart(const Part& part) {
-  const DrawResult& result = part.result;
-  if (result.status != DrawStatus::kDone &&
-      result.status != DrawStatus::kCancelled)
-    return;
-  for (const CaseWork* work : part.cases) {
-    if (work->fingerprints.empty()) continue;
+// What a process's run knows of its script's pictures: where each is
+// written, and the fingerprint each gets once its case is over. A case's
+// pictures are stamped only when none of its statements failed, and each
+// only when the file there is still the one checked right after R closed
+// it: a picture that another run or program put there since is left
+// alone.
+class PartPictures final : public ScriptPictures {
+ public:
+  explicit PartPictures(Part& part) : part_(part) {}
+
+  std::string PicturePath(std::size_t n) const override {
+    return n < part_.paths.size() ? part_.paths[n] : std::string();
+  }
+
+  void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
+                 bool clean, const std::vector<PictureOutcome>& pictures,
+                 const std::vector<PictureFile>& files) override {
+    if (!clean || index >= part_.cases.size()) return;
+    const CaseWork* work = part_.cases[index];
+    // R's account of the case must be the script's: its pictures, each in
+    // its place.
+    if (work->fingerprints.empty() || first != work->partFirst ||
+        end - first != work->paths.size() || end > pictures.size() ||
+        end > files.size())
+      return;
     for (std::size_t i = 0; i < work->paths.size(); ++i) {
-      const std::size_t n = work->partFirst + i;
-      if (n >= result.pictures.size()) return;
-      const PictureOutcome& picture = result.pictures[n];
-      if (!picture.drawn || !picture.error.empty() ||
-          picture.file != work->outcome->pictures[i].file)
-        continue;
-      StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture));
+      const PictureOutcome& picture = pictures[first + i];
+      if (!picture.drawn || !picture.error.empty()) continue;
+      StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture),
+                   &files[first + i]);
     }
   }
-}
+
+  void RunEnded(bool reachedEnd, int errors,
+                const std::string& firstError) override {
+    part_.reachedEnd = reachedEnd;
+    part_.errors = errors;
+    part_.firstError = firstError;
+  }
+
+ private:
+  Part& part_;
+};
 
 // Merges the progress of the processes into one count, on the calling
 // thread.
@@ -342,14 +371,17 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
   std::vector<Event> events;
   std::size_t running = parts.size();
   std::atomic<bool> stop{cancel.load()};
+  // R's output is bounded for the whole run, not for each process.
+  std::atomic<std::size_t> outputKept{0};
   ProgressMerger merger(parts, toDraw, onProgress);
   {
     Workers workers(stop);
     for (std::size_t p = 0; p < parts.size(); ++p) {
       workers.Start([&, p] {
-        DrawResult result = DrawPictures(
+        PartPictures pictures(parts[p]);
+        DrawResult result = DrawScriptPictures(
             parts[p].scriptPath, static_cast<int>(parts[p].pictureIndex.size()),
-            options,
+            options, pictures, &outputKept,
             [&, p](const DrawProgress& progress) {
               std::lock_guard<std::mutex> lock(mutex);
               events.push_back({p, progress});
@@ -357,7 +389,6 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
             },
             stop);
         parts[p].result = std::move(result);
-        StampPart(parts[p]);
         std::lock_guard<std::mutex> lock(mutex);
         --running;
         wake.notify_one();
@@ -382,30 +413,51 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
 }
 
 // One DrawResult from the parts', in the script's order.
+// Two pictures of the script at one path: the later one is drawn over the
+// earlier, which is then not there to be seen, whatever R said of it.
+void MarkOverwritten(const std::vector<CaseWork>& work,
+                     std::vector<PictureOutcome>& pictures) {
+  std::map<std::string_view, std::size_t> last;  // path -> picture
+  std::size_t n = 0;
+  for (const CaseWork& w : work) {
+    for (std::size_t i = 0; i < w.paths.size(); ++i, ++n) {
+      const auto [at, fresh] = last.try_emplace(w.paths[i], n);
+      if (fresh) continue;
+      PictureOutcome& earlier = pictures[at->second];
+      if (earlier.drawn || earlier.unchanged) {
+        earlier.drawn = false;
+        earlier.unchanged = false;
+        earlier.error = "the picture of \"" + w.outcome->pictures[i].title +
+                        "\" has the same file name and was drawn over it";
+      }
+      at->second = n;
+    }
+  }
+}
+
 DrawResult Merge(const std::vector<CaseWork>& work,
-                 const std::vector<Part>& parts) {
+                 const std::vector<Part>& parts, int toDraw) {
   DrawResult merged;
   for (const CaseWork& w : work) {
     const std::vector<ExpectedPicture>& expected = w.outcome->pictures;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       PictureOutcome picture;
       if (w.current) {
-        picture.file = expected[i].file;
         picture.drawn = true;
         picture.unchanged = true;
         ApplyNote(w.notes[i], &picture);
       } else {
         const std::vector<PictureOutcome>& drawn =
             parts[w.part].result.pictures;
-        if (w.partFirst + i < drawn.size()) {
-          picture = drawn[w.partFirst + i];
-        } else {
-          picture.file = expected[i].file;  // R never reached it
-        }
+        // else R never reached it
+        if (w.partFirst + i < drawn.size()) picture = drawn[w.partFirst + i];
       }
+      // The script's name, whatever R said.
+      picture.file = expected[i].file;
       merged.pictures.push_back(std::move(picture));
     }
   }
+  MarkOverwritten(work, merged.pictures);
   // The most telling outcome wins: a cancel, then what is missing, then a
   // failure, each from the first process in script order.
   const auto first = [&parts](DrawStatus status) -> const DrawResult* {
@@ -423,6 +475,28 @@ DrawResult Merge(const std::vector<CaseWork>& work,
       merged.exitCode = result->exitCode;
       break;
     }
+  }
+  // When every process reached its end, the failure is told for all of
+  // them together: the statements that failed, else the pictures missing.
+  const bool allReachedEnd =
+      std::all_of(parts.begin(), parts.end(), [](const Part& part) {
+        return part.result.status == DrawStatus::kDone ||
+               (part.result.status == DrawStatus::kRFailed &&
+                part.reachedEnd && part.result.exitCode == 0);
+      });
+  if (merged.status == DrawStatus::kRFailed && allReachedEnd) {
+    int errors = 0;
+    std::string firstError;
+    int drawn = 0;
+    for (const Part& part : parts) {
+      errors += part.errors;
+      if (firstError.empty()) firstError = part.firstError;
+      for (const PictureOutcome& picture : part.result.pictures)
+        drawn += picture.drawn ? 1 : 0;
+    }
+    merged.message = errors > 0
+                         ? StatementErrorsMessage(errors, firstError)
+                         : PicturesNotDrawnMessage(toDraw - drawn, toDraw);
   }
   for (const Part& part : parts) merged.rOutput += part.result.rOutput;
   return merged;
@@ -512,7 +586,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   script.close();
 
   DrawParts(parts, options.draw, toDraw, onProgress, cancel);
-  return Merge(work, parts);
+  return Merge(work, parts, toDraw);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 # "@quillfern EVENT [FIELD...]", where a text field is "x" followed by the
 # hexadecimal bytes of the text:
 #   package-missing          the Kestrova package does not load (status 3)
+#   case                     a case's section begins (its "mainDir" line)
 #   start x<file> x<path>    png() opens a picture, named as the script names
 #                            it; <path> is where it is written, made absolute
 #   refused persons|reason x<reason>
@@ -19,8 +20,8 @@
 #                            drawn as its persons or as the reason in words
 #   error x<message>         a statement failed
 #   done 1|0                 dev.off() closed the picture; 1 if it is a
-#                            regular file (the calling program checks that
-#                            this run wrote it)
+#                            regular file (a hint: the calling program
+#                            checks the file at the path the script names)
 #   end                      the script's last statement has run
 # Everything else R writes goes to the standard error.
 local({
@@ -91,8 +92,45 @@ local({
   IsCallTo <- function(statement, name) {
     is.call(statement) && identical(statement[[1]], as.name(name))
   }
+  # Each case names its folder in "mainDir", then enters its picture
+  # folder with setwd(). A picture is drawn only in the folder its case
+  # entered: where that failed, or something has since moved R elsewhere,
+  # its statements are left out up to its dev.off(), so that nothing is
+  # drawn into some other folder.
+  caseFolder <- NULL    # the folder the case's setwd() entered
+  folderEntered <- TRUE
+  FolderProblem <- function(picture) {
+    if (is.null(caseFolder) || !nzchar(picture) ||
+        grepl("^([/\\\\]|[A-Za-z]:)", picture)) {
+      return(NULL)
+    }
+    if (!folderEntered) {
+      return(paste0("the picture folder \"", caseFolder,
+                    "\" could not be made or entered"))
+    }
+    if (!identical(getwd(), caseFolder)) {
+      return(paste0("R's working folder was moved from the picture folder \"",
+                    caseFolder, "\" to \"", getwd(), "\""))
+    }
+    NULL
+  }
   picture <- NULL
+  skipping <- FALSE
   for (statement in statements) {
+    if (skipping) {
+      if (IsCallTo(statement, "dev.off")) {
+        Tell("done", 0)
+        picture <- NULL
+        skipping <- FALSE
+      }
+      next
+    }
+    if (IsCallTo(statement, "<-") && identical(statement[[2]],
+                                               as.name("mainDir"))) {
+      Tell("case")
+      caseFolder <- NULL
+      folderEntered <- TRUE
+    }
     if (IsCallTo(statement, "png")) {
       picture <- tryCatch(
           as.character(eval(match.call(grDevices::png, statement)$filename,
@@ -106,7 +144,15 @@ local({
       path <- if (absolute || !nzchar(picture)) picture
               else file.path(getwd(), picture)
       Tell("start", Hex(picture), Hex(path))
+      problem <- FolderProblem(picture)
+      if (!is.null(problem)) {
+        message("Error: ", problem)
+        Tell("error", Hex(problem))
+        skipping <- TRUE
+        next
+      }
     }
+    failed <- FALSE
     tryCatch(
         withCallingHandlers(eval(statement, globalenv()),
                             warning = function(w) {
@@ -118,7 +164,17 @@ local({
                                      collapse = ""),
                   ": ", conditionMessage(e))
           Tell("error", Hex(conditionMessage(e)))
+          failed <<- TRUE
         })
+    if (IsCallTo(statement, "setwd")) {
+      folderEntered <- !failed
+      caseFolder <- if (failed) {
+        tryCatch(as.character(eval(statement[[2]], globalenv()))[1],
+                 error = function(e) "")
+      } else {
+        getwd()
+      }
+    }
     Watch()
     if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
       Tell("done", if (nzchar(picture) && file_test("-f", picture)) 1 else 0)

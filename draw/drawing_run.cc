@@ -93,6 +93,88 @@ std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
+// A picture file "path" names that was written since "runStart", and is a
+// regular file, not what a link leads to elsewhere.
+bool WrittenSince(const std::string& path, fs::file_time_type runStart) {
+  std::error_code ec;
+  const fs::path file = PathFromBytes(path);
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (ec || !fs::is_regular_file(status)) return false;
+  const fs::file_time_type written = fs::last_write_time(file, ec);
+  return !ec && written >= runStart;
+}
+
+// Decides from the files themselves what R drew: a picture is drawn when
+// R closed it and a whole PNG that this run wrote lies at the path the
+// script names for it (or, for a script nobody describes, where R says it
+// wrote it). What R started and did not finish is removed: only a file
+// this run wrote that is not a whole PNG, never a picture of another run.
+class RunPictures final : public PictureChecker {
+ public:
+  RunPictures(fs::file_time_type runStart, ScriptPictures* script,
+              const DrawResult& result)
+      : runStart_(runStart), script_(script), result_(result) {}
+
+  void Closed(std::size_t n, bool rDrew, const std::string& rPath,
+              PictureOutcome& picture) override {
+    const std::string path = Path(n, rPath);
+    if (!rDrew) {
+      RemoveUnfinished(path);
+      return;
+    }
+    if (path.empty()) return;
+    PictureFile seen;
+    const PictureCheck check = CheckPicture(path, &seen);
+    const bool ours = WrittenSince(path, runStart_);
+    picture.drawn = check == PictureCheck::kComplete && ours;
+    if (picture.drawn) {
+      if (files_.size() <= n) files_.resize(n + 1);
+      files_[n] = std::move(seen);
+      return;
+    }
+    std::string why;
+    if (check == PictureCheck::kMissing) {
+      why = "R wrote no picture file at \"" + path + "\"";
+    } else if (check == PictureCheck::kComplete) {
+      why = "the picture file at \"" + path + "\" was not written by this run";
+    } else {
+      why = "the picture file is incomplete: " +
+            std::string(PictureCheckText(check));
+      if (ours) RemoveUnfinished(path);
+    }
+    if (picture.error.empty()) picture.error = std::move(why);
+  }
+
+  void Unfinished(std::size_t n, const std::string& rPath) override {
+    RemoveUnfinished(Path(n, rPath));
+  }
+
+  void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
+                 bool clean) override {
+    if (!script_) return;
+    if (files_.size() < end) files_.resize(end);
+    script_->CaseEnded(index, first, end, clean, result_.pictures, files_);
+  }
+
+ private:
+  std::string Path(std::size_t n, const std::string& rPath) const {
+    return script_ ? script_->PicturePath(n) : rPath;
+  }
+
+  void RemoveUnfinished(const std::string& path) const {
+    if (path.empty() || !WrittenSince(path, runStart_) ||
+        CheckPicture(path) == PictureCheck::kComplete)
+      return;
+    std::error_code ignored;
+    fs::remove(PathFromBytes(path), ignored);
+  }
+
+  const fs::file_time_type runStart_;
+  ScriptPictures* const script_;
+  const DrawResult& result_;
+  std::vector<PictureFile> files_;  // of the pictures drawn, by number
+};
+
 DrawResult Failed(DrawStatus status, std::string message) {
   DrawResult result;
   result.status = status;
@@ -101,7 +183,8 @@ DrawResult Failed(DrawStatus status, std::string message) {
 }
 
 DrawResult Draw(const std::string& scriptPath, int expectedPictures,
-                const DrawOptions& options,
+                const DrawOptions& options, ScriptPictures* pictures,
+                std::atomic<std::size_t>* outputKept,
                 const DrawProgressCallback& onProgress,
                 const std::atomic<bool>& cancel) {
   std::string rscript = options.rscript;
@@ -153,12 +236,6 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                   "temporary folder: " +
                       ec.message());
   }
-  const PictureWrittenCheck written = [runStart](const std::string& path) {
-    std::error_code fileError;
-    const fs::path picture = PathFromBytes(path);
-    return fs::is_regular_file(picture, fileError) &&
-           fs::last_write_time(picture, fileError) >= runStart && !fileError;
-  };
 
   if (cancel)
     return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
@@ -169,7 +246,9 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   }
 
   DrawResult result;
-  DriverOutput watcher(expectedPictures, onProgress, written, result);
+  RunPictures checker(runStart, pictures, result);
+  DriverOutput watcher(expectedPictures, onProgress, checker, result,
+                       outputKept);
   std::string out;
   std::string err;
   const auto take = [&] {
@@ -203,6 +282,9 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   }
   take();
   watcher.Finish();
+  if (pictures)
+    pictures->RunEnded(watcher.reachedEnd(), watcher.errors(),
+                       watcher.firstError());
 
   if (cancelled) {
     result.status = DrawStatus::kCancelled;
@@ -227,19 +309,13 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   } else if (watcher.errors() > 0) {
     result.status = DrawStatus::kRFailed;
     result.message =
-        "R reported an error in " + std::to_string(watcher.errors()) +
-        (watcher.errors() == 1 ? " statement" : " statements") +
-        " of the command script, the first: " + watcher.firstError();
+        StatementErrorsMessage(watcher.errors(), watcher.firstError());
   } else if (watcher.drawn() < expectedPictures) {
     // R said it reached the end, yet a picture is missing: that is no
     // success, whatever R's exit status.
-    const int missing = expectedPictures - watcher.drawn();
     result.status = DrawStatus::kRFailed;
-    result.message =
-        "R ran the command script to its end, but " + std::to_string(missing) +
-        " of " + std::to_string(expectedPictures) +
-        (expectedPictures == 1 ? " picture was" : " pictures were") +
-        " not drawn.";
+    result.message = PicturesNotDrawnMessage(
+        expectedPictures - watcher.drawn(), expectedPictures);
   } else {
     result.status = DrawStatus::kDone;
   }
@@ -248,14 +324,42 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
 
 }  // namespace
 
+std::string StatementErrorsMessage(int errors, const std::string& first) {
+  return "R reported an error in " + std::to_string(errors) +
+         (errors == 1 ? " statement" : " statements") +
+         " of the command script, the first: " + first;
+}
+
+std::string PicturesNotDrawnMessage(int missing, int expected) {
+  return "R ran the command script to its end, but " +
+         std::to_string(missing) + " of " + std::to_string(expected) +
+         (expected == 1 ? " picture was" : " pictures were") + " not drawn.";
+}
+
 DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
                         const DrawOptions& options,
                         const DrawProgressCallback& onProgress,
                         const std::atomic<bool>& cancel) {
   try {
-    return Draw(scriptPath, expectedPictures, options, onProgress, cancel);
+    return Draw(scriptPath, expectedPictures, options, nullptr, nullptr,
+                onProgress, cancel);
   } catch (const std::exception& e) {
     // Only memory can run out here; the child, if any, is gone by now.
+    return Failed(DrawStatus::kRFailed,
+                  std::string("The drawing run failed: ") + e.what());
+  }
+}
+
+DrawResult DrawScriptPictures(const std::string& scriptPath,
+                              int expectedPictures, const DrawOptions& options,
+                              ScriptPictures& pictures,
+                              std::atomic<std::size_t>* outputKept,
+                              const DrawProgressCallback& onProgress,
+                              const std::atomic<bool>& cancel) {
+  try {
+    return Draw(scriptPath, expectedPictures, options, &pictures, outputKept,
+                onProgress, cancel);
+  } catch (const std::exception& e) {
     return Failed(DrawStatus::kRFailed,
                   std::string("The drawing run failed: ") + e.what());
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "draw/picture_fingerprint.h"
 
 namespace quillfern {
 
@@ -71,7 +72,10 @@ struct DrawOptions {
 
 // Runs "scriptPath" in R with keep-going behaviour, whether or not the
 // script carries the keep-going lines, and never lets it reach
-// install.packages. "onProgress" is called on the calling thread as each
+// install.packages. A picture counts as drawn when R closed it and a whole
+// PNG that this run wrote lies where R says it wrote it; what R started and
+// did not finish is removed, when this run wrote it and it is not a whole
+// PNG. "onProgress" is called on the calling thread as each
 // picture starts and ends. Setting "cancel" ends R promptly (status
 // kCancelled). No shell is involved: no name in the script or its path can
 // become a command. Never throws.
@@ -79,6 +83,49 @@ DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
                         const DrawOptions& options,
                         const DrawProgressCallback& onProgress,
                         const std::atomic<bool>& cancel);
+
+// What a caller that wrote the script knows of its pictures, so that the
+// run need not believe what R says about them.
+class ScriptPictures {
+ public:
+  virtual ~ScriptPictures() = default;
+  // Where the script's n-th picture (from 0) is written, in byte form: its
+  // case's picture folder and its file name, as the script names them;
+  // empty when the script has no n-th picture.
+  virtual std::string PicturePath(std::size_t n) const = 0;
+  // The script's case number "index" (from 0) is over, its pictures
+  // [first, end) of "pictures"; "clean" when none of its statements (nor
+  // the header's) failed. files[n] is what the check of a drawn picture n
+  // found right after R closed it. Called on the thread that draws.
+  virtual void CaseEnded(std::size_t index, std::size_t first,
+                         std::size_t end, bool clean,
+                         const std::vector<PictureOutcome>& pictures,
+                         const std::vector<PictureFile>& files) = 0;
+  // R has ended: whether it reached the script's end, how many of its
+  // statements failed and the first failure's message.
+  virtual void RunEnded(bool reachedEnd, int errors,
+                        const std::string& firstError) {
+    (void)reachedEnd, (void)errors, (void)firstError;
+  }
+};
+
+// DrawPictures for a script whose pictures "pictures" knows: a picture
+// counts as drawn only when a whole PNG that this run wrote lies at the
+// path the script names for it, wherever R says it wrote it.
+// "outputKept" (when given) is shared by the runs of one drawing, so that
+// R's output is kept up to DriverOutput::kMaxOutput for all of them
+// together. Never throws.
+DrawResult DrawScriptPictures(const std::string& scriptPath,
+                              int expectedPictures, const DrawOptions& options,
+                              ScriptPictures& pictures,
+                              std::atomic<std::size_t>* outputKept,
+                              const DrawProgressCallback& onProgress,
+                              const std::atomic<bool>& cancel);
+
+// The messages of a run in which R reached the script's end, for one
+// process or for all of a drawing's together.
+std::string StatementErrorsMessage(int errors, const std::string& first);
+std::string PicturesNotDrawnMessage(int missing, int expected);
 
 // The seam the front ends draw through, so that their tests can give a fake.
 class PictureDrawer {

@@ -31,6 +31,8 @@ std::string FromHex(std::string_view field) {
   return text;
 }
 
+const PictureWrittenCheck kNoCheck;
+
 }  // namespace
 
 DriverOutput::DriverOutput(int expectedPictures,
@@ -39,18 +41,43 @@ DriverOutput::DriverOutput(int expectedPictures,
                            DrawResult& result)
     : expected_(std::max(expectedPictures, 0)),
       onProgress_(onProgress),
-      written_(written),
+      ownChecker_(written),
+      checker_(ownChecker_),
       result_(result) {}
 
-void DriverOutput::Output(std::string_view text) {
-  std::string& kept = result_.rOutput;
-  if (kept.size() >= kMaxOutput) return;
-  if (kept.size() + text.size() > kMaxOutput) {
-    kept.append(text.substr(0, kMaxOutput - kept.size()));
-    kept += kOutputCut;
-    return;
+DriverOutput::DriverOutput(int expectedPictures,
+                           const DrawProgressCallback& onProgress,
+                           PictureChecker& checker, DrawResult& result,
+                           std::atomic<std::size_t>* sharedKept)
+    : expected_(std::max(expectedPictures, 0)),
+      onProgress_(onProgress),
+      ownChecker_(kNoCheck),
+      checker_(checker),
+      result_(result),
+      sharedKept_(sharedKept) {}
+
+std::size_t DriverOutput::Room(std::size_t wanted) {
+  if (!sharedKept_) {
+    const std::size_t kept = result_.rOutput.size();
+    return kept >= kMaxOutput ? 0 : std::min(wanted, kMaxOutput - kept);
   }
-  kept.append(text);
+  // Claimed from what every reader of the run has kept.
+  std::size_t kept = sharedKept_->load();
+  for (;;) {
+    if (kept >= kMaxOutput) return 0;
+    const std::size_t room = std::min(wanted, kMaxOutput - kept);
+    if (sharedKept_->compare_exchange_weak(kept, kept + room)) return room;
+  }
+}
+
+void DriverOutput::Output(std::string_view text) {
+  if (outputCut_ || text.empty()) return;
+  const std::size_t room = Room(text.size());
+  result_.rOutput.append(text.substr(0, room));
+  if (room < text.size()) {
+    result_.rOutput += kOutputCut;
+    outputCut_ = true;
+  }
 }
 
 void DriverOutput::StandardError(std::string_view bytes) { Output(bytes); }
@@ -88,6 +115,27 @@ void DriverOutput::StandardOutput(std::string_view bytes) {
 
 void DriverOutput::Finish() {
   if (!pending_.empty() || overlong_) StandardOutput("\n");
+  // R ended with a picture open: whatever it left of it is not a picture.
+  if (open_) {
+    checker_.Unfinished(result_.pictures.size() - 1, path_);
+    open_ = false;
+  }
+}
+
+void DriverOutput::StartCase() {
+  ++caseIndex_;
+  caseFirst_ = result_.pictures.size();
+  caseClean_ = true;
+}
+
+void DriverOutput::EndCase() {
+  if (caseIndex_ < 0) {
+    // The script's header: a failure there may touch every case.
+    if (!caseClean_) headerFailed_ = true;
+    return;
+  }
+  checker_.CaseEnded(static_cast<std::size_t>(caseIndex_), caseFirst_,
+                     result_.pictures.size(), caseClean_ && !headerFailed_);
 }
 
 void DriverOutput::Line(std::string_view line) {
@@ -115,7 +163,11 @@ void DriverOutput::Event(std::string_view line) {
   };
   const std::string_view event = field(0);
   const std::size_t started = result_.pictures.size();
-  if (event == "start" && started < static_cast<std::size_t>(expected_)) {
+  if (event == "case" && !reachedEnd_) {
+    if (open_) Close(false);
+    EndCase();
+    StartCase();
+  } else if (event == "start" && started < static_cast<std::size_t>(expected_)) {
     // A picture left open failed; it is done all the same, so that the
     // count goes on.
     if (open_) Close(false);
@@ -136,11 +188,14 @@ void DriverOutput::Event(std::string_view line) {
     std::string message = FromHex(field(1));
     if (errors_ < std::numeric_limits<int>::max()) ++errors_;
     if (firstError_.empty()) firstError_ = message;
+    caseClean_ = false;
     if (open_ && result_.pictures.back().error.empty())
       result_.pictures.back().error = std::move(message);
   } else if (event == "package-missing" && started == 0) {
     packageMissing_ = true;
-  } else if (event == "end") {
+  } else if (event == "end" && !reachedEnd_) {
+    if (open_) Close(false);
+    EndCase();
     reachedEnd_ = true;
   } else {
     // Not an event of this run: a picture beyond those expected, or a line
@@ -153,7 +208,7 @@ void DriverOutput::Event(std::string_view line) {
 
 void DriverOutput::Close(bool drawnByR) {
   PictureOutcome& picture = result_.pictures.back();
-  picture.drawn = drawnByR && !path_.empty() && written_ && written_(path_);
+  checker_.Closed(result_.pictures.size() - 1, drawnByR, path_, picture);
   if (picture.drawn) ++drawn_;
   open_ = false;
   ++done_;

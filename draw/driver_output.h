@@ -7,6 +7,7 @@
 #ifndef QUILLFERN_DRAW_DRIVER_OUTPUT_H_
 #define QUILLFERN_DRAW_DRIVER_OUTPUT_H_
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -20,6 +21,28 @@ namespace quillfern {
 // that this run wrote.
 using PictureWrittenCheck = std::function<bool(const std::string& path)>;
 
+// What the run makes of the pictures R closes. R's word is a hint at most:
+// the checker decides from the files themselves.
+class PictureChecker {
+ public:
+  virtual ~PictureChecker() = default;
+  // R closed the script's n-th picture (from 0); "rDrew" is whether R says
+  // it did so without a problem, "rPath" where R says it wrote it. Sets
+  // picture.drawn, and picture.error with the reason when R's word does not
+  // hold and R gave none.
+  virtual void Closed(std::size_t n, bool rDrew, const std::string& rPath,
+                      PictureOutcome& picture) = 0;
+  // The n-th picture was started and R ended, or was ended, before closing
+  // it.
+  virtual void Unfinished(std::size_t n, const std::string& rPath) = 0;
+  // The script's case number "index" (from 0, in the order R met them),
+  // whose pictures are [first, end), is over: R went on to the next case
+  // or reached the script's end. "clean" when no statement of its section
+  // (nor of the script's header) failed.
+  virtual void CaseEnded(std::size_t index, std::size_t first,
+                         std::size_t end, bool clean) = 0;
+};
+
 class DriverOutput {
  public:
   // A line of standard output is kept up to this many bytes; the rest of
@@ -32,6 +55,12 @@ class DriverOutput {
   // go to result.pictures and R's output to result.rOutput.
   DriverOutput(int expectedPictures, const DrawProgressCallback& onProgress,
                const PictureWrittenCheck& written, DrawResult& result);
+  // With a checker of the run's own; "sharedKept" (when given) counts the
+  // bytes of R's output kept by every reader of one run together, so that
+  // the bound holds for the run, however many R processes it has.
+  DriverOutput(int expectedPictures, const DrawProgressCallback& onProgress,
+               PictureChecker& checker, DrawResult& result,
+               std::atomic<std::size_t>* sharedKept = nullptr);
   DriverOutput(const DriverOutput&) = delete;
   DriverOutput& operator=(const DriverOutput&) = delete;
 
@@ -52,7 +81,27 @@ class DriverOutput {
   int drawn() const { return drawn_; }
 
  private:
+  // Checks with a PictureWrittenCheck.
+  class WrittenChecker final : public PictureChecker {
+   public:
+    explicit WrittenChecker(const PictureWrittenCheck& written)
+        : written_(written) {}
+    void Closed(std::size_t, bool rDrew, const std::string& rPath,
+                PictureOutcome& picture) override {
+      picture.drawn = rDrew && !rPath.empty() && written_ && written_(rPath);
+    }
+    void Unfinished(std::size_t, const std::string&) override {}
+    void CaseEnded(std::size_t, std::size_t, std::size_t, bool) override {}
+
+   private:
+    const PictureWrittenCheck& written_;
+  };
+
   void Output(std::string_view text);
+  // How much of "wanted" bytes may still be kept.
+  std::size_t Room(std::size_t wanted);
+  void StartCase();
+  void EndCase();
   void Line(std::string_view line);
   void Event(std::string_view line);
   void Close(bool drawnByR);
@@ -60,8 +109,11 @@ class DriverOutput {
 
   const int expected_;
   const DrawProgressCallback& onProgress_;
-  const PictureWrittenCheck& written_;
+  WrittenChecker ownChecker_;
+  PictureChecker& checker_;
   DrawResult& result_;
+  std::atomic<std::size_t>* sharedKept_ = nullptr;
+  bool outputCut_ = false;
   std::string pending_;    // an unfinished line
   bool overlong_ = false;  // the unfinished line passed kMaxLine
   std::string path_;       // where the open picture is written
@@ -72,6 +124,11 @@ class DriverOutput {
   bool reachedEnd_ = false;
   int errors_ = 0;
   std::string firstError_;
+  // The case being run: -1 before the first, in the script's header.
+  long caseIndex_ = -1;
+  std::size_t caseFirst_ = 0;  // its first picture
+  bool caseClean_ = true;
+  bool headerFailed_ = false;  // a statement before the first case failed
 };
 
 }  // namespace quillfern
