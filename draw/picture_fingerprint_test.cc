@@ -51,35 +51,41 @@ TEST(PictureFingerprintTest, EveryInputCounts) {
   }
 }
 
-std::string Chunk(const std::string& type, const std::string& data,
-                  std::uint32_t crc) {
-  std::string chunk;
-  for (const std::uint32_t value :
-       {static_cast<std::uint32_t>(data.size()), crc}) {
-    std::string bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-      bytes += static_cast<char>((value >> shift) & 0xff);
-    if (chunk.empty()) {
-      chunk = bytes + type + data;
-    } else {
-      chunk += bytes;
-    }
+std::uint32_t Crc(std::string_view bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (const char b : bytes) {
+    crc ^= static_cast<unsigned char>(b);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
   }
-  return chunk;
+  return crc ^ 0xffffffffu;
 }
 
-// A PNG as far as its chunk layout goes; the CRCs are made up, as neither
-// function checks them.
-std::string Png(const std::string& pixels, std::uint32_t pixelsCrc) {
-  return std::string("\x89PNG\r\n\x1a\n", 8) +
-         Chunk("IHDR", std::string(13, '\1'), 11) +
-         Chunk("tEXt", std::string("Software\0R", 10), 12) +
-         Chunk("IDAT", pixels, pixelsCrc) + Chunk("IEND", "", 0xae426082);
+std::string BigEndian(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes += static_cast<char>((value >> shift) & 0xff);
+  return bytes;
+}
+
+// A chunk with its right CRC.
+std::string Chunk(const std::string& type, const std::string& data) {
+  return BigEndian(static_cast<std::uint32_t>(data.size())) + type + data +
+         BigEndian(Crc(type + data));
+}
+
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+const std::string kIend = Chunk("IEND", "");
+
+// A PNG as far as its chunk layout goes: the checks read chunks, not pixels.
+std::string Png(const std::string& pixels) {
+  return kSignature + Chunk("IHDR", std::string(13, '\1')) +
+         Chunk("tEXt", std::string("Software\0R", 10)) +
+         Chunk("IDAT", pixels) + kIend;
 }
 
 TEST(PictureFingerprintTest, StampedPictureIsCurrentUntilChanged) {
   TestFolder folder;
-  const std::string picture = folder.Write("a.png", Png("pixels", 7)).string();
+  const std::string picture = folder.Write("a.png", Png("pixels")).string();
   const std::string fingerprint = PictureFingerprint("1", "h", "c", "a.png");
   EXPECT_FALSE(PictureIsCurrent(picture, fingerprint)) << "not yet stamped";
   ASSERT_TRUE(StampPicture(picture, fingerprint, "refused reason 41"));
@@ -94,7 +100,7 @@ TEST(PictureFingerprintTest, StampedPictureIsCurrentUntilChanged) {
   ASSERT_TRUE(StampPicture(picture, fingerprint, "refused reason 41"));
   EXPECT_EQ(ReadBytes(picture), stamped);
   // The stamp sits just before IEND, after everything R wrote.
-  const std::string plain = Png("pixels", 7);
+  const std::string plain = Png("pixels");
   EXPECT_EQ(stamped.substr(0, plain.size() - 12),
             plain.substr(0, plain.size() - 12));
   EXPECT_EQ(stamped.substr(stamped.size() - 12),
@@ -106,10 +112,10 @@ TEST(PictureFingerprintTest, StampedPictureIsCurrentUntilChanged) {
     const char* what;
     std::string bytes;
   } changed[] = {
-      {"the image redrawn by another program", Png("other pixels", 8)},
+      {"the image redrawn by another program", Png("other pixels")},
       {"the image redrawn, the old stamp copied in",
-       std::string(Png("other pixels", 8))
-           .insert(Png("other pixels", 8).size() - 12, stamp)},
+       std::string(Png("other pixels"))
+           .insert(Png("other pixels").size() - 12, stamp)},
       {"a second stamp", std::string(stamped).insert(plain.size() - 12, stamp)},
       {"cut short", stamped.substr(0, stamped.size() - 20)},
       {"no PNG", "GIF89a" + stamped.substr(6)},
@@ -127,10 +133,10 @@ TEST(PictureFingerprintTest, StampedPictureIsCurrentUntilChanged) {
 
 TEST(PictureFingerprintTest, RefusesWhatIsNoPngOrNoFitNote) {
   TestFolder folder;
-  const std::string picture = folder.Write("a.png", Png("pixels", 7)).string();
+  const std::string picture = folder.Write("a.png", Png("pixels")).string();
   EXPECT_FALSE(StampPicture(picture, "f", "two\nlines"));
   EXPECT_FALSE(StampPicture(picture, "f", std::string(kLongestNote + 1, 'x')));
-  EXPECT_EQ(ReadBytes(picture), Png("pixels", 7));
+  EXPECT_EQ(ReadBytes(picture), Png("pixels"));
   const std::string text = folder.Write("b.png", "not a picture").string();
   EXPECT_FALSE(StampPicture(text, "f"));
   EXPECT_EQ(ReadBytes(text), "not a picture");
