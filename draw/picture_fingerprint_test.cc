@@ -394,6 +394,15 @@ TEST(PictureFingerprintTest, StampsOnlyTheFileThatWasChecked) {
                                     std::ios::out);
          out.write(other.data(), static_cast<std::streamsize>(other.size()));
        }},
+      {"rewritten in place, as long, within one tick of the clock",
+       [&] {
+         const auto time = std::filesystem::last_write_time(path);
+         std::fstream out(path, std::ios::binary | std::ios::in |
+                                    std::ios::out);
+         out.write(other.data(), static_cast<std::streamsize>(other.size()));
+         out.close();
+         std::filesystem::last_write_time(path, time);
+       }},
       {"stamped in between", [&] { StampPicture(path.string(), "g"); }},
   };
   for (const auto& c : changes) {
