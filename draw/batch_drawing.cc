@@ -538,6 +538,14 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                                 framingDigest.HexDigest()};
   for (CaseWork& w : work) {
     if (version.empty()) break;  // no picture can be known to be current
+    // Reading every picture of a large folder takes a while: a cancel is
+    // heard before R starts, too.
+    if (cancel) {
+      DrawResult cancelled;
+      cancelled.status = DrawStatus::kCancelled;
+      cancelled.message = "The drawing run was cancelled.";
+      return cancelled;
+    }
     const std::string digest = DrawingDigest(script, *w.outcome);
     if (digest.empty())
       return Failed("The command script \"" + batch.scriptPath +

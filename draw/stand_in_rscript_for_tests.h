@@ -18,6 +18,8 @@ namespace quillfern::testing {
 // "Rscript DRIVER KEEP-GOING SCRIPT"; $dir is the script's folder.
 //   tell EVENT [FIELD...]   one event line
 //   hex TEXT                a text field
+//   png                     writes a whole PNG of one pixel (67 bytes) to
+//                           the standard output
 //   picture NAME            draws NAME in $dir: start, a PNG file, done 1
 //   record NAME PID         writes PID to $dir/NAME.pid
 // The stand-in's own id is recorded first, as "r".
@@ -26,9 +28,17 @@ inline constexpr const char* kStandInPreamble =
     "dir=$(dirname \"$3\")\n"
     "hex() { printf x; printf '%s' \"$1\" | od -An -v -tx1 | tr -d ' \\n'; }\n"
     "tell() { printf '@quillfern %s\\n' \"$*\"; }\n"
+    "png() { printf '"
+    "\\211\\120\\116\\107\\015\\012\\032\\012\\000\\000\\000\\015"
+    "\\111\\110\\104\\122\\000\\000\\000\\001\\000\\000\\000\\001"
+    "\\010\\000\\000\\000\\000\\072\\176\\233\\125\\000\\000\\000"
+    "\\012\\111\\104\\101\\124\\170\\234\\143\\140\\000\\000\\000"
+    "\\002\\000\\001\\110\\257\\244\\161\\000\\000\\000\\000\\111"
+    "\\105\\116\\104\\256\\102\\140\\202"
+    "'; }\n"
     "picture() {\n"
     "  tell start \"$(hex \"$1\")\" \"$(hex \"$dir/$1\")\"\n"
-    "  printf '\\211PNG' > \"$dir/$1\"\n"
+    "  png > \"$dir/$1\"\n"
     "  tell done 1\n"
     "}\n"
     "record() { echo \"$2\" > \"$dir/$1.pid.tmp\" && "

@@ -6,6 +6,7 @@
 plot.KestrovaPedigree <- function(x, affected = NULL, col = NULL, cex = 1,
                                   mar = c(4.1, 1, 4.1, 1), angle = 45,
                                   density = 25, ...) {
+  Misbehave()
   if (all(is.na(x$father) & is.na(x$mother))) {
     stop("Cannot plot a pedigree without any relations.")
   }
@@ -13,7 +14,33 @@ plot.KestrovaPedigree <- function(x, affected = NULL, col = NULL, cex = 1,
   affected <- EntriesPerPerson(affected, "affected", 0, full, x)
   col <- EntriesPerPerson(col, "col", 1, full, x)
   DrawPedigree(full, affected, col, cex, mar, angle, density)
+  folder <- Sys.getenv("KESTROVA_TEST_SETWD")
+  if (nzchar(folder)) setwd(folder)
   invisible(NULL)
+}
+
+# Ways a package can misbehave, for the tests of the programs that run it,
+# each asked for by an environment variable and counted in plot() calls of
+# the R session:
+#   KESTROVA_TEST_QUIT_AT=n     the n-th call ends R (status 1)
+#   KESTROVA_TEST_WAIT_AT=n     the n-th call waits (at most a minute) until
+#   KESTROVA_TEST_WAIT_FOR=FILE   FILE exists
+#   KESTROVA_TEST_SETWD=FOLDER  every call moves R into FOLDER once drawn
+calls <- new.env()
+calls$count <- 0L
+
+Misbehave <- function() {
+  calls$count <- calls$count + 1L
+  if (identical(Sys.getenv("KESTROVA_TEST_QUIT_AT"),
+                as.character(calls$count))) {
+    quit(save = "no", status = 1)
+  }
+  if (identical(Sys.getenv("KESTROVA_TEST_WAIT_AT"),
+                as.character(calls$count))) {
+    file <- Sys.getenv("KESTROVA_TEST_WAIT_FOR")
+    end <- Sys.time() + 60
+    while (!file.exists(file) && Sys.time() < end) Sys.sleep(0.02)
+  }
 }
 
 # Appends, in id order, a male dummy for every person who has a mother but
