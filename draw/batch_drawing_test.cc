@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -18,7 +24,9 @@
 #include "batch/test_folder.h"
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
+#include "draw/driver_output.h"
 #include "draw/rscript_location.h"
+#include "draw/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
 #include "report/run_summary.h"
 
@@ -366,6 +374,313 @@ TEST_F(BatchDrawingTest, CancelEndsEveryProcess) {
     setenv("TMPDIR", savedTemp.c_str(), 1);
   } else {
     unsetenv("TMPDIR");
+  }
+}
+
+// Whether the file carries a fingerprint.
+bool Stamped(const fs::path& picture) {
+  return ReadBytes(picture).find("Quillfern fingerprint") != std::string::npos;
+}
+
+// An Rscript that runs the real one under "setup" (shell lines).
+fs::path WrappedRscript(const TestFolder& folder, const std::string& setup) {
+  const fs::path path = folder.path() / "Rscript";
+  std::ofstream(path) << "#!/bin/sh\n"
+                      << setup << "\nexec '" << FindRscript() << "' \"$@\"\n";
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// Sets an environment variable for one scope.
+class Variable {
+ public:
+  Variable(const char* name, const std::string& value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~Variable() { unsetenv(name_); }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// A case whose section fails, or whose R ends in its middle, is drawn again
+// by the next run, which fails again instead of calling its pictures
+// current; the cases before it, in the same R process, are not drawn again.
+TEST_F(BatchDrawingTest, AFailedCaseIsDrawnAgainAndNoOtherCase) {
+  const struct {
+    const char* what;
+    bool failingStatement;  // else R ends at the 4th plot() call
+    bool lastCaseStamped;   // the case after the failing one
+  } steps[] = {{"a statement of the second case fails", true, true},
+               {"R ends inside the second case's last picture", false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    TestFolder cases, output;
+    for (const char* name : {"A.kvr", "B.kvr", "C.kvr"})
+      cases.Write(name, Ordinary(2));
+    const BatchResult batch = Convert(cases, output);
+    ASSERT_EQ(batch.status, BatchStatus::kDone);
+    std::optional<Variable> quit;
+    if (step.failingStatement) {
+      // An error in B's section outside its pictures: the same number of
+      // bytes, so that the script's offsets hold.
+      std::string script = ReadBytes(batch.scriptPath);
+      const CaseOutcome& b = batch.cases.at(1);
+      ASSERT_EQ(b.path, "B.kvr");
+      const std::size_t at =
+          script.find("showWarnings = FALSE", b.drawingBegin);
+      ASSERT_LT(at, b.sectionEnd);
+      script.replace(at, 20, "stop('plantederror')");
+      std::ofstream(batch.scriptPath, std::ios::binary) << script;
+    } else {
+      quit.emplace("KESTROVA_TEST_QUIT_AT", "4");
+    }
+    BatchDrawOptions options;
+    options.jobs = 1;
+    const std::vector<fs::path> pictures = PicturePaths(batch);
+    ASSERT_EQ(pictures.size(), 6u);
+
+    const Recorded first = DrawBatch(batch, options);
+    EXPECT_EQ(first.result.status, DrawStatus::kRFailed) << first.result.message;
+    EXPECT_TRUE(Stamped(pictures[0]) && Stamped(pictures[1]));
+    for (const std::size_t i : {2u, 3u}) {
+      EXPECT_FALSE(fs::exists(pictures[i]) && Stamped(pictures[i]))
+          << pictures[i];
+    }
+    for (const std::size_t i : {4u, 5u}) {
+      EXPECT_EQ(fs::exists(pictures[i]) && Stamped(pictures[i]),
+                step.lastCaseStamped)
+          << pictures[i];
+    }
+
+    const Recorded again = DrawBatch(batch, options);
+    EXPECT_EQ(again.result.status, DrawStatus::kRFailed)
+        << again.result.message;
+    ASSERT_EQ(again.result.pictures.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+      const bool earlierCase = i < 2;
+      const bool laterCase = i >= 4 && step.lastCaseStamped;
+      EXPECT_EQ(again.result.pictures[i].unchanged, earlierCase || laterCase)
+          << Describe(again.result.pictures[i]);
+    }
+  }
+}
+
+// Two runs on one folder at once, with an edit between their starts: the
+// older run draws over a picture the newer one has checked and not yet
+// stamped. The newer run's stamp must not go onto the older picture, so
+// that a third run draws the edited case again.
+TEST_F(BatchDrawingTest, OverlappingRunsNeverStampAnOlderPictureCurrent) {
+  TestFolder cases, outputOld, outputNew, outputLast, wrapper;
+  cases.Write("X.kvr", Ordinary(2));
+  const BatchResult older = Convert(cases, outputOld);
+  cases.Write("X.kvr", Ordinary(2, 1));
+  const BatchResult newer = Convert(cases, outputNew);
+  const fs::path go = wrapper.path() / "go";
+
+  // The newer run stops in the plot() of its second picture, its first
+  // drawn and checked.
+  BatchDrawOptions paused;
+  paused.draw.rscript = WrappedRscript(
+      wrapper, "KESTROVA_TEST_WAIT_AT=2 KESTROVA_TEST_WAIT_FOR='" +
+                   go.string() + "'\nexport KESTROVA_TEST_WAIT_AT "
+                                 "KESTROVA_TEST_WAIT_FOR")
+                            .string();
+  std::mutex mutex;
+  std::condition_variable firstDone;
+  bool checked = false;
+  DrawResult newerResult;
+  const std::atomic<bool> noCancel{false};
+  std::thread newerRun([&] {
+    DrawResult result = DrawBatchPictures(
+        newer, paused,
+        [&](const DrawProgress& p) {
+          std::lock_guard lock(mutex);
+          if (p.done >= 1) checked = true;
+          firstDone.notify_all();
+        },
+        noCancel);
+    std::lock_guard lock(mutex);
+    newerResult = std::move(result);
+    checked = true;
+    firstDone.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    firstDone.wait_for(lock, std::chrono::seconds(120),
+                       [&] { return checked; });
+  }
+  const Recorded olderRun = DrawBatch(older);
+  std::ofstream(go) << "go\n";
+  newerRun.join();
+  EXPECT_EQ(olderRun.result.status, DrawStatus::kDone)
+      << olderRun.result.message;
+  EXPECT_EQ(newerResult.status, DrawStatus::kDone) << newerResult.message;
+
+  const BatchResult last = Convert(cases, outputLast);
+  const Recorded third = DrawBatch(last);
+  EXPECT_EQ(third.result.status, DrawStatus::kDone) << third.result.message;
+  ASSERT_EQ(third.result.pictures.size(), 2u);
+  for (const PictureOutcome& p : third.result.pictures)
+    EXPECT_FALSE(p.unchanged) << Describe(p);
+}
+
+// How a picture can fail to be drawn where the script says it.
+struct Misplaced {
+  const char* what;
+  std::string rscriptSetup;  // shell lines before R; none: R as it is
+  std::string setwd;         // KESTROVA_TEST_SETWD
+  bool readOnlyCaseFolder = false;
+  std::string error;  // every picture's error starts with it
+};
+
+// A picture counts as drawn only when a whole PNG this run wrote lies at
+// the path the script names; nothing is drawn into another folder, and no
+// cut file is left behind.
+void ExpectDrawnOnlyWholeAndInPlace(const Misplaced& step,
+                                    const fs::path& elsewhere) {
+  SCOPED_TRACE(step.what);
+  TestFolder cases, output, wrapper;
+  cases.Write("Locked/X.kvr", Ordinary(2));
+  const BatchResult batch = Convert(cases, output);
+  BatchDrawOptions options;
+  if (!step.rscriptSetup.empty())
+    options.draw.rscript = WrappedRscript(wrapper, step.rscriptSetup);
+  std::optional<Variable> setwd;
+  if (!step.setwd.empty()) setwd.emplace("KESTROVA_TEST_SETWD", step.setwd);
+  if (step.readOnlyCaseFolder)
+    fs::permissions(cases.path() / "Locked", fs::perms::owner_write,
+                    fs::perm_options::remove);
+  // R is started in an empty folder of its own.
+  TestFolder workingFolder;
+  const fs::path previous = fs::current_path();
+  fs::current_path(workingFolder.path());
+  const Recorded run = DrawBatch(batch, options);
+  fs::current_path(previous);
+
+  if (step.readOnlyCaseFolder)
+    fs::permissions(cases.path() / "Locked", fs::perms::owner_write,
+                    fs::perm_options::add);
+  EXPECT_EQ(run.result.status, DrawStatus::kRFailed);
+  const std::vector<fs::path> pictures = PicturePaths(batch);
+  ASSERT_EQ(run.result.pictures.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const PictureOutcome& p = run.result.pictures[i];
+    // Drawn only as the file at its path shows, never in part.
+    EXPECT_EQ(p.drawn, fs::exists(pictures[i])) << Describe(p);
+    if (fs::exists(pictures[i])) {
+      EXPECT_FALSE(Stamped(pictures[i])) << pictures[i];
+      EXPECT_GT(fs::file_size(pictures[i]), 0u);
+    }
+    if (!p.drawn) {
+      EXPECT_TRUE(p.error.starts_with(step.error)) << Describe(p);
+    }
+  }
+  // The later picture of a case R was moved out of is not drawn, there or
+  // where R was moved.
+  EXPECT_FALSE(run.result.pictures[1].drawn)
+      << Describe(run.result.pictures[1]);
+  EXPECT_FALSE(fs::exists(elsewhere / pictures[1].filename()));
+  if (step.readOnlyCaseFolder) {
+    EXPECT_EQ(run.result.pictures[0].error,
+              "the picture folder \"" +
+                  (cases.path() / "Locked" / "Pedigree plots").string() +
+                  "\" could not be made or entered");
+  }
+  // Nothing was drawn into the folder R was started in.
+  EXPECT_TRUE(fs::is_empty(workingFolder.path()));
+}
+
+TEST_F(BatchDrawingTest, APictureIsDrawnOnlyWholeAndWhereTheScriptSaysIt) {
+  TestFolder elsewhere;
+  const Misplaced steps[] = {
+      {"a disk that is full", "ulimit -f 2\ntrap '' XFSZ", "", false,
+       "the picture file is incomplete: "},
+      {"plot() moves R to another folder", "", elsewhere.str(), false,
+       "R's working folder was moved from the picture folder \""},
+  };
+  for (const Misplaced& step : steps)
+    ExpectDrawnOnlyWholeAndInPlace(step, elsewhere.path());
+}
+
+TEST_F(BatchDrawingTest, ACaseFolderThatCannotBeWrittenFailsItsPictures) {
+  if (IsSkipped()) return;
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root may write every folder; run again as nobody";
+  TestFolder elsewhere;
+  ExpectDrawnOnlyWholeAndInPlace({"a case folder that cannot be written", "",
+                                  "", true, "the picture folder \""},
+                                 elsewhere.path());
+}
+
+// Two pedigrees whose names give one picture file: the second is drawn
+// over the first, and the first is not counted as drawn, now or later.
+TEST_F(BatchDrawingTest, APictureDrawnOverByAnotherOfItsNameIsNotDrawn) {
+  TestFolder cases, output;
+  cases.Write("Same.kvr",
+              testing::OrdinaryCase(kTrio, {},
+                                    {{"H1: Per", {{0, 2}}, 0, 0},
+                                     {"H1- Per", {{1, 2}}, 0, 0},
+                                     {"H2", {{0, 2}}, 0, 0}}));
+  const BatchResult batch = Convert(cases, output);
+  ASSERT_EQ(ExpectedPictureCount(batch), 3);
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "the next run" : "the first run");
+    const Recorded run = DrawBatch(batch);
+    ASSERT_EQ(run.result.pictures.size(), 3u);
+    const PictureOutcome& over = run.result.pictures[0];
+    EXPECT_FALSE(over.drawn) << Describe(over);
+    EXPECT_FALSE(over.unchanged) << Describe(over);
+    EXPECT_EQ(over.error,
+              "the picture of \"H1- Per\" has the same file name and was "
+              "drawn over it");
+    EXPECT_TRUE(run.result.pictures[1].drawn);
+    EXPECT_TRUE(run.result.pictures[2].drawn);
+    EXPECT_NE(RunSummary(batch, &run.result).find("2 of 3 pictures drawn"),
+              std::string::npos)
+        << RunSummary(batch, &run.result);
+  }
+}
+
+// Stand-ins for R over several processes: one that says it drew every
+// picture where it liked and drew none where the script says, one that
+// floods its output. The failure counts every process's pictures, and
+// R's output is kept within one bound for the whole run.
+TEST_F(BatchDrawingTest, EveryProcessCountsInTheMessageAndTheOutputBound) {
+  TestFolder cases, output, standIns;
+  WriteCases(cases);
+  const BatchResult batch = Convert(cases, output);
+  // Each process tells a case and a picture for every png() of its script,
+  // at paths of its own.
+  const std::string lying =
+      "grep -E '^(mainDir <-|png\\()' \"$3\" | while read -r line; do\n"
+      "  case \"$line\" in mainDir*) tell case;; *) picture p.png;; esac\n"
+      "done\ntell end\n";
+  const std::string flood =
+      "head -c 3000000 /dev/zero | tr '\\0' e >&2\n" + lying;
+  for (const auto& [what, body] :
+       {std::pair<const char*, std::string>{"lying paths", lying},
+        {"a flood on every process", flood}}) {
+    SCOPED_TRACE(what);
+    BatchDrawOptions options;
+    options.jobs = 3;
+    options.draw.rscript =
+        testing::WriteStandIn(standIns.path(), "Rscript", body).string();
+    const Recorded run = DrawBatch(batch, options);
+    EXPECT_EQ(run.result.status, DrawStatus::kRFailed);
+    EXPECT_EQ(run.result.message,
+              "R ran the command script to its end, but 12 of 12 pictures "
+              "were not drawn.");
+    for (const PictureOutcome& p : run.result.pictures) {
+      EXPECT_FALSE(p.drawn) << Describe(p);
+      EXPECT_TRUE(p.error.starts_with("R wrote no picture file at \""))
+          << Describe(p);
+    }
+    EXPECT_LE(run.result.rOutput.size(), DriverOutput::kMaxOutput + 3 * 64);
+    for (const fs::path& picture : PicturePaths(batch))
+      EXPECT_FALSE(fs::exists(picture)) << picture;
   }
 }
 

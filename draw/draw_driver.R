@@ -177,7 +177,8 @@ local({
     }
     Watch()
     if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
-      Tell("done", if (nzchar(picture) && file_test("-f", picture)) 1 else 0)
+      # Where png() was told to write, whatever R's folder is now.
+      Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)
       picture <- NULL
     }
   }
