@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -236,6 +238,65 @@ TEST(MisbehavingRTest, AFailedPictureCountsAsDone) {
   EXPECT_FALSE(run.result.pictures[0].drawn);
   EXPECT_EQ(run.result.pictures[0].error, "boom");
   EXPECT_TRUE(run.result.pictures[1].drawn);
+}
+
+// What R began and did not finish is removed when the run is cancelled or
+// R dies, so that no empty or cut picture stays behind; a file of an
+// earlier run that R had not yet written over is left alone.
+TEST(MisbehavingRTest, AnUnfinishedPictureIsRemovedAndNothingElse) {
+  const std::string startA =
+      "tell start \"$(hex a.png)\" \"$(hex \"$dir/a.png\")\"\n";
+  const struct {
+    const char* name;
+    std::string earlier;  // "whole", "empty" or none: a.png before the run
+    std::string body;
+    std::string cancelAt;
+  } cases[] = {
+      {"cancelled with an empty picture begun", "",
+       ": > \"$dir/a.png\"\n" + startA + "exec sleep 300\n", "a.png"},
+      {"R dies with a picture cut short", "",
+       "png | head -c 30 > \"$dir/a.png\"\n" + startA + "kill -9 $$\n", ""},
+      {"cancelled before a whole earlier picture was drawn over", "whole",
+       startA + "exec sleep 300\n", "a.png"},
+      {"cancelled before an empty earlier file was drawn over", "empty",
+       startA + "exec sleep 300\n", "a.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    const fs::path script = folder.Write("Rcommands.R", "# stand-in\n");
+    const fs::path picture = folder.path() / "a.png";
+    const auto read = [&picture] {
+      std::ifstream in(picture, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    if (!c.earlier.empty()) {
+      const fs::path drawer = WriteStandIn(
+          folder.path(), "earlier", c.earlier == "whole" ? "png\n" : "");
+      ASSERT_EQ(std::system(("'" + drawer.string() + "' x x '" +
+                             script.string() + "' > '" + picture.string() +
+                             "'")
+                                .c_str()),
+                0);
+      fs::remove(folder.path() / "r.pid");
+      fs::last_write_time(picture, fs::last_write_time(picture) - 1h);
+    }
+    const std::string earlier = read();
+    const fs::path rscript = WriteStandIn(folder.path(), "Rscript", c.body);
+
+    const Drawn run = DrawWithin(script, rscript, c.cancelAt);
+
+    EXPECT_TRUE(run.endedInTime);
+    EXPECT_NE(run.result.status, DrawStatus::kDone);
+    EXPECT_EQ(fs::exists(picture), !c.earlier.empty());
+    if (!c.earlier.empty()) {
+      EXPECT_EQ(read(), earlier);
+    }
+    const long pid = RecordedPid(folder.path(), "r", 0s);
+    if (pid != 0) {
+      EXPECT_TRUE(GoneWithin(pid, 20s)) << pid;
+    }
+  }
 }
 
 }  // namespace
