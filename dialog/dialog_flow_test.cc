@@ -20,7 +20,11 @@
 #include "casefile/path_bytes.h"
 #include "convert/case_text_for_tests.h"
 #include "dialog/flow_for_tests.h"
+#include "draw/batch_drawing.h"
 #include "draw/fake_drawer_for_tests.h"
+#ifndef _WIN32
+#include "draw/stand_in_rscript_for_tests.h"
+#endif
 
 namespace quillfern {
 
@@ -583,6 +587,52 @@ TEST_F(DialogFlowTest, SavePromptOpensInTheCaseFolderThenWhereTheScriptWent) {
       (std::vector<std::string>{"/cases", output_.str(), "D:\\other cases",
                                 "D:\\other cases", output_.str()}));
 }
+
+#ifndef _WIN32
+// Cancel in the dialogs, with the real drawer and a stand-in R that has
+// begun the script's picture as an empty file: the file goes, and so does
+// R.
+TEST(DialogFlowRunTest, CancelLeavesNoEmptyPicture) {
+  namespace fs = std::filesystem;
+  TestFolder cases, output, standIns;
+  cases.Write("Case.kvr",
+              testing::OrdinaryCase(
+                  {{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                  {{"H1", {{0, 2}, {1, 2}}, 0, 0}}));
+  const fs::path picture = cases.path() / "Pedigree plots" / "Case - H1.png";
+  BatchDrawOptions options;
+  options.draw.rscript =
+      testing::WriteStandIn(
+          standIns.path(), "Rscript",
+          "echo $$ > '" + (standIns.path() / "r.pid").string() +
+              "'\n"
+              "mkdir -p '" +
+              picture.parent_path().string() + "'\n: > '" + picture.string() +
+              "'\ntell case\n"
+              "tell start \"$(hex 'Case - H1.png')\" \"$(hex '" +
+              picture.string() + "')\"\nexec sleep 300\n")
+          .string();
+  BatchPictureDrawer drawer(options);
+  FakeView view;
+  FakePlatform platform((output.path() / "Rcommands.R").string());
+  DialogFlow flow(view, platform, drawer);
+  view.flow = &flow;
+  flow.SetFolderPath(cases.str());
+  view.onProgress = [&](const DrawProgress&) { flow.OnCancelDrawing(); };
+
+  flow.OnDrawPictures();
+
+  ASSERT_FALSE(view.shown.empty());
+  EXPECT_FALSE(fs::exists(picture));
+  EXPECT_NE(view.statusLines.back().find("Drawing cancelled"),
+            std::string::npos)
+      << view.statusLines.back();
+  const long pid = testing::RecordedPid(standIns.path(), "r",
+                                        std::chrono::seconds(0));
+  ASSERT_NE(pid, 0);
+  EXPECT_TRUE(testing::GoneWithin(pid, std::chrono::seconds(20))) << pid;
+}
+#endif
 
 }  // namespace
 }  // namespace quillfern
