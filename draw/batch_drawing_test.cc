@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -682,6 +684,56 @@ TEST_F(BatchDrawingTest, EveryProcessCountsInTheMessageAndTheOutputBound) {
     for (const fs::path& picture : PicturePaths(batch))
       EXPECT_FALSE(fs::exists(picture)) << picture;
   }
+}
+
+// A FIFO at a picture's name: the run reads nothing that could block
+// before R starts, and R, stuck on it, is ended by a cancel.
+TEST_F(BatchDrawingTest, AFifoAtAPicturesNameHangsNothingACancelCannotEnd) {
+  TestFolder cases, output;
+  cases.Write("A.kvr", Ordinary(2));
+  const BatchResult batch = Convert(cases, output);
+  ASSERT_EQ(DrawBatch(batch).result.status, DrawStatus::kDone);
+  const fs::path fifo = PicturePaths(batch).at(1);
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool rStarted = false;
+  DrawResult result;
+  std::thread run([&] {
+    DrawResult drawn = DrawBatchPictures(
+        batch, {},
+        [&](const DrawProgress&) {
+          std::lock_guard lock(mutex);
+          rStarted = true;
+          ended.notify_all();
+        },
+        cancel);
+    std::lock_guard lock(mutex);
+    result = std::move(drawn);
+    done = true;
+    ended.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    // The case is drawn again: R starts, and gets stuck on the FIFO, or
+    // finds it no file to write.
+    ended.wait_for(lock, std::chrono::seconds(60),
+                   [&] { return done || rStarted; });
+    EXPECT_TRUE(rStarted || done);
+    cancel = true;
+    if (!ended.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+      ADD_FAILURE() << "the run did not end when cancelled";
+      // Free whatever waits on the FIFO, so that the test ends.
+      close(open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+    }
+  }
+  run.join();
+  EXPECT_NE(result.status, DrawStatus::kDone);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(TimeLeftTextTest, RoundsToWhatMatters) {
