@@ -153,6 +153,13 @@ TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
             DrawStatus::kDone,
             "",
             {"a.png", "b.png"}},
+           {"R floods its standard error in many pieces",
+            "head -c 3000000 /dev/zero | tr '\\0' e >&2\n" + drawBoth,
+            "",
+            nullptr,
+            DrawStatus::kDone,
+            "",
+            {"a.png", "b.png"}},
            {"thousands of starts count as the two pictures expected",
             "h=$(hex x.png)\ni=0\nwhile [ $i -lt 2000 ]; do tell start $h $h; "
             "i=$((i+1)); done\ntell end\n",
