@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quillfern {
 namespace {
@@ -82,6 +83,72 @@ TEST(DriverOutputTest, ALineTooLongIsCutAndNeverAnEvent) {
       start + std::string(DriverOutput::kMaxLine - start.size(), 'x');
   EXPECT_EQ(ReadInPieces(fits + "\n", 1000, 2).result.pictures.size(), 1u);
   EXPECT_TRUE(ReadInPieces(fits + "x\n", 1000, 2).result.pictures.empty());
+}
+
+// Records what the reader tells a checker: every picture it is given
+// counts as drawn.
+class RecordingChecker final : public PictureChecker {
+ public:
+  void Closed(std::size_t, bool rDrew, const std::string&,
+              PictureOutcome& picture) override {
+    picture.drawn = rDrew;
+  }
+  void Unfinished(std::size_t n, const std::string&) override {
+    unfinished.push_back(n);
+  }
+  void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
+                 bool clean) override {
+    cases.push_back(std::to_string(index) + ":" + std::to_string(first) + "-" +
+                    std::to_string(end) + (clean ? " clean" : " failed"));
+  }
+  std::vector<std::string> cases;
+  std::vector<std::size_t> unfinished;
+};
+
+// A case is over when the next begins or the script ends, and clean only
+// when no statement of it, nor of the header, failed; a case R never
+// finished is never over.
+TEST(DriverOutputTest, CasesEndCleanOnlyWithoutAnError) {
+  const std::string picture = "@quillfern start " + Hex("p.png") + " " +
+                              Hex("/p.png") + "\n@quillfern done 1\n";
+  const std::string error = "@quillfern error " + Hex("boom") + "\n";
+  const std::string kase = "@quillfern case\n";
+  const std::string end = "@quillfern end\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> cases;
+    std::vector<std::size_t> unfinished;
+  } steps[] = {
+      {"three cases, the second failing after its picture",
+       kase + picture + kase + picture + error + kase + picture + end,
+       {"0:0-1 clean", "1:1-2 failed", "2:2-3 clean"},
+       {}},
+      {"an error in the header fails every case",
+       error + kase + picture + kase + picture + end,
+       {"0:0-1 failed", "1:1-2 failed"},
+       {}},
+      {"R ends inside the second case, its picture begun",
+       kase + picture + kase + picture +
+           "@quillfern start " + Hex("q.png") + " " + Hex("/q.png") + "\n",
+       {"0:0-1 clean"},
+       {2}},
+      {"nothing after the end is a case",
+       kase + picture + end + kase + error + end,
+       {"0:0-1 clean"},
+       {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    DrawResult result;
+    RecordingChecker checker;
+    const DrawProgressCallback none;
+    DriverOutput output(8, none, checker, result);
+    output.StandardOutput(step.bytes);
+    output.Finish();
+    EXPECT_EQ(checker.cases, step.cases);
+    EXPECT_EQ(checker.unfinished, step.unfinished);
+  }
 }
 
 }  // namespace
