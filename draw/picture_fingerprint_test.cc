@@ -352,6 +352,9 @@ TEST(PictureFingerprintTest, EditOfTheSameLengthInsideAChunkIsNotCurrent) {
 }
 
 TEST(PictureFingerprintTest, StampsNamesAsLongAsTheSystemAllows) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the whole path would pass MAX_PATH";
+#endif
   TestFolder folder;
   const std::string name = std::string(251, 'n') + ".png";
   ASSERT_EQ(name.size(), 255u);
