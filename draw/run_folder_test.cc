@@ -35,8 +35,8 @@ class RunInAnotherProcess {
       {
         TemporaryRunFolder folder;
         std::string error;
-        answer = folder.Make(kPrefix, &error, parent) ? folder.path().string()
-                                                      : "";
+        answer =
+            folder.Make(kPrefix, &error, parent) ? folder.path().string() : "";
         answer += '\n';
         if (write(report[1], answer.data(), answer.size()) < 0) _exit(2);
         char byte;
