@@ -99,7 +99,8 @@ bool PictureIsComplete(const std::string& path, PictureFile* seen = nullptr,
 // same device, file number, size and modification time) holding the same
 // image: a picture another run or program put there since is left alone.
 // A run calls PictureIsComplete right after R closed the picture, then
-// StampPicture with what it saw.
+// StampPicture with what it saw. A stamped picture is a new file: a later
+// stamp with "seen" needs a new check first.
 //
 // False when the file is no complete PNG, is not a regular file, is not the
 // file "seen" names, the note is not fit, or the file cannot be rewritten
