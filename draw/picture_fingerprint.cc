@@ -1,15 +1,15 @@
 #include "draw/picture_fingerprint.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <random>
-#include <system_error>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <system_error>
 #include <vector>
 
 #include "batch/new_file.h"
@@ -171,8 +171,8 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
     const bool isStamp = !stamp.empty();
     const bool copy = !isStamp && type != "IEND";
     if (copy) write(header, 8);
-    if (!isStamp) image.Add(std::string_view(
-                      reinterpret_cast<const char*>(header), 8));
+    if (!isStamp)
+      image.Add(std::string_view(reinterpret_cast<const char*>(header), 8));
     if (maybeStamp) {
       if (copy) write(data.data(), data.size());
       if (!isStamp) image.Add(data);
@@ -203,7 +203,8 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
   }
   if (imageChunks == 0) return fail(PictureCheck::kMalformed);
   char extra;
-  if (std::fread(&extra, 1, 1, in) != 0) return fail(PictureCheck::kDataAfterEnd);
+  if (std::fread(&extra, 1, 1, in) != 0)
+    return fail(PictureCheck::kDataAfterEnd);
   if (std::ferror(in) || !written) return fail(PictureCheck::kUnreadable);
   walk.check = PictureCheck::kComplete;
   walk.image = image.HexDigest();
@@ -426,8 +427,7 @@ PictureCheck CheckPicture(const std::string& path, PictureFile* seen) {
 bool PictureIsComplete(const std::string& path, PictureFile* seen,
                        std::string* why) {
   const PictureCheck check = CheckPicture(path, seen);
-  if (check != PictureCheck::kComplete && why)
-    *why = PictureCheckText(check);
+  if (check != PictureCheck::kComplete && why) *why = PictureCheckText(check);
   return check == PictureCheck::kComplete;
 }
 

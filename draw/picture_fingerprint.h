@@ -1,7 +1,8 @@
-// What a picture was drawn from, kept inside the picture itself: a PNG
-// text chunk that names a digest of everything that draws it, so that a
-// later run can leave a current picture alone without any file of its own
-// in the user's folders.
+// A picture's file: when it counts as drawn (a regular file holding a whole
+// PNG), and what it was drawn from, kept inside the picture itself: a PNG
+// text chunk that names a digest of everything that draws it and of the
+// image, so that a later run can leave a current picture alone without any
+// file of its own in the user's folders.
 #ifndef QUILLFERN_DRAW_PICTURE_FINGERPRINT_H_
 #define QUILLFERN_DRAW_PICTURE_FINGERPRINT_H_
 
@@ -54,16 +55,16 @@ struct PictureFile {
 
 // What a check of a picture's file found.
 enum class PictureCheck {
-  kComplete,       // a whole PNG
-  kMissing,        // nothing at the path
-  kNotRegularFile, // a folder, a FIFO, a device
-  kUnreadable,     // there, but it cannot be opened or read
-  kEmpty,          // 0 bytes
-  kNoPng,          // no PNG signature
-  kCutShort,       // ends inside a chunk or before IEND
-  kBadCrc,         // a chunk whose CRC does not match its bytes
-  kMalformed,      // IHDR not first, no IDAT, a chunk too long, a bad IEND
-  kDataAfterEnd,   // bytes behind IEND
+  kComplete,        // a whole PNG
+  kMissing,         // nothing at the path
+  kNotRegularFile,  // a folder, a FIFO, a device
+  kUnreadable,      // there, but it cannot be opened or read
+  kEmpty,           // 0 bytes
+  kNoPng,           // no PNG signature
+  kCutShort,        // ends inside a chunk or before IEND
+  kBadCrc,          // a chunk whose CRC does not match its bytes
+  kMalformed,       // IHDR not first, no IDAT, a chunk too long, a bad IEND
+  kDataAfterEnd,    // bytes behind IEND
 };
 
 // A short text for the user: "the file is cut short", ...; to follow
@@ -98,7 +99,8 @@ bool PictureIsComplete(const std::string& path, PictureFile* seen = nullptr,
 // same device, file number, size and modification time) holding the same
 // image: a picture another run or program put there since is left alone.
 // A run calls PictureIsComplete right after R closed the picture, then
-// StampPicture with what it saw.
+// StampPicture with what it saw. A stamped picture is a new file: a later
+// stamp with "seen" needs a new check first.
 //
 // False when the file is no complete PNG, is not a regular file, is not the
 // file "seen" names, the note is not fit, or the file cannot be rewritten

@@ -63,7 +63,8 @@ std::uint32_t Crc(std::string_view bytes) {
   std::uint32_t crc = 0xffffffffu;
   for (const char b : bytes) {
     crc ^= static_cast<unsigned char>(b);
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
   }
   return crc ^ 0xffffffffu;
 }
@@ -87,8 +88,8 @@ const std::string kIend = Chunk("IEND", "");
 // A PNG as far as its chunk layout goes: the checks read chunks, not pixels.
 std::string Png(const std::string& pixels) {
   return kSignature + Chunk("IHDR", std::string(13, '\1')) +
-         Chunk("tEXt", std::string("Software\0R", 10)) +
-         Chunk("IDAT", pixels) + kIend;
+         Chunk("tEXt", std::string("Software\0R", 10)) + Chunk("IDAT", pixels) +
+         kIend;
 }
 
 TEST(PictureFingerprintTest, StampedPictureIsCurrentUntilChanged) {
@@ -186,12 +187,11 @@ TEST(PictureIsCompleteTest, TellsWholePngsFromDamagedOnesAndOtherFiles) {
       {"bytes after IEND", whole + "x", PictureCheck::kDataAfterEnd},
       {"a second IEND", whole + kIend, PictureCheck::kDataAfterEnd},
       {"no PNG", "GIF89a" + whole.substr(6), PictureCheck::kNoPng},
-      {"no IDAT",
-       kSignature + Chunk("IHDR", std::string(13, '\1')) + kIend,
+      {"no IDAT", kSignature + Chunk("IHDR", std::string(13, '\1')) + kIend,
        PictureCheck::kMalformed},
       {"IHDR not first",
-       kSignature + Chunk("tEXt", "a\0b") + Chunk("IHDR", std::string(13, '\1')) +
-           Chunk("IDAT", "x") + kIend,
+       kSignature + Chunk("tEXt", "a\0b") +
+           Chunk("IHDR", std::string(13, '\1')) + Chunk("IDAT", "x") + kIend,
        PictureCheck::kMalformed},
       {"IEND with data",
        kSignature + Chunk("IHDR", std::string(13, '\1')) + Chunk("IDAT", "x") +
@@ -352,6 +352,9 @@ TEST(PictureFingerprintTest, EditOfTheSameLengthInsideAChunkIsNotCurrent) {
 }
 
 TEST(PictureFingerprintTest, StampsNamesAsLongAsTheSystemAllows) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the whole path would pass MAX_PATH";
+#endif
   TestFolder folder;
   const std::string name = std::string(251, 'n') + ".png";
   ASSERT_EQ(name.size(), 255u);
@@ -390,15 +393,15 @@ TEST(PictureFingerprintTest, StampsOnlyTheFileThatWasChecked) {
        }},
       {"rewritten in place, as long",
        [&] {
-         std::fstream out(path, std::ios::binary | std::ios::in |
-                                    std::ios::out);
+         std::fstream out(path,
+                          std::ios::binary | std::ios::in | std::ios::out);
          out.write(other.data(), static_cast<std::streamsize>(other.size()));
        }},
       {"rewritten in place, as long, within one tick of the clock",
        [&] {
          const auto time = std::filesystem::last_write_time(path);
-         std::fstream out(path, std::ios::binary | std::ios::in |
-                                    std::ios::out);
+         std::fstream out(path,
+                          std::ios::binary | std::ios::in | std::ios::out);
          out.write(other.data(), static_cast<std::streamsize>(other.size()));
          out.close();
          std::filesystem::last_write_time(path, time);
@@ -412,8 +415,7 @@ TEST(PictureFingerprintTest, StampsOnlyTheFileThatWasChecked) {
     c.change();
     const std::string before = ReadBytes(path);
     const bool unchanged = std::string_view(c.what) == "nothing changed";
-    EXPECT_EQ(StampPicture(path.string(), "f", "", &seen), unchanged)
-        << c.what;
+    EXPECT_EQ(StampPicture(path.string(), "f", "", &seen), unchanged) << c.what;
     EXPECT_EQ(PictureIsCurrent(path.string(), "f"), unchanged) << c.what;
     if (!unchanged) {
       EXPECT_EQ(ReadBytes(path), before) << c.what;

@@ -34,9 +34,8 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
   // itself does not wait (O_NONBLOCK) in case a FIFO took the file's place
   // in between, and what was opened is looked at again.
   if (!S_ISREG(before.st_mode)) return OpenRegularResult::kNotRegularFile;
-  const int fd = open(path.c_str(),
-                      (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK |
-                          O_NOCTTY | O_CLOEXEC);
+  const int fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) |
+                                        O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return errno == ENOENT ? OpenRegularResult::kMissing
                            : OpenRegularResult::kFailed;

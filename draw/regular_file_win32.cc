@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 
@@ -58,8 +58,9 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
     CloseHandle(handle);
     return OpenRegularResult::kNotRegularFile;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                                 (forWriting ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+  const int fd =
+      _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                      (forWriting ? _O_RDWR : _O_RDONLY) | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
     return OpenRegularResult::kFailed;
