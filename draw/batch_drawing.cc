@@ -403,7 +403,6 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
   }
 }
 
-// One DrawResult from the parts', in the script's order.
 // Two pictures of the script at one path: the later one is drawn over the
 // earlier, which is then not there to be seen, whatever R said of it.
 void MarkOverwritten(const std::vector<CaseWork>& work,
@@ -426,6 +425,7 @@ void MarkOverwritten(const std::vector<CaseWork>& work,
   }
 }
 
+// One DrawResult from the parts', in the script's order.
 DrawResult Merge(const std::vector<CaseWork>& work,
                  const std::vector<Part>& parts, int toDraw) {
   DrawResult merged;

@@ -26,12 +26,17 @@ struct BatchDrawOptions {
 // drawn again unless every one of its pictures carries the fingerprint of
 // what draws it now (its statements, the script's header and keep-going
 // lines, the picture's size and name, the installed Kestrova package);
-// each picture drawn without a problem gets that fingerprint. When nothing
-// is to be drawn, no R is started. The cases to draw are shared out over
-// up to options.jobs R processes, each given whole cases in script order.
+// once R has gone past a case none of whose statements failed, each of its
+// pictures gets that fingerprint, when its file is still the one checked
+// right after R closed it. When nothing is to be drawn, no R is started.
+// The cases to draw are shared out over up to options.jobs R processes,
+// each given whole cases in script order.
 //
 // The result is what one DrawPictures run over the script gives, in the
-// script's order, with current pictures as drawn and unchanged. Progress
+// script's order, with current pictures as drawn and unchanged; a picture
+// counts as drawn only when a whole PNG of this run lies at the path the
+// script names (its ExpectedPicture's folder and file), and R's output is
+// kept up to DriverOutput::kMaxOutput for all processes together. Progress
 // counts the pictures of all processes together (of those to draw), with
 // each picture's place in the script and the time left once known, and is
 // reported on the calling thread. Setting "cancel" ends every R process.
