@@ -104,6 +104,11 @@ TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {
             "while [ $i -lt 1000 ]; do tell start $h $h; i=$((i+1)); done\n"
             "tell end\n",
             "0 of 2 pictures drawn\n" + missing},
+           // Whole pictures, each said to be drawn, at paths of R's own.
+           {"tell case\n"
+            "picture 'Case - H1- Per is the father.png'\n"
+            "picture 'Case - H2- Kari is the mother.png'\ntell end\n",
+            "0 of 2 pictures drawn\n" + missing},
        }) {
     SCOPED_TRACE(c.body);
     TestFolder cases;
