@@ -27,6 +27,9 @@ class DriverOutput {
   static constexpr std::size_t kMaxLine = std::size_t{1} << 18;
   // R's output is kept for the report up to this size.
   static constexpr std::size_t kMaxOutput = std::size_t{1} << 20;
+  // The pictures' accounts (persons drawn apart, placeholders) are kept up
+  // to this many bytes of names in all.
+  static constexpr std::size_t kMaxAccount = std::size_t{1} << 20;
 
   // "result", "onProgress" and "written" must outlive the reader. Outcomes
   // go to result.pictures and R's output to result.rOutput.
@@ -57,6 +60,8 @@ class DriverOutput {
   void Event(std::string_view line);
   void Close(bool drawnByR);
   void Progress();
+  // Whether "bytes" more of account fit; marks the open picture cut if not.
+  bool AccountRoom(std::size_t bytes);
 
   const int expected_;
   const DrawProgressCallback& onProgress_;
@@ -72,6 +77,7 @@ class DriverOutput {
   bool reachedEnd_ = false;
   int errors_ = 0;
   std::string firstError_;
+  std::size_t accountBytes_ = 0;
 };
 
 }  // namespace quillfern
