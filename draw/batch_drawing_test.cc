@@ -124,13 +124,13 @@ std::string Describe(const PictureOutcome& p) {
     account += " " + added.label + (added.father ? " father of " : " mother of ") +
                added.child;
   }
-  return p.file + (p.drawn ? " drawn" : " not drawn") + account +
+  return p.file + (p.drawn ? " drawn" : " not drawn") +
          (p.unchanged ? " unchanged" : "") +
          (p.refused ? (p.personsOnly ? " refused as persons: "
                                      : " refused as reason: ") +
                           p.reason
                     : "") +
-         (p.error.empty() ? "" : " error: " + p.error);
+         (p.error.empty() ? "" : " error: " + p.error) + account;
 }
 
 std::vector<std::string> Described(const DrawResult& result) {
