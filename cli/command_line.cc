@@ -22,6 +22,7 @@
 #include "draw/batch_drawing.h"
 #include "draw/drawing_run.h"
 #include "report/html_report.h"
+#include "report/run_summary.h"
 
 namespace quillfern {
 
@@ -245,19 +246,14 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
 // names them, picture by picture, with the placeholders the package adds.
 void ReportAccounts(const DrawResult& draw, bool verbose,
                     std::ostream& report) {
-  std::size_t apart = 0;
-  std::size_t leftOut = 0;
-  for (const PictureOutcome& picture : draw.pictures) {
-    if (!picture.drawnApart.empty()) ++apart;
-    if (!picture.leftOut.empty()) ++leftOut;
-  }
-  if (apart > 0) {
-    report << Counted(apart, "picture", "pictures")
+  const PictureAccountCounts counts = CountPictureAccounts(draw);
+  if (counts.drawnApart > 0) {
+    report << Counted(counts.drawnApart, "picture", "pictures")
            << " with persons drawn apart (no parent or child in the "
               "pedigree)\n";
   }
-  if (leftOut > 0) {
-    report << Counted(leftOut, "picture", "pictures")
+  if (counts.leftOut > 0) {
+    report << Counted(counts.leftOut, "picture", "pictures")
            << " with persons left out (no parent or child in the pedigree), "
               "named in the report\n";
   }

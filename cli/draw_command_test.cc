@@ -224,12 +224,12 @@ TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
   cases_.Write(
       "Site.kvr",
       testing_files::DviCase(testing_files::FamiliesSection(
-          {FamilyText("Moe",
-                      {{"Daughter", "Female", 1},
-                       {"Spouse", "Female", 0},
-                       {"Other", "Female", 1}},
-                      {{}, {{"Missing person", "Daughter"},
-                            {"Spouse", "Daughter"}}}),
+          {FamilyText(
+               "Moe",
+               {{"Daughter", "Female", 1},
+                {"Spouse", "Female", 0},
+                {"Other", "Female", 1}},
+               {{}, {{"Missing person", "Daughter"}, {"Spouse", "Daughter"}}}),
            FamilyText("Berg", {{"Ola", "Male", 0}, {"Per", "Male", 1}},
                       {{}, {{"Ola", "Per"}}})})));
   const std::string script = (output_.path() / "Rcommands.R").string();
@@ -244,8 +244,8 @@ TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
         "  Moe.png: drawn apart: Other\n"
         "  Berg.png: drawn apart: Missing person; added by the package: "
         "added 1 (placeholder mother of Per)\n"}) {
-    EXPECT_NE(outcome.report.find(part), std::string::npos)
-        << part << "\nin\n" << outcome.report;
+    EXPECT_NE(outcome.report.find(part), std::string::npos) << part << "\nin\n"
+                                                            << outcome.report;
   }
   const std::string html =
       ReadBytes((output_.path() / "Rcommands.html").string());

@@ -41,8 +41,8 @@ std::string Block(std::string_view genders, std::string_view dadid,
          "), sex=genders)\n"
          "png(\"F.png\", width=500, height=450)\n"
          "plot(ped1, affected=c(" +
-         std::string(affected) +
-         "),cex=0.8, mar = c(4, 2, 4, 2),col=c(" + std::string(colour) +
+         std::string(affected) + "),cex=0.8, mar = c(4, 2, 4, 2),col=c(" +
+         std::string(colour) +
          "), angle=45, density=25); title(\"F\");\n"
          "dev.off()\n";
 }
@@ -67,39 +67,77 @@ TEST(MissingPersonSex, FollowsTheLinksOfTheSecondPedigree) {
   const Case cases[] = {
       {"father: the other parent is female",
        {{"Missing person", "Daughter"}, {"Spouse", "Daughter"}},
-       male, R"("Missing person",NA,NA,NA,NA)", R"("Spouse",NA,NA,NA,NA)",
-       "1,0,1,0,0", "1,1,1,1,2", false},
+       male,
+       R"("Missing person",NA,NA,NA,NA)",
+       R"("Spouse",NA,NA,NA,NA)",
+       "1,0,1,0,0",
+       "1,1,1,1,2",
+       false},
       {"father, named after the mother, of two children",
-       {{"Spouse", "Daughter"}, {"Missing person", "Daughter"},
+       {{"Spouse", "Daughter"},
+        {"Missing person", "Daughter"},
         {"Missing person", "Son"}},
-       male, R"("Missing person",NA,NA,"Missing person",NA)",
-       R"("Spouse",NA,NA,NA,NA)", "1,0,1,0,0,0", "1,1,1,1,2,1", false},
+       male,
+       R"("Missing person",NA,NA,"Missing person",NA)",
+       R"("Spouse",NA,NA,NA,NA)",
+       "1,0,1,0,0,0",
+       "1,1,1,1,2,1",
+       false},
       {"mother: the other parent is male",
        {{"Missing person", "Daughter"}, {"Husband", "Daughter"}},
-       female, R"("Husband",NA,NA,NA,NA)", R"("Missing person",NA,NA,NA,NA)",
-       "1,0,1,0,0", "1,1,1,1,2", false},
+       female,
+       R"("Husband",NA,NA,NA,NA)",
+       R"("Missing person",NA,NA,NA,NA)",
+       "1,0,1,0,0",
+       "1,1,1,1,2",
+       false},
       {"father of one child and mother of another: kept female",
-       {{"Missing person", "Daughter"}, {"Spouse", "Daughter"},
-        {"Missing person", "Son"}, {"Husband", "Son"}},
-       female, R"(NA,NA,NA,"Husband",NA)",
-       R"("Spouse",NA,NA,"Missing person",NA)", "1,0,1,0,0,0",
-       "1,1,1,1,2,1", true},
+       {{"Missing person", "Daughter"},
+        {"Spouse", "Daughter"},
+        {"Missing person", "Son"},
+        {"Husband", "Son"}},
+       female,
+       R"(NA,NA,NA,"Husband",NA)",
+       R"("Spouse",NA,NA,"Missing person",NA)",
+       "1,0,1,0,0,0",
+       "1,1,1,1,2,1",
+       true},
       {"one child with a mother and a father besides: kept female",
-       {{"Missing person", "Daughter"}, {"Spouse", "Daughter"},
+       {{"Missing person", "Daughter"},
+        {"Spouse", "Daughter"},
         {"Husband", "Daughter"}},
-       female, R"("Husband",NA,NA,NA,NA)", R"("Spouse",NA,NA,NA,NA)",
-       "1,0,1,0,0", "1,1,1,1,2", true},
+       female,
+       R"("Husband",NA,NA,NA,NA)",
+       R"("Spouse",NA,NA,NA,NA)",
+       "1,0,1,0,0",
+       "1,1,1,1,2",
+       true},
       {"a parent with no other parent named: kept female",
-       {{"Missing person", "Son"}}, female, "NA,NA,NA,NA,NA",
-       R"(NA,NA,NA,"Missing person",NA)", "1,0,1,0,0,0", "1,1,1,1,2,1",
+       {{"Missing person", "Son"}},
+       female,
+       "NA,NA,NA,NA,NA",
+       R"(NA,NA,NA,"Missing person",NA)",
+       "1,0,1,0,0,0",
+       "1,1,1,1,2,1",
        false},
       {"only a child",
-       {{"Husband", "Missing person"}, {"Spouse", "Missing person"},
+       {{"Husband", "Missing person"},
+        {"Spouse", "Missing person"},
         {"Husband", "Son"}},
-       female, R"(NA,NA,NA,"Husband","Husband")",
-       R"(NA,NA,NA,NA,"Spouse")", "1,0,1,0,0,0", "1,1,1,1,2,1", false},
-      {"no links", {}, female, "NA,NA,NA,NA,NA", "NA,NA,NA,NA,NA",
-       "1,0,1,0,0", "1,1,1,1,2", false},
+       female,
+       R"(NA,NA,NA,"Husband","Husband")",
+       R"(NA,NA,NA,NA,"Spouse")",
+       "1,0,1,0,0,0",
+       "1,1,1,1,2,1",
+       false},
+      {"no links",
+       {},
+       female,
+       "NA,NA,NA,NA,NA",
+       "NA,NA,NA,NA,NA",
+       "1,0,1,0,0",
+       "1,1,1,1,2",
+       false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -121,11 +159,11 @@ TEST(MissingPersonSex, FollowsTheLinksOfTheSecondPedigree) {
 
 // The entries of one vector line of a block ("genders <- c(...)"), for
 // names without commas.
-std::vector<std::string> Entries(std::string_view block,
-                                 std::string_view start,
+std::vector<std::string> Entries(std::string_view block, std::string_view start,
                                  std::string_view end) {
   const std::size_t from = block.find(start);
-  if (from == std::string_view::npos) return {"(no " + std::string(start) + ")"};
+  if (from == std::string_view::npos)
+    return {"(no " + std::string(start) + ")"};
   const std::size_t begin = from + start.size();
   const std::string_view inside =
       block.substr(begin, block.find(end, begin) - begin);
@@ -185,8 +223,8 @@ TEST(MissingPersonSex, ChangesOnlyTheBlocksOfMissingFathers) {
           random() % 2 ? names.back() : names[random() % names.size()];
       links.emplace_back(parent, names[random() % names.size()]);
     }
-    const std::string text = FamiliesSection(
-        {FamilyText("F", persons, {{}, links})});
+    const std::string text =
+        FamiliesSection({FamilyText("F", persons, {{}, links})});
     CaseReader reader(text);
     std::string_view line;
     ASSERT_TRUE(reader.ReadLine(&line));  // the marker

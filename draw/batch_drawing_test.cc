@@ -121,8 +121,8 @@ std::string Describe(const PictureOutcome& p) {
   for (const std::string& name : p.drawnApart) account += " apart: " + name;
   for (const std::string& name : p.leftOut) account += " left out: " + name;
   for (const PlaceholderParent& added : p.placeholders) {
-    account += " " + added.label + (added.father ? " father of " : " mother of ") +
-               added.child;
+    account += " " + added.label +
+               (added.father ? " father of " : " mother of ") + added.child;
   }
   return p.file + (p.drawn ? " drawn" : " not drawn") +
          (p.unchanged ? " unchanged" : "") +
@@ -241,7 +241,8 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   for (const char* part :
        {"<tr><th>Pictures drawn</th><td>12</td></tr>\n"
         "<tr><th>Pictures unchanged</th><td>12</td></tr>\n"
-        "<tr><th>Pedigrees refused by the Kestrova package</th><td>1</td></tr>\n",
+        "<tr><th>Pedigrees refused by the Kestrova "
+        "package</th><td>1</td></tr>\n",
         "Every picture was current, so R was not started: 12 of 12 pictures "
         "drawn, 12 of them unchanged since they were last drawn.",
         "<img src=\"file://",

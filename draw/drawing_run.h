@@ -39,7 +39,7 @@ enum class DrawStatus {
 // A parent the package adds to a person of whom the pedigree gives only
 // the other parent.
 struct PlaceholderParent {
-  std::string label;  // as the package draws it: "added 1", "added 2", ...
+  std::string label;    // as the package draws it: "added 1", "added 2", ...
   bool father = false;  // the placeholder father; else mother
   std::string child;
 };

@@ -96,8 +96,8 @@ namespace {
 // malformed account line is R's output.
 TEST(DriverOutputTest, AccountGoesToTheOpenPicture) {
   const std::string bytes =
-      "@quillfern apart drawn " + Hex("Before") + "\n" +
-      "@quillfern start " + Hex("a.png") + " " + Hex("/written/a.png") + "\n" +
+      "@quillfern apart drawn " + Hex("Before") + "\n" + "@quillfern start " +
+      Hex("a.png") + " " + Hex("/written/a.png") + "\n" +
       "@quillfern apart drawn " + Hex("Other") + "\n" +
       "@quillfern apart drawn " + Hex("Missing person") + "\n" +
       "@quillfern added " + Hex("added 1") + " father " + Hex("Daughter") +

@@ -194,8 +194,8 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
           !ReadLabelledName(reader, &childName, &childLine, rejection)) {
         return false;
       }
-      if (p == 1 && !ResolveRelation(*index, parentName, parentLine,
-                                     childName, family->links, rejection)) {
+      if (p == 1 && !ResolveRelation(*index, parentName, parentLine, childName,
+                                     family->links, rejection)) {
         return false;
       }
     }

@@ -92,7 +92,8 @@ bool Same(const PictureOutcome& a, const PictureOutcome& b) {
 std::size_t AccountBytes(const DrawResult& result) {
   std::size_t bytes = 0;
   for (const PictureOutcome& picture : result.pictures) {
-    for (const std::string& name : picture.drawnApart) bytes += name.size() + 16;
+    for (const std::string& name : picture.drawnApart)
+      bytes += name.size() + 16;
     for (const std::string& name : picture.leftOut) bytes += name.size() + 16;
     for (const quillfern::PlaceholderParent& added : picture.placeholders)
       bytes += added.label.size() + added.child.size() + 16;

@@ -333,7 +333,8 @@ void AppendAccount(const ExpectedPicture& picture, const PictureOutcome* drawn,
       const PlaceholderParent& added = drawn->placeholders[i];
       if (i > 0) out += ", ";
       AppendHtml(added.label, out);
-      out += added.father ? " (placeholder father of " : " (placeholder mother of ";
+      out += added.father ? " (placeholder father of "
+                          : " (placeholder mother of ";
       AppendHtml(added.child, out);
       out += ')';
     }

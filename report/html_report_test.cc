@@ -205,8 +205,8 @@ TEST(HtmlReportTest, EachPictureGivesItsAccount) {
       "<p class=\"note\">The links name the missing person both a father "
       "and a mother, so the missing person is drawn as a woman, as the case "
       "file reads.</p>\n";
-  EXPECT_NE(Body(ReportHtml(batch, nullptr, "")).find(
-                "<li>Hansen.png" + note + "</li>\n"),
+  EXPECT_NE(Body(ReportHtml(batch, nullptr, ""))
+                .find("<li>Hansen.png" + note + "</li>\n"),
             std::string::npos);
 
   DrawResult draw;

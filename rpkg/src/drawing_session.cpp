@@ -115,7 +115,8 @@ namespace {
 
 cpp11::writable::strings Strings(const std::vector<std::string>& texts) {
   cpp11::writable::strings strings;
-  for (const std::string& text : texts) strings.push_back(cpp11::r_string(text));
+  for (const std::string& text : texts)
+    strings.push_back(cpp11::r_string(text));
   return strings;
 }
 
@@ -158,9 +159,8 @@ cpp11::writable::list PictureColumns(const BatchResult& batch,
   }
   return cpp11::writable::list(
       {"file"_nm = file, "pedigree"_nm = pedigree, "picture"_nm = picture,
-       "status"_nm = status, "refusal"_nm = refusal,
-       "drawn_apart"_nm = apart, "left_out"_nm = leftOut,
-       "placeholders"_nm = placeholders});
+       "status"_nm = status, "refusal"_nm = refusal, "drawn_apart"_nm = apart,
+       "left_out"_nm = leftOut, "placeholders"_nm = placeholders});
 }
 
 }  // namespace

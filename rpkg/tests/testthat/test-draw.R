@@ -69,8 +69,10 @@ test_that("refused pedigrees are drawn the keep-going way and counted", {
   pictures <- attr(cases, "pictures")
   expect_equal(nrow(pictures), 7L)
   expect_equal(sum(!is.na(pictures$refusal)), length(refused))
-  expect_match(pictures$refusal[pictures$file == "Duo.kvr"],
-               "without any relations", fixed = TRUE)
+  duo <- pictures[pictures$file == "Duo.kvr", ]
+  expect_equal(duo$pedigree, c("H1- AF is the father", "H2- Unrelated"))
+  expect_equal(duo$refusal[1], NA_character_)
+  expect_match(duo$refusal[2], "without any relations", fixed = TRUE)
 })
 
 test_that("the pictures table gives each picture's persons drawn apart and added", {
