@@ -196,7 +196,9 @@ TEST(CaseOutcomeTest, FamilyPicturesSayWhetherTheLinksDisagree) {
   TestFolder cases;
   TestFolder output;
   const std::vector<testing_files::PersonText> persons = {
-      {"Wife", "Female", 1}, {"Husband", "Male", 0}, {"Son", "Male", 0},
+      {"Wife", "Female", 1},
+      {"Husband", "Male", 0},
+      {"Son", "Male", 0},
       {"Daughter", "Female", 0}};
   const testing_files::PedigreeText father = {{"Missing person", "Son"},
                                               {"Wife", "Son"}};
