@@ -35,6 +35,9 @@ struct ExpectedPicture {
   std::string folder;  // the picture folder, as the script names it to R
   std::string file;    // the file name the script passes to png()
   std::string title;   // the title drawn on it
+  // A DVI family whose links name its missing person both a father and a
+  // mother: the missing person is drawn female, as the case file reads.
+  bool missingPersonLinksDisagree = false;
 };
 
 // What became of one entry of the case list, kept for the report.

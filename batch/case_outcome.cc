@@ -81,8 +81,12 @@ CaseOutcome MakeCaseOutcome(const std::string& folderPath,
   const std::string folder = PictureFolder(paths, isDvi);
   if (isDvi) {
     // Each family's picture is named after the family alone.
+    const std::vector<bool> disagree = content->familyLinksDisagree();
     for (std::string& title : content->familyTitles()) {
       ExpectedPicture picture;
+      picture.missingPersonLinksDisagree =
+          outcome.pictures.size() < disagree.size() &&
+          disagree[outcome.pictures.size()];
       picture.folder = folder;
       picture.file = PictureFileName(title) + ".png";
       picture.title = std::move(title);

@@ -190,5 +190,38 @@ TEST(CaseOutcomeTest, RealListingFileIsTheUsersFile) {
         {}}});
 }
 
+// Each family's picture says whether its links disagree on the missing
+// person, in the order of the families.
+TEST(CaseOutcomeTest, FamilyPicturesSayWhetherTheLinksDisagree) {
+  TestFolder cases;
+  TestFolder output;
+  const std::vector<testing_files::PersonText> persons = {
+      {"Wife", "Female", 1},
+      {"Husband", "Male", 0},
+      {"Son", "Male", 0},
+      {"Daughter", "Female", 0}};
+  const testing_files::PedigreeText father = {{"Missing person", "Son"},
+                                              {"Wife", "Son"}};
+  testing_files::PedigreeText both = father;
+  both.push_back({"Missing person", "Daughter"});
+  both.push_back({"Husband", "Daughter"});
+  cases.Write("Site.kvr",
+              DviCase(FamiliesSection({FamilyText("A", persons, {{}, father}),
+                                       FamilyText("B", persons, {{}, both}),
+                                       FamilyOf("C")})));
+  FakePlatform platform((output.path() / "out.R").string());
+
+  const BatchResult result = RunBatch(cases.str(), false, platform);
+
+  const auto site =
+      std::find_if(result.cases.begin(), result.cases.end(),
+                   [](const CaseOutcome& c) { return c.path == "Site.kvr"; });
+  ASSERT_NE(site, result.cases.end());
+  std::vector<bool> disagree;
+  for (const ExpectedPicture& picture : site->pictures)
+    disagree.push_back(picture.missingPersonLinksDisagree);
+  EXPECT_EQ(disagree, (std::vector<bool>{false, true, false}));
+}
+
 }  // namespace
 }  // namespace quillfern

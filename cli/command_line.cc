@@ -22,6 +22,7 @@
 #include "draw/batch_drawing.h"
 #include "draw/drawing_run.h"
 #include "report/html_report.h"
+#include "report/run_summary.h"
 
 namespace quillfern {
 
@@ -241,6 +242,53 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
   }
 }
 
+// Counts the pictures with persons the package does not draw; "verbose"
+// names them, picture by picture, with the placeholders the package adds.
+void ReportAccounts(const DrawResult& draw, bool verbose,
+                    std::ostream& report) {
+  const PictureAccountCounts counts = CountPictureAccounts(draw);
+  if (counts.drawnApart > 0) {
+    report << Counted(counts.drawnApart, "picture", "pictures")
+           << " with persons drawn apart (no parent or child in the "
+              "pedigree)\n";
+  }
+  if (counts.leftOut > 0) {
+    report << Counted(counts.leftOut, "picture", "pictures")
+           << " with persons left out (no parent or child in the pedigree), "
+              "named in the report\n";
+  }
+  if (!verbose) return;
+  const auto names = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      text += (i > 0 ? ", " : "") + Printable(list[i]);
+    return text;
+  };
+  for (const PictureOutcome& picture : draw.pictures) {
+    std::vector<std::string> parts;
+    if (!picture.drawnApart.empty())
+      parts.push_back("drawn apart: " + names(picture.drawnApart));
+    if (!picture.leftOut.empty())
+      parts.push_back("left out: " + names(picture.leftOut));
+    if (!picture.placeholders.empty()) {
+      std::string added = "added by the package: ";
+      for (std::size_t i = 0; i < picture.placeholders.size(); ++i) {
+        const PlaceholderParent& placeholder = picture.placeholders[i];
+        added += (i > 0 ? ", " : "") + Printable(placeholder.label) +
+                 (placeholder.father ? " (placeholder father of "
+                                     : " (placeholder mother of ") +
+                 Printable(placeholder.child) + ")";
+      }
+      parts.push_back(std::move(added));
+    }
+    if (parts.empty()) continue;
+    report << "  " << Printable(picture.file) << ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      report << (i > 0 ? "; " : "") << parts[i];
+    report << '\n';
+  }
+}
+
 // Runs R on the written script; returns the exit code for its outcome.
 int Draw(const Arguments& arguments, const BatchResult& batch,
          std::ostream& report, bool reportIsTerminal, DrawResult* draw) {
@@ -277,6 +325,7 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
                 "way";
     }
     report << '\n';
+    ReportAccounts(*draw, arguments.verbose, report);
   }
   switch (draw->status) {
     case DrawStatus::kDone:

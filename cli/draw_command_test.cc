@@ -14,6 +14,7 @@
 #include "cli/command_line.h"
 #include "cli/run_cli_for_tests.h"
 #include "convert/case_text_for_tests.h"
+#include "convert/dvi_test_files.h"
 #include "draw/rscript_location.h"
 #include "draw/stand_in_r_for_tests.h"
 
@@ -206,6 +207,57 @@ TEST_F(DrawCommandTest, ReportWithoutDrawing) {
                              "<li>Case B - H2- Unrelated.png</li>\n"),
       std::string::npos);
   EXPECT_FALSE(fs::exists(cases_.path() / "Pedigree plots"));
+}
+
+}  // namespace
+}  // namespace quillfern
+
+namespace quillfern {
+namespace {
+
+// A DVI case whose missing person is a father, beside a person with no
+// links, and a family whose missing person has no links: the summary
+// counts the pictures with persons drawn apart, --verbose names them and
+// the placeholders, and the report says the same under each picture.
+TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
+  using testing_files::FamilyText;
+  cases_.Write(
+      "Site.kvr",
+      testing_files::DviCase(testing_files::FamiliesSection(
+          {FamilyText(
+               "Moe",
+               {{"Daughter", "Female", 1},
+                {"Spouse", "Female", 0},
+                {"Other", "Female", 1}},
+               {{}, {{"Missing person", "Daughter"}, {"Spouse", "Daughter"}}}),
+           FamilyText("Berg", {{"Ola", "Male", 0}, {"Per", "Male", 1}},
+                      {{}, {{"Ola", "Per"}}})})));
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  const Outcome outcome =
+      RunCli({"--draw", "--verbose", "-o", script, cases_.str()});
+  EXPECT_EQ(outcome.code, kExitDone) << outcome.report;
+  for (const char* part :
+       {"4 of 4 pictures drawn, 1 pedigree refused by the Kestrova package "
+        "and drawn the keep-going way\n"
+        "2 pictures with persons drawn apart (no parent or child in the "
+        "pedigree)\n"
+        "  Moe.png: drawn apart: Other\n"
+        "  Berg.png: drawn apart: Missing person; added by the package: "
+        "added 1 (placeholder mother of Per)\n"}) {
+    EXPECT_NE(outcome.report.find(part), std::string::npos) << part << "\nin\n"
+                                                            << outcome.report;
+  }
+  const std::string html =
+      ReadBytes((output_.path() / "Rcommands.html").string());
+  for (const char* part :
+       {"<p class=\"name\">Moe.png</p>\n<p class=\"apart\">Drawn apart: "
+        "Other (no parent or child in this pedigree)</p>\n</li>",
+        "<p class=\"name\">Berg.png</p>\n<p class=\"apart\">Drawn apart: "
+        "Missing person (no parent or child in this pedigree)</p>\n"
+        "<p class=\"added\">Added by the package: added 1 (placeholder "
+        "mother of Per)</p>\n</li>"}) {
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace

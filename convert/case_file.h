@@ -50,6 +50,12 @@ class CaseContent {
   std::vector<std::string> familyTitles() const {
     return isDvi_ ? dvi_.Titles() : std::vector<std::string>();
   }
+  // Per family picture, in order: whether the missing person's links
+  // disagree, so that the missing person was kept female; empty for an
+  // ordinary case.
+  std::vector<bool> familyLinksDisagree() const {
+    return isDvi_ ? dvi_.LinksDisagree() : std::vector<bool>();
+  }
 
   // The bytes WriteStatements() gives, counting each line end as one.
   std::size_t statementsSize() const;

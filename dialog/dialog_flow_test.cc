@@ -422,6 +422,35 @@ TEST_F(DialogFlowTest, DrawPicturesDrawsOnAThreadAndOpensTheReport) {
   EXPECT_EQ(view_.openReport, true);
 }
 
+// The status line counts the pictures with persons the package did not
+// draw and points to the report, which names them.
+TEST_F(DialogFlowTest, StatusLineCountsPersonsDrawnApartAndLeftOut) {
+  drawer_.answer.status = DrawStatus::kDone;
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
+                             Picture("Case A - H2-Unrelated.png", true),
+                             Picture("Case B - H1- Mother.png", true)};
+  drawer_.answer.pictures[0].drawnApart = {"Missing person"};
+  drawer_.answer.pictures[1].leftOut = {"Alleged father"};
+  drawer_.answer.pictures[2].placeholders = {{"added 1", true, "Child"}};
+
+  flow_.OnDrawPictures();
+
+  EXPECT_EQ(StatusLine(),
+            "2 of 2 files converted. 3 of 3 pictures drawn. 1 picture with "
+            "persons drawn apart, 1 with persons left out: the report names "
+            "them. Script saved to " +
+                scriptPath_);
+  const std::string report = ReadBytes(output_.path() / "Rcommands.html");
+  for (const char* part :
+       {"Drawn apart: Missing person (no parent or child in this pedigree)",
+        "Left out of the picture: Alleged father (no parent or child in "
+        "this pedigree)",
+        "Added by the package: added 1 (placeholder father of Child)"}) {
+    EXPECT_NE(report.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
+}
+
 TEST_F(DialogFlowTest, ProgressReachesTheWindowAndCancelReachesTheDrawer) {
   DrawUntilCancelled(drawer_);
   view_.onProgress = [&](const DrawProgress& progress) {

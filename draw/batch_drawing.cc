@@ -206,15 +206,36 @@ std::vector<Part> ShareOut(std::vector<CaseWork>& work, unsigned jobs) {
 }
 
 // What a stamp keeps of a picture's outcome beyond its being drawn: a
-// refusal by the package, which the report of a later run still shows.
+// refusal by the package, then its account (persons drawn apart or left
+// out, placeholders), each item after a ";", so that a later run's report
+// still shows them. Texts are in hex. A note too long for the stamp leaves
+// the picture unstamped, to be drawn again.
 std::string OutcomeNote(const PictureOutcome& picture) {
-  if (!picture.refused) return {};
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string note =
-      picture.personsOnly ? "refused persons " : "refused reason ";
-  for (const char c : picture.reason) {
-    note += kHex[static_cast<unsigned char>(c) >> 4];
-    note += kHex[static_cast<unsigned char>(c) & 0xf];
+  std::string note;
+  const auto hex = [&note](std::string_view text) {
+    for (const char c : text) {
+      note += kHex[static_cast<unsigned char>(c) >> 4];
+      note += kHex[static_cast<unsigned char>(c) & 0xf];
+    }
+  };
+  if (picture.refused) {
+    note = picture.personsOnly ? "refused persons " : "refused reason ";
+    hex(picture.reason);
+  }
+  for (const std::string& name : picture.drawnApart) {
+    note += ";apart drawn ";
+    hex(name);
+  }
+  for (const std::string& name : picture.leftOut) {
+    note += ";apart named ";
+    hex(name);
+  }
+  for (const PlaceholderParent& added : picture.placeholders) {
+    note += ";added ";
+    hex(added.label);
+    note += added.father ? " father " : " mother ";
+    hex(added.child);
   }
   return note;
 }
@@ -222,29 +243,55 @@ std::string OutcomeNote(const PictureOutcome& picture) {
 // The picture's outcome from its stamp's note; false when the note is not
 // one OutcomeNote writes.
 bool ApplyNote(std::string_view note, PictureOutcome* picture) {
-  if (note.empty()) return true;
-  const auto digit = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                  : -1;
-  };
-  for (const std::string_view kind : {"refused persons ", "refused reason "}) {
-    if (!note.starts_with(kind)) continue;
-    const std::string_view hex = note.substr(kind.size());
+  const auto text = [](std::string_view hex, std::string* out) {
+    const auto digit = [](char c) {
+      return c >= '0' && c <= '9'   ? c - '0'
+             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                    : -1;
+    };
     if (hex.size() % 2 != 0) return false;
-    std::string reason;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
       const int high = digit(hex[i]);
       const int low = digit(hex[i + 1]);
       if (high < 0 || low < 0) return false;
-      reason += static_cast<char>(high * 16 + low);
+      *out += static_cast<char>(high * 16 + low);
     }
-    picture->refused = true;
-    picture->personsOnly = kind == "refused persons ";
-    picture->reason = std::move(reason);
     return true;
+  };
+  const std::size_t end = note.find(';');
+  const std::string_view refusal = note.substr(0, end);
+  if (!refusal.empty()) {
+    const bool persons = refusal.starts_with("refused persons ");
+    if (!persons && !refusal.starts_with("refused reason ")) return false;
+    std::string reason;
+    if (!text(refusal.substr(persons ? 16 : 15), &reason)) return false;
+    picture->refused = true;
+    picture->personsOnly = persons;
+    picture->reason = std::move(reason);
   }
-  return false;
+  for (std::size_t at = end; at != std::string_view::npos;) {
+    const std::size_t next = note.find(';', at + 1);
+    const std::string_view item = note.substr(at + 1, next - at - 1);
+    at = next;
+    std::string name;
+    if (item.starts_with("apart drawn ") || item.starts_with("apart named ")) {
+      if (!text(item.substr(12), &name)) return false;
+      (item[6] == 'd' ? picture->drawnApart : picture->leftOut)
+          .push_back(std::move(name));
+      continue;
+    }
+    const std::size_t blank = item.find(' ', 6);
+    PlaceholderParent added;
+    if (!item.starts_with("added ") || blank == std::string_view::npos ||
+        !text(item.substr(6, blank - 6), &added.label))
+      return false;
+    const std::string_view rest = item.substr(blank);
+    added.father = rest.starts_with(" father ");
+    if (!added.father && !rest.starts_with(" mother ")) return false;
+    if (!text(rest.substr(8), &added.child)) return false;
+    picture->placeholders.push_back(std::move(added));
+  }
+  return true;
 }
 
 // What a process's run knows of its script's pictures: where each is

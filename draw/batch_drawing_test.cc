@@ -127,13 +127,20 @@ Recorded DrawBatch(const BatchResult& batch, BatchDrawOptions options = {}) {
 }
 
 std::string Describe(const PictureOutcome& p) {
+  std::string account;
+  for (const std::string& name : p.drawnApart) account += " apart: " + name;
+  for (const std::string& name : p.leftOut) account += " left out: " + name;
+  for (const PlaceholderParent& added : p.placeholders) {
+    account += " " + added.label +
+               (added.father ? " father of " : " mother of ") + added.child;
+  }
   return p.file + (p.drawn ? " drawn" : " not drawn") +
          (p.unchanged ? " unchanged" : "") +
          (p.refused ? (p.personsOnly ? " refused as persons: "
                                      : " refused as reason: ") +
                           p.reason
                     : "") +
-         (p.error.empty() ? "" : " error: " + p.error);
+         (p.error.empty() ? "" : " error: " + p.error) + account;
 }
 
 std::vector<std::string> Described(const DrawResult& result) {
@@ -232,6 +239,10 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   for (std::string& line : unchanged)
     line.replace(line.find(" drawn"), 6, " drawn unchanged");
   EXPECT_EQ(Described(again.result), unchanged);
+  // The account comes back from the stamp with the picture.
+  EXPECT_NE(std::find(unchanged.begin(), unchanged.end(),
+                      "Hansen.png drawn unchanged apart: Missing person"),
+            unchanged.end());
   EXPECT_NE(RunSummary(batch, &again.result)
                 .find("12 of 12 pictures drawn (12 unchanged), 1 refused"),
             std::string::npos)
@@ -240,7 +251,8 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   for (const char* part :
        {"<tr><th>Pictures drawn</th><td>12</td></tr>\n"
         "<tr><th>Pictures unchanged</th><td>12</td></tr>\n"
-        "<tr><th>Pedigrees refused by R</th><td>1</td></tr>\n",
+        "<tr><th>Pedigrees refused by the Kestrova "
+        "package</th><td>1</td></tr>\n",
         "Every picture was current, so R was not started: 12 of 12 pictures "
         "drawn, 12 of them unchanged since they were last drawn.",
         "<img src=\"file://",

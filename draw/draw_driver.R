@@ -19,6 +19,13 @@
 #                            the package refused the current pedigree; it is
 #                            drawn as its persons or as the reason in words
 #   error x<message>         a statement failed
+#   apart drawn|named x<id>  a person of the current pedigree with neither a
+#                            parent nor a child, whom the package leaves
+#                            out: drawn apart beside the family, or only
+#                            named (no room, or the pedigree was refused)
+#   added x<label> father|mother x<id>
+#                            the package completes person <id>, who has one
+#                            parent, with a placeholder <label>
 #   done 1|0                 dev.off() closed the picture; 1 if it is a
 #                            regular file (a hint: the calling program
 #                            checks the file at the path the script names)
@@ -66,6 +73,10 @@ local({
   })
   sys.source(keepGoingFile, envir = globalenv(), keep.source = FALSE)
 
+  # What the current picture's plot call met: a refusal, and whether it
+  # was drawn as the pedigree's persons.
+  drawing <- new.env()
+
   # The keep-going lines (the ones loaded above, or the script's own copy)
   # report a refusal through .keepGoing$refused; it is wrapped to tell the
   # calling program as well.
@@ -78,6 +89,8 @@ local({
     refused <- keepGoing$refused
     keepGoing$refused <- structure(function(persons, reason, built, ...) {
       asPersons <- built && !persons$linked && length(persons$id) > 0
+      drawing$refused <- TRUE
+      drawing$asPersons <- asPersons
       # Told only once drawn: when the device itself fails (a picture that
       # cannot be written), drawing the stand-in fails too, and that error
       # is the picture's, not a refusal.
@@ -88,6 +101,142 @@ local({
     invisible()
   }
   Watch()
+
+  # The account of each picture, from the pedigree the script defines (not
+  # from the package's messages, whose words may change): the persons with
+  # neither a parent nor a child, whom the package does not draw, are drawn
+  # in a strip beside the family with the package's symbols, and the
+  # placeholder parents the package adds are named.
+  Symbol <- function(x, y, sex, affected, col, angle, density) {
+    size <- 0.13
+    sex <- tolower(as.character(sex))
+    if (identical(sex, "male") || identical(sex, "m") || identical(sex, "1")) {
+      px <- x + xinch(size) * c(-1, 1, 1, -1)
+      py <- y + yinch(size) * c(-1, -1, 1, 1)
+    } else if (identical(sex, "female") || identical(sex, "f") ||
+               identical(sex, "2")) {
+      turn <- seq(0, 2 * pi, length.out = 49)[-49]
+      px <- x + xinch(size) * cos(turn)
+      py <- y + yinch(size) * sin(turn)
+    } else {
+      px <- x + xinch(size) * c(0, 1, 0, -1)
+      py <- y + yinch(size) * c(-1, 0, 1, 0)
+    }
+    polygon(px, py, border = col, col = "white")
+    if (affected) polygon(px, py, border = col, col = col, angle = angle,
+                          density = density)
+    y - yinch(size)
+  }
+  # Draws persons "apart" of "pedigree" in the strip "from" to 1 of the
+  # picture's width, "rows" to a column, with the entries of the plot call.
+  DrawApart <- function(pedigree, apart, from, rows, arguments) {
+    Entry <- function(name, default) {
+      values <- arguments[[name]]
+      value <- if (is.null(values)) rep(default, length(apart))
+               else values[apart]
+      value[is.na(value)] <- default
+      value
+    }
+    affected <- Entry("affected", 0)
+    col <- Entry("col", 1)
+    cex <- if (is.numeric(arguments$cex)) arguments$cex[1] else 1
+    angle <- if (is.numeric(arguments$angle)) arguments$angle[1] else 45
+    density <- if (is.numeric(arguments$density)) arguments$density[1]
+               else 25
+    mar <- par("mar")
+    par(fig = c(from, 1, 0, 1), mar = c(mar[1], 0.2, mar[3], 0.2),
+        new = TRUE)
+    plot.new()
+    columns <- ceiling(length(apart) / rows)
+    plot.window(c(0, columns), c(-rows, 0))
+    segments(0, -rows, 0, 0, col = "grey60", lty = 3)
+    for (k in seq_along(apart)) {
+      x <- (k - 1) %/% rows + 0.5
+      y <- -((k - 1) %% rows) - 0.35
+      below <- Symbol(x, y, pedigree$sex[apart[k]], affected[k] != 0,
+                      col[k], angle, density)
+      text(x, below, pedigree$id[apart[k]], pos = 1, cex = cex)
+    }
+  }
+  DrawAccounted <- function(plotter, x, pedigree, ...) {
+    id <- pedigree$id
+    dadid <- pedigree$dadid
+    momid <- pedigree$momid
+    n <- length(id)
+    if (length(dadid) != n || length(momid) != n ||
+        length(pedigree$sex) != n) {
+      return(plotter(x, ...))
+    }
+    hasParent <- !is.na(dadid) | !is.na(momid)
+    apart <- which(!hasParent & !(id %in% c(dadid, momid)))
+    onlyOne <- which(is.na(dadid) != is.na(momid))
+
+    # Room for the strip: a column of persons 60 pixels a row in three
+    # quarters of the height, 90 pixels a column, in at most 40% of the
+    # width; else the persons are only named.
+    size <- tryCatch(grDevices::dev.size("px"), error = function(e) c(0, 0))
+    rows <- floor(size[2] * 0.75 / 60)
+    width <- if (rows >= 1) ceiling(length(apart) / rows) * 90 / size[1]
+             else Inf
+    strip <- length(apart) > 0 && width <= 0.4 &&
+      !inherits(x, "keepGoingRefused")
+    drawing$refused <- FALSE
+    drawing$asPersons <- FALSE
+    if (strip) par(fig = c(0, 1 - width, 0, 1))
+    result <- plotter(x, ...)
+    if (drawing$refused) {
+      # A refusal drawn as the persons shows all of them; one drawn as its
+      # reason shows nobody, and the reason is reported.
+      if (!drawing$asPersons)
+        for (i in apart) Tell("apart", "named", Hex(id[i]))
+      return(invisible(result))
+    }
+    drawn <- FALSE
+    if (strip) {
+      family <- par(c("fig", "mar"))
+      drawn <- tryCatch({
+        DrawApart(pedigree, apart, 1 - width, rows, list(...))
+        TRUE
+      }, error = function(e) FALSE)
+      # The title that follows goes over the family.
+      par(fig = family$fig, mar = family$mar, new = TRUE)
+    }
+    for (i in apart) Tell("apart", if (drawn) "drawn" else "named",
+                          Hex(id[i]))
+    for (k in seq_along(onlyOne)) {
+      i <- onlyOne[k]
+      Tell("added", Hex(paste("added", k)),
+           if (is.na(dadid[i])) "father" else "mother", Hex(id[i]))
+    }
+    invisible(result)
+  }
+  Account <- function() {
+    constructor <- get0("KestrovaPedigree", envir = globalenv(),
+                        inherits = FALSE)
+    if (is.function(constructor) && !isTRUE(attr(constructor, "quillfern"))) {
+      assign("KestrovaPedigree", envir = globalenv(), structure(
+          function(id, dadid, momid, sex, ...) {
+            pedigree <- constructor(id = id, dadid = dadid, momid = momid,
+                                    sex = sex, ...)
+            if (!is.null(pedigree)) {
+              attr(pedigree, "quillfern.pedigree") <- list(
+                  id = as.character(id), dadid = as.character(dadid),
+                  momid = as.character(momid), sex = sex)
+            }
+            pedigree
+          }, quillfern = TRUE))
+    }
+    plotter <- get0("plot", envir = globalenv(), inherits = FALSE)
+    if (is.function(plotter) && !isTRUE(attr(plotter, "quillfern"))) {
+      assign("plot", envir = globalenv(), structure(function(x, ...) {
+        pedigree <- attr(x, "quillfern.pedigree")
+        if (is.null(pedigree)) plotter(x, ...)
+        else DrawAccounted(plotter, x, pedigree, ...)
+      }, quillfern = TRUE))
+    }
+    invisible()
+  }
+  Account()
 
   IsCallTo <- function(statement, name) {
     is.call(statement) && identical(statement[[1]], as.name(name))
@@ -176,6 +325,7 @@ local({
       }
     }
     Watch()
+    Account()
     if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
       # Where png() was told to write, whatever R's folder is now.
       Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)

@@ -37,6 +37,14 @@ enum class DrawStatus {
   kCancelled,       // cancelled; R was ended and no process is left
 };
 
+// A parent the package adds to a person of whom the pedigree gives only
+// the other parent.
+struct PlaceholderParent {
+  std::string label;    // as the package draws it: "added 1", "added 2", ...
+  bool father = false;  // the placeholder father; else mother
+  std::string child;
+};
+
 // One png() call of the script, in script order: the n-th entry belongs to
 // the n-th expected picture of the batch run (cases in listing order, each
 // case's pictures in order).
@@ -52,6 +60,15 @@ struct PictureOutcome {
   // The picture was current, so it was not drawn again (drawn is true:
   // the file is there).
   bool unchanged = false;
+  // Persons of the pedigree with neither a parent nor a child, whom the
+  // package does not draw: drawn apart beside the family, or, where that
+  // could not be done (no room, a refused pedigree), left out of the
+  // picture.
+  std::vector<std::string> drawnApart;
+  std::vector<std::string> leftOut;
+  std::vector<PlaceholderParent> placeholders;
+  // Some of the account was left out, past what a run keeps of it.
+  bool accountCut = false;
 };
 
 struct DrawResult {

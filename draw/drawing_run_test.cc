@@ -185,7 +185,8 @@ TEST_F(DrawingRunTest, DrawsEveryPictureOfTheFolderAndReportsIt) {
              "<tr><th>Converted</th><td>3</td></tr>\n"
              "<tr><th>Rejected</th><td>1</td></tr>\n"
              "<tr><th>Pictures drawn</th><td>4</td></tr>\n"
-             "<tr><th>Pedigrees refused by R</th><td>1</td></tr>\n",
+             "<tr><th>Pedigrees refused by the Kestrova "
+             "package</th><td>1</td></tr>\n",
              "<h2>notes.txt</h2>\n<p class=\"status\">Rejected: header line "
              "is not a case-file header (line 1).</p>",
              "<h2>Paternity.kvr</h2>\n<p class=\"status\">Converted: ordinary "

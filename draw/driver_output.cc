@@ -184,6 +184,22 @@ void DriverOutput::Event(std::string_view line) {
     picture.refused = true;
     picture.personsOnly = field(1) == "persons";
     picture.reason = FromHex(field(2));
+  } else if (event == "apart" && open_ &&
+             (field(1) == "drawn" || field(1) == "named")) {
+    std::string name = FromHex(field(2));
+    if (AccountRoom(name.size())) {
+      PictureOutcome& picture = result_.pictures.back();
+      (field(1) == "drawn" ? picture.drawnApart : picture.leftOut)
+          .push_back(std::move(name));
+    }
+  } else if (event == "added" && open_ &&
+             (field(2) == "father" || field(2) == "mother")) {
+    PlaceholderParent placeholder;
+    placeholder.label = FromHex(field(1));
+    placeholder.father = field(2) == "father";
+    placeholder.child = FromHex(field(3));
+    if (AccountRoom(placeholder.label.size() + placeholder.child.size()))
+      result_.pictures.back().placeholders.push_back(std::move(placeholder));
   } else if (event == "error") {
     std::string message = FromHex(field(1));
     if (errors_ < std::numeric_limits<int>::max()) ++errors_;
@@ -204,6 +220,18 @@ void DriverOutput::Event(std::string_view line) {
     Output(whole);
     Output("\n");
   }
+}
+
+bool DriverOutput::AccountRoom(std::size_t bytes) {
+  // Each entry counts a little beyond its names, so that many empty names
+  // are bounded too.
+  bytes += 16;
+  if (bytes > kMaxAccount - accountBytes_) {
+    result_.pictures.back().accountCut = true;
+    return false;
+  }
+  accountBytes_ += bytes;
+  return true;
 }
 
 void DriverOutput::Close(bool drawnByR) {

@@ -50,6 +50,9 @@ class DriverOutput {
   static constexpr std::size_t kMaxLine = std::size_t{1} << 18;
   // R's output is kept for the report up to this size.
   static constexpr std::size_t kMaxOutput = std::size_t{1} << 20;
+  // The pictures' accounts (persons drawn apart, placeholders) are kept up
+  // to this many bytes of names in all.
+  static constexpr std::size_t kMaxAccount = std::size_t{1} << 20;
 
   // "result", "onProgress" and "written" must outlive the reader. Outcomes
   // go to result.pictures and R's output to result.rOutput.
@@ -106,6 +109,8 @@ class DriverOutput {
   void Event(std::string_view line);
   void Close(bool drawnByR);
   void Progress();
+  // Whether "bytes" more of account fit; marks the open picture cut if not.
+  bool AccountRoom(std::size_t bytes);
 
   const int expected_;
   const DrawProgressCallback& onProgress_;
@@ -129,6 +134,7 @@ class DriverOutput {
   std::size_t caseFirst_ = 0;  // its first picture
   bool caseClean_ = true;
   bool headerFailed_ = false;  // a statement before the first case failed
+  std::size_t accountBytes_ = 0;
 };
 
 }  // namespace quillfern

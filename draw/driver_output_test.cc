@@ -153,3 +153,70 @@ TEST(DriverOutputTest, CasesEndCleanOnlyWithoutAnError) {
 
 }  // namespace
 }  // namespace quillfern
+
+namespace quillfern {
+namespace {
+
+// Each picture's account: persons drawn apart or only named, placeholders
+// with whose parent they are. Only an open picture takes an account; a
+// malformed account line is R's output.
+TEST(DriverOutputTest, AccountGoesToTheOpenPicture) {
+  const std::string bytes =
+      "@quillfern apart drawn " + Hex("Before") + "\n" + "@quillfern start " +
+      Hex("a.png") + " " + Hex("/written/a.png") + "\n" +
+      "@quillfern apart drawn " + Hex("Other") + "\n" +
+      "@quillfern apart drawn " + Hex("Missing person") + "\n" +
+      "@quillfern added " + Hex("added 1") + " father " + Hex("Daughter") +
+      "\n" + "@quillfern added " + Hex("added 2") + " mother " + Hex("Son") +
+      "\n" + "@quillfern apart somehow " + Hex("X") + "\n" +
+      "@quillfern added " + Hex("added 3") + " parent " + Hex("Y") + "\n" +
+      "@quillfern done 1\n" + "@quillfern start " + Hex("b.png") + " " +
+      Hex("/written/b.png") + "\n" + "@quillfern apart named " +
+      Hex("Alone \"A\"") + "\n" + "@quillfern done 1\n" +
+      "@quillfern apart named " + Hex("After") + "\n";
+  const Read read = ReadInPieces(bytes, 5, 2);
+  ASSERT_EQ(read.result.pictures.size(), 2u);
+  const PictureOutcome& a = read.result.pictures[0];
+  EXPECT_EQ(a.drawnApart,
+            (std::vector<std::string>{"Other", "Missing person"}));
+  EXPECT_TRUE(a.leftOut.empty());
+  ASSERT_EQ(a.placeholders.size(), 2u);
+  EXPECT_EQ(a.placeholders[0].label, "added 1");
+  EXPECT_TRUE(a.placeholders[0].father);
+  EXPECT_EQ(a.placeholders[0].child, "Daughter");
+  EXPECT_EQ(a.placeholders[1].label, "added 2");
+  EXPECT_FALSE(a.placeholders[1].father);
+  EXPECT_EQ(a.placeholders[1].child, "Son");
+  const PictureOutcome& b = read.result.pictures[1];
+  EXPECT_TRUE(b.drawnApart.empty());
+  EXPECT_EQ(b.leftOut, std::vector<std::string>{"Alone \"A\""});
+  EXPECT_TRUE(b.placeholders.empty());
+  EXPECT_FALSE(a.accountCut || b.accountCut);
+  EXPECT_EQ(read.result.rOutput,
+            "@quillfern apart drawn " + Hex("Before") + "\n" +
+                "@quillfern apart somehow " + Hex("X") + "\n" +
+                "@quillfern added " + Hex("added 3") + " parent " + Hex("Y") +
+                "\n" + "@quillfern apart named " + Hex("After") + "\n");
+}
+
+// However many account lines come, what is kept stays bounded, and the
+// picture says that its account was cut.
+TEST(DriverOutputTest, AccountIsBounded) {
+  const std::string name(1000, 'n');
+  const std::string line = "@quillfern apart named " + Hex(name) + "\n";
+  std::string bytes =
+      "@quillfern start " + Hex("a.png") + " " + Hex("/written/a.png") + "\n";
+  const std::size_t lines = 2 * DriverOutput::kMaxAccount / name.size();
+  for (std::size_t i = 0; i < lines; ++i) bytes += line;
+  bytes += "@quillfern done 1\n";
+  const Read read = ReadInPieces(bytes, 1 << 16, 1);
+  ASSERT_EQ(read.result.pictures.size(), 1u);
+  const PictureOutcome& a = read.result.pictures[0];
+  EXPECT_TRUE(a.accountCut);
+  EXPECT_LE(a.leftOut.size() * name.size(), DriverOutput::kMaxAccount);
+  EXPECT_GT(a.leftOut.size(), lines / 4);
+  EXPECT_TRUE(a.drawn);
+}
+
+}  // namespace
+}  // namespace quillfern

@@ -153,25 +153,18 @@ class NameIndex {
   std::unordered_map<std::string_view, std::int32_t> map_;
 };
 
-// Links the child to the parent: a parent whose sex word is "Female" is the
-// mother, anybody else the father. A parent who is not in the family makes
-// the relation meaningless and rejects the file; a child who is not is
-// simply not drawn with that parent.
-bool ApplyRelation(const NameIndex& index, std::string_view parentName,
-                   int parentLine, std::string_view childName,
-                   std::vector<FamilyPerson>& persons, Rejection* rejection) {
+// Resolves a relation of the second pedigree into a link. A parent who is
+// not in the family makes the relation meaningless and rejects the file; a
+// child who is not is simply not drawn with that parent.
+bool ResolveRelation(const NameIndex& index, std::string_view parentName,
+                     int parentLine, std::string_view childName,
+                     std::vector<FamilyLink>& links, Rejection* rejection) {
   const std::int32_t parent = index.Find(parentName);
   if (parent < 0)
     return RejectAtLine(RejectReason::kUnknownParentName, parentLine,
                         rejection);
   const std::int32_t child = index.Find(childName);
-  if (child < 0) return true;
-  FamilyPerson& childPerson = persons[static_cast<std::size_t>(child)];
-  if (persons[static_cast<std::size_t>(parent)].sexWord == "Female") {
-    childPerson.mother = parent;
-  } else {
-    childPerson.father = parent;
-  }
+  if (child >= 0) links.push_back({parent, child});
   return true;
 }
 
@@ -201,12 +194,13 @@ bool ReadFamilyPedigrees(CaseReader& reader, ReferenceFamily* family,
           !ReadLabelledName(reader, &childName, &childLine, rejection)) {
         return false;
       }
-      if (p == 1 && !ApplyRelation(*index, parentName, parentLine, childName,
-                                   family->persons, rejection)) {
+      if (p == 1 && !ResolveRelation(*index, parentName, parentLine, childName,
+                                     family->links, rejection)) {
         return false;
       }
     }
   }
+  LinkFamily(family, true);
   return true;
 }
 
@@ -256,6 +250,8 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection) {
   family->name.clear();
   family->persons.clear();
+  family->links.clear();
+  family->missingPersonLinksDisagree = false;
   std::string_view ignored;
   int nameLine = 0;
   if (!ReadLineOrReject(reader, &ignored, rejection) ||
@@ -277,6 +273,51 @@ bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
   missing.sexWord = "Female";
   family->persons.push_back(std::move(missing));
   return ReadFamilyPedigrees(reader, family, rejection);
+}
+
+void LinkFamily(ReferenceFamily* family, bool missingPersonFromLinks) {
+  std::vector<FamilyPerson>& persons = family->persons;
+  family->missingPersonLinksDisagree = false;
+  if (persons.empty()) return;
+  const auto missing = static_cast<std::int32_t>(persons.size() - 1);
+  persons.back().sexWord = "Female";
+  if (missingPersonFromLinks) {
+    // The children the missing person is named a parent of, then what
+    // their other named parents make of the missing person: the partner of
+    // a mother is a father, the partner of anybody else a mother.
+    std::vector<bool> childOfMissing;
+    for (const FamilyLink& link : family->links) {
+      if (link.parent != missing || link.child == missing) continue;
+      if (childOfMissing.empty()) childOfMissing.resize(persons.size());
+      childOfMissing[static_cast<std::size_t>(link.child)] = true;
+    }
+    bool father = false;
+    bool mother = false;
+    if (!childOfMissing.empty()) {
+      for (const FamilyLink& link : family->links) {
+        if (link.parent == missing ||
+            !childOfMissing[static_cast<std::size_t>(link.child)])
+          continue;
+        if (persons[static_cast<std::size_t>(link.parent)].sexWord ==
+            "Female") {
+          father = true;
+        } else {
+          mother = true;
+        }
+      }
+    }
+    if (father && !mother) persons.back().sexWord = "Male";
+    family->missingPersonLinksDisagree = father && mother;
+  }
+  for (FamilyPerson& person : persons) person.father = person.mother = -1;
+  for (const FamilyLink& link : family->links) {
+    FamilyPerson& child = persons[static_cast<std::size_t>(link.child)];
+    if (persons[static_cast<std::size_t>(link.parent)].sexWord == "Female") {
+      child.mother = link.parent;
+    } else {
+      child.father = link.parent;
+    }
+  }
 }
 
 std::uint32_t DviFamilies::Offset(std::size_t offset) {
@@ -316,11 +357,12 @@ void DviFamilies::Add(const ReferenceFamily& family) {
     compact.nameEnd = Offset(text.size());
     compact.father = person.father;
     compact.mother = person.mother;
-    compact.male = !missing && person.sexWord == "Male";
+    compact.male = person.sexWord == "Male";
     compact.hasData = !missing && person.dataCount > 0;
     familyPersons_.push_back(compact);
   }
   added.personEnd = Offset(familyPersons_.size());
+  added.linksDisagree = family.missingPersonLinksDisagree;
   Store(&added);
   families_.push_back(added);
 
@@ -403,6 +445,14 @@ std::vector<std::string> DviFamilies::Titles() const {
   for (const Family& family : families_)
     titles.emplace_back(Text(family, family.titleEnd, family.rawTitleEnd));
   return titles;
+}
+
+std::vector<bool> DviFamilies::LinksDisagree() const {
+  std::vector<bool> disagree;
+  disagree.reserve(families_.size());
+  for (const Family& family : families_)
+    disagree.push_back(family.linksDisagree);
+  return disagree;
 }
 
 template <class Out>

@@ -24,9 +24,20 @@ struct FamilyPerson {
   std::int32_t mother = -1;
 };
 
+// A link of the second pedigree, resolved: person indices of the family.
+struct FamilyLink {
+  std::int32_t parent = -1;
+  std::int32_t child = -1;
+};
+
 struct ReferenceFamily {
   std::string name;  // as read: begins with the blank after the label word
   std::vector<FamilyPerson> persons;  // file persons, then the missing person
+  // The second pedigree's links in file order, as they were applied.
+  std::vector<FamilyLink> links;
+  // The links make the missing person a father for one child and a mother
+  // for another, so the missing person was kept female.
+  bool missingPersonLinksDisagree = false;
 };
 
 // The reference families of a DVI case, read and checked, in the form
@@ -65,6 +76,9 @@ class DviFamilies {
   std::size_t size() const { return size_; }
   // Whether a name that the statements hold has a NUL byte.
   bool holdsNul() const { return holdsNul_; }
+  // Per family, in order: whether its missing person's links disagree
+  // (ReferenceFamily::missingPersonLinksDisagree).
+  std::vector<bool> LinksDisagree() const;
   // Each family's title, as its picture shows it: its name less the blank
   // that followed the label word.
   std::vector<std::string> Titles() const;
@@ -96,6 +110,7 @@ class DviFamilies {
     std::uint32_t titleEnd = 0;
     std::uint32_t rawTitleEnd = 0;
     std::uint32_t personEnd = 0;  // in its person chunk
+    bool linksDisagree = false;
   };
   // "offset" as a 32-bit offset; throws std::bad_alloc beyond.
   static std::uint32_t Offset(std::size_t offset);
@@ -138,12 +153,24 @@ bool ReadDviSection(CaseReader& reader, std::size_t maxSize,
 
 // Reads one family block into "*family", replacing what it held: the file's
 // persons, then the missing person, with parents linked from the relations of
-// the second pedigree. False when the file ends, a required number is
+// the second pedigree. The missing person is female unless the links make
+// them a father: named as a parent of a child whose other named parent is
+// female, and never of one whose other named parent is not (see
+// LinkFamily). False when the file ends, a required number is
 // malformed, a name line has nothing after its label word, or a relation
 // names a parent who is not in the family; "*rejection" then says why. A
 // relation whose child is not in the family is ignored.
 bool ReadReferenceFamily(CaseReader& reader, ReferenceFamily* family,
                          Rejection* rejection);
+
+// Links the persons of "*family" from family->links alone, as a file's
+// relations are applied: a parent whose sex word is "Female" is the
+// child's mother, anybody else the father, a later link replacing an
+// earlier one in the same place. With "missingPersonFromLinks" the missing
+// person is first made male when the links name them as a father (see
+// ReadReferenceFamily), and missingPersonLinksDisagree is set when they
+// name them as both; without it the missing person stays female.
+void LinkFamily(ReferenceFamily* family, bool missingPersonFromLinks);
 
 // Appends the R block of one family, as DviFamilies writes it.
 void AppendFamilyStatements(const ReferenceFamily& family,

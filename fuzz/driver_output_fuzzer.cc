@@ -68,10 +68,37 @@ Reading Read(int expected, std::string_view bytes, std::size_t piece) {
   return reading;
 }
 
+bool SamePlaceholders(const PictureOutcome& a, const PictureOutcome& b) {
+  if (a.placeholders.size() != b.placeholders.size()) return false;
+  for (std::size_t i = 0; i < a.placeholders.size(); ++i) {
+    const quillfern::PlaceholderParent& x = a.placeholders[i];
+    const quillfern::PlaceholderParent& y = b.placeholders[i];
+    if (x.label != y.label || x.father != y.father || x.child != y.child)
+      return false;
+  }
+  return true;
+}
+
 bool Same(const PictureOutcome& a, const PictureOutcome& b) {
   return a.file == b.file && a.drawn == b.drawn && a.refused == b.refused &&
          a.reason == b.reason && a.personsOnly == b.personsOnly &&
-         a.error == b.error;
+         a.error == b.error && a.drawnApart == b.drawnApart &&
+         a.leftOut == b.leftOut && a.accountCut == b.accountCut &&
+         SamePlaceholders(a, b);
+}
+
+// The names of the pictures' accounts, with what each entry counts beyond
+// its names, as the reader bounds them.
+std::size_t AccountBytes(const DrawResult& result) {
+  std::size_t bytes = 0;
+  for (const PictureOutcome& picture : result.pictures) {
+    for (const std::string& name : picture.drawnApart)
+      bytes += name.size() + 16;
+    for (const std::string& name : picture.leftOut) bytes += name.size() + 16;
+    for (const quillfern::PlaceholderParent& added : picture.placeholders)
+      bytes += added.label.size() + added.child.size() + 16;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -100,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       Fail("a text of an outcome is longer than a line");
   }
   if (drawn != whole.drawn) Fail("the drawn count disagrees with outcomes");
+  if (AccountBytes(whole.result) > DriverOutput::kMaxAccount)
+    Fail("the pictures' accounts passed their bound");
   if (whole.result.rOutput.size() > DriverOutput::kMaxOutput + 64)
     Fail("R's kept output passed its bound");
 

@@ -206,6 +206,8 @@ struct Totals {
   std::size_t drawn = 0;
   std::size_t refused = 0;
   std::size_t unchanged = 0;
+  std::size_t apart = 0;
+  std::size_t leftOut = 0;
 };
 
 Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
@@ -221,6 +223,8 @@ Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
       if (picture.drawn) ++totals.drawn;
       if (picture.refused) ++totals.refused;
       if (picture.unchanged) ++totals.unchanged;
+      if (!picture.drawnApart.empty()) ++totals.apart;
+      if (!picture.leftOut.empty()) ++totals.leftOut;
     }
   }
   return totals;
@@ -296,6 +300,53 @@ void AppendCaseStatus(const CaseOutcome& outcome, std::string& out) {
   out += "</p>\n";
 }
 
+void AppendNames(const std::vector<std::string>& names, std::string& out) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    AppendHtml(names[i], out);
+  }
+}
+
+// Who is in the picture beyond what the package drew, and who is not.
+void AppendAccount(const ExpectedPicture& picture, const PictureOutcome* drawn,
+                   std::string& out) {
+  if (picture.missingPersonLinksDisagree) {
+    out +=
+        "<p class=\"note\">The links name the missing person both a "
+        "father and a mother, so the missing person is drawn as a woman, "
+        "as the case file reads.</p>\n";
+  }
+  if (!drawn) return;
+  if (!drawn->drawnApart.empty()) {
+    out += "<p class=\"apart\">Drawn apart: ";
+    AppendNames(drawn->drawnApart, out);
+    out += " (no parent or child in this pedigree)</p>\n";
+  }
+  if (!drawn->leftOut.empty()) {
+    out += "<p class=\"apart\">Left out of the picture: ";
+    AppendNames(drawn->leftOut, out);
+    out += " (no parent or child in this pedigree)</p>\n";
+  }
+  if (!drawn->placeholders.empty()) {
+    out += "<p class=\"added\">Added by the package: ";
+    for (std::size_t i = 0; i < drawn->placeholders.size(); ++i) {
+      const PlaceholderParent& added = drawn->placeholders[i];
+      if (i > 0) out += ", ";
+      AppendHtml(added.label, out);
+      out += added.father ? " (placeholder father of "
+                          : " (placeholder mother of ";
+      AppendHtml(added.child, out);
+      out += ')';
+    }
+    out += "</p>\n";
+  }
+  if (drawn->accountCut) {
+    out +=
+        "<p class=\"apart\">More persons than a report keeps are left out "
+        "of this list.</p>\n";
+  }
+}
+
 void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
                    const fs::path& reportFolder, std::string& out) {
   out += "<li>";
@@ -333,6 +384,7 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
     }
     out += "</p>\n";
   }
+  AppendAccount(picture, drawn, out);
   out += "</li>\n";
 }
 
@@ -361,6 +413,7 @@ void AppendCase(const CaseOutcome& outcome, const DrawResult* draw,
       for (const ExpectedPicture& picture : outcome.pictures) {
         out += "<li>";
         AppendHtml(picture.file, out);
+        AppendAccount(picture, nullptr, out);
         out += "</li>\n";
       }
     }
@@ -420,7 +473,12 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
     AppendSummaryRow("Pictures drawn", totals.drawn, out);
     if (totals.unchanged > 0)
       AppendSummaryRow("Pictures unchanged", totals.unchanged, out);
-    AppendSummaryRow("Pedigrees refused by R", totals.refused, out);
+    AppendSummaryRow("Pedigrees refused by the Kestrova package",
+                     totals.refused, out);
+    if (totals.apart > 0)
+      AppendSummaryRow("Pictures with persons drawn apart", totals.apart, out);
+    if (totals.leftOut > 0)
+      AppendSummaryRow("Pictures with persons left out", totals.leftOut, out);
   } else {
     AppendSummaryRow("Pictures to draw", totals.pictures, out);
   }

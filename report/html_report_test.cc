@@ -150,7 +150,7 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
       "<tr><th>Converted</th><td>2</td></tr>\n"
       "<tr><th>Rejected</th><td>1</td></tr>\n"
       "<tr><th>Pictures drawn</th><td>2</td></tr>\n"
-      "<tr><th>Pedigrees refused by R</th><td>1</td></tr>\n"
+      "<tr><th>Pedigrees refused by the Kestrova package</th><td>1</td></tr>\n"
       "</table>\n"
       "<p class=\"run problem\">The drawing run was cancelled: 2 of 3 "
       "pictures drawn. Cancelled.</p>\n"
@@ -194,6 +194,47 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
       "</pre></details>\n"
       "</section>\n"
       "</body>\n</html>\n");
+}
+
+// Under each picture, who the package did not draw and whom it added; a
+// family whose links disagree on its missing person says so, drawn or not.
+TEST(HtmlReportTest, EachPictureGivesItsAccount) {
+  BatchResult batch = SampleBatch();
+  batch.cases.back().pictures[0].missingPersonLinksDisagree = true;
+  const std::string note =
+      "<p class=\"note\">The links name the missing person both a father "
+      "and a mother, so the missing person is drawn as a woman, as the case "
+      "file reads.</p>\n";
+  EXPECT_NE(Body(ReportHtml(batch, nullptr, ""))
+                .find("<li>Hansen.png" + note + "</li>\n"),
+            std::string::npos);
+
+  DrawResult draw;
+  draw.pictures.push_back(Drawn("Case A - H1- Father.png"));
+  draw.pictures.back().leftOut = {"Alleged <father>"};
+  draw.pictures.push_back(Drawn("Case A - H2- Unrelated.png"));
+  PictureOutcome hansen = Drawn("Hansen.png");
+  hansen.drawnApart = {"Other", "Missing person"};
+  hansen.placeholders = {{"added 1", true, "Daughter"},
+                         {"added 2", false, "Son"}};
+  draw.pictures.push_back(hansen);
+  const std::string html = Body(ReportHtml(batch, &draw, ""));
+  for (const std::string& part : std::vector<std::string>{
+           "<tr><th>Pictures with persons drawn apart</th><td>1</td></tr>\n"
+           "<tr><th>Pictures with persons left out</th><td>1</td></tr>\n",
+           "<p class=\"name\">Case A - H1- Father.png</p>\n"
+           "<p class=\"apart\">Left out of the picture: Alleged "
+           "&lt;father&gt; (no parent or child in this pedigree)</p>\n"
+           "</li>\n",
+           "<p class=\"name\">Case A - H2- Unrelated.png</p>\n</li>\n",
+           "<p class=\"name\">Hansen.png</p>\n" + note +
+               "<p class=\"apart\">Drawn apart: Other, Missing person (no "
+               "parent or child in this pedigree)</p>\n"
+               "<p class=\"added\">Added by the package: added 1 "
+               "(placeholder father of Daughter), added 2 (placeholder "
+               "mother of Son)</p>\n</li>\n"}) {
+    EXPECT_NE(html.find(part), std::string::npos) << part << "\nin\n" << html;
+  }
 }
 
 // The links of each picture, in report order.

@@ -49,7 +49,34 @@ std::string PicturesPart(const DrawResult& draw, int expected) {
   return "";
 }
 
+// E.g. " 2 pictures with persons drawn apart, 1 with persons left out:
+// the report names them."
+std::string AccountPart(const DrawResult& draw) {
+  const PictureAccountCounts counts = CountPictureAccounts(draw);
+  if (counts.drawnApart == 0 && counts.leftOut == 0) return "";
+  std::string text;
+  const auto add = [&text](int count, const char* what) {
+    if (count == 0) return;
+    text += text.empty() ? " " + std::to_string(count) +
+                               (count == 1 ? " picture with" : " pictures with")
+                         : ", " + std::to_string(count) + " with";
+    text += what;
+  };
+  add(counts.drawnApart, " persons drawn apart");
+  add(counts.leftOut, " persons left out");
+  return text + ": the report names them.";
+}
+
 }  // namespace
+
+PictureAccountCounts CountPictureAccounts(const DrawResult& draw) {
+  PictureAccountCounts counts;
+  for (const PictureOutcome& picture : draw.pictures) {
+    if (!picture.drawnApart.empty()) ++counts.drawnApart;
+    if (!picture.leftOut.empty()) ++counts.leftOut;
+  }
+  return counts;
+}
 
 int UnchangedPictureCount(const DrawResult& draw) {
   return static_cast<int>(
@@ -74,6 +101,7 @@ std::string RunSummary(const BatchResult& batch, const DrawResult* draw) {
     const int expected = std::max(ExpectedPictureCount(batch),
                                   static_cast<int>(draw->pictures.size()));
     text += " " + PicturesPart(*draw, expected);
+    text += AccountPart(*draw);
   }
   if (!batch.scriptPath.empty()) text += " Script saved to " + batch.scriptPath;
   return text;

@@ -17,11 +17,21 @@ int ExpectedPictureCount(const BatchResult& batch);
 // Pictures of a drawing run that were current and so not drawn again.
 int UnchangedPictureCount(const DrawResult& draw);
 
+// Pictures of a drawing run with persons the package does not draw: drawn
+// apart beside the family, or left out of the picture (named in the
+// report).
+struct PictureAccountCounts {
+  int drawnApart = 0;
+  int leftOut = 0;
+};
+PictureAccountCounts CountPictureAccounts(const DrawResult& draw);
+
 // E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn (7
 // unchanged). Script saved to /cases/Rcommands.R"; the part in brackets
-// only when some pictures were current. "draw" is null when R was not run. The
-// listing's own entry is not counted as a file of the user's. For a run
-// that wrote no script, the run's error.
+// only when some pictures were current. Pictures with persons drawn apart
+// or left out are counted, pointing to the report that names them. "draw" is
+// null when R was not run. The listing's own entry is not counted as a file of
+// the user's. For a run that wrote no script, the run's error.
 std::string RunSummary(const BatchResult& batch, const DrawResult* draw);
 
 // What a dialog does once R has ended: where R or the package is missing,

@@ -46,6 +46,15 @@ DrawResult Draw(DrawStatus status, int drawn, int refused, int notDrawn) {
   return draw;
 }
 
+// "draw" with persons drawn apart in the pictures "apart" and left out in
+// "leftOut".
+DrawResult WithAccount(DrawResult draw, std::vector<int> apart,
+                       std::vector<int> leftOut) {
+  for (int i : apart) draw.pictures[i].drawnApart = {"A", "B"};
+  for (int i : leftOut) draw.pictures[i].leftOut = {"C"};
+  return draw;
+}
+
 TEST(RunSummaryTest, Table) {
   const std::vector<CaseOutcome> threeCases = {
       Case("a.kvr", true, 2), Case("b.kvr", true, 1),
@@ -101,6 +110,16 @@ TEST(RunSummaryTest, Table) {
       {"more pictures than counted beforehand", Batch(2, 2, {}),
        Draw(DrawStatus::kDone, 4, 0, 0),
        "2 of 2 files converted. 4 of 4 pictures drawn. Script saved to "
+       "/cases/Rcommands.R"},
+      {"persons drawn apart and left out", Batch(3, 2, threeCases),
+       WithAccount(Draw(DrawStatus::kDone, 3, 0, 0), {0, 2}, {2}),
+       "2 of 2 files converted. 3 of 3 pictures drawn. 2 pictures with "
+       "persons drawn apart, 1 with persons left out: the report names them. "
+       "Script saved to /cases/Rcommands.R"},
+      {"persons left out of one picture", Batch(3, 2, threeCases),
+       WithAccount(Draw(DrawStatus::kRFailed, 1, 0, 2), {}, {0}),
+       "2 of 2 files converted. R failed: 1 of 3 pictures drawn. 1 picture "
+       "with persons left out: the report names them. Script saved to "
        "/cases/Rcommands.R"},
       {"script to a stream", Batch(2, 1, {}, ""), std::nullopt,
        "1 of 2 files converted; 1 rejected."},

@@ -51,6 +51,7 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
                               result$draw_message, call = call)
   )
   cases <- cases_table(result$cases, folder)
+  attr(cases, "pictures") <- pictures_table(result$pictures)
   attr(cases, "script") <- script
   if (nzchar(report_path)) {
     if (is.null(result$report_error)) {
@@ -61,6 +62,23 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
     }
   }
   cases
+}
+
+# One row per picture: the case file, the pedigree (or family), the
+# picture's path, its status, the package's refusal (NA when none), and as
+# list columns the persons drawn apart beside the family and those left out
+# of the picture (neither a parent nor a child in the pedigree), and the
+# placeholder parents the package added.
+pictures_table <- function(columns) {
+  table <- data.frame(
+    file = columns$file, pedigree = columns$pedigree,
+    picture = columns$picture, status = columns$status,
+    refusal = columns$refusal, stringsAsFactors = FALSE
+  )
+  table$drawn_apart <- columns$drawn_apart
+  table$left_out <- columns$left_out
+  table$placeholders <- columns$placeholders
+  table
 }
 
 # A progress bar on the console, rewritten in place: the count, a bar, the

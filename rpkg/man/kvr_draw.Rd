@@ -49,7 +49,18 @@ as far as possible (its persons without links, or the reason in words);}
 \item{unchanged}{those among them that were current, and left as they
 were (see \code{redraw}).}
 The attribute \code{"report"} holds the report's path (none when
-\code{report = FALSE}), \code{"script"} the script's.
+\code{report = FALSE}), \code{"script"} the script's. The attribute
+\code{"pictures"} is a data frame with one row per picture: \code{file}
+(the case file), \code{pedigree} (the pedigree or family), \code{picture}
+(its path), \code{status} (\code{"drawn"}, \code{"unchanged"} or
+\code{"not drawn"}), \code{refusal} (the Kestrova package's reason,
+\code{NA} when it drew the pedigree), and three list columns:
+\code{drawn_apart}, the persons with neither a parent nor a child in the
+pedigree, whom the package leaves out, drawn beside the family;
+\code{left_out}, such persons where there was no room for them (or the
+package refused the pedigree), named only here and in the report; and
+\code{placeholders}, the parents the package added, as in
+\code{"added 1 (placeholder father of Per)"}.
 }
 \section{Errors}{
 As for \code{\link{kvr_cases}}, and a \code{quillfern_package_missing_error}

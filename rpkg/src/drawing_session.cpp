@@ -111,6 +111,60 @@ DrawResult DrawFromSession(
   return result;
 }
 
+namespace {
+
+cpp11::writable::strings Strings(const std::vector<std::string>& texts) {
+  cpp11::writable::strings strings;
+  for (const std::string& text : texts)
+    strings.push_back(cpp11::r_string(text));
+  return strings;
+}
+
+// One row per expected picture: its case file, pedigree (or family),
+// path, status, the package's refusal, and the persons it did not draw or
+// added.
+cpp11::writable::list PictureColumns(const BatchResult& batch,
+                                     const DrawResult& draw) {
+  cpp11::writable::strings file, pedigree, picture, status, refusal;
+  cpp11::writable::list apart, leftOut, placeholders;
+  std::size_t next = 0;
+  for (const CaseOutcome& outcome : batch.cases) {
+    if (outcome.listingFile) continue;
+    for (const ExpectedPicture& expected : outcome.pictures) {
+      static const PictureOutcome kNotReached;
+      const PictureOutcome& drawn =
+          next < draw.pictures.size() ? draw.pictures[next] : kNotReached;
+      ++next;
+      file.push_back(cpp11::r_string(outcome.path));
+      pedigree.push_back(cpp11::r_string(expected.title));
+      std::string path = expected.folder;
+      if (!path.empty() && path.back() != '/') path += '/';
+      picture.push_back(cpp11::r_string(path + expected.file));
+      status.push_back(!drawn.drawn      ? "not drawn"
+                       : drawn.unchanged ? "unchanged"
+                                         : "drawn");
+      refusal.push_back(drawn.refused ? cpp11::r_string(drawn.reason)
+                                      : cpp11::na<cpp11::r_string>());
+      apart.push_back(Strings(drawn.drawnApart));
+      leftOut.push_back(Strings(drawn.leftOut));
+      std::vector<std::string> added;
+      for (const PlaceholderParent& parent : drawn.placeholders) {
+        added.push_back(parent.label +
+                        (parent.father ? " (placeholder father of "
+                                       : " (placeholder mother of ") +
+                        parent.child + ")");
+      }
+      placeholders.push_back(Strings(added));
+    }
+  }
+  return cpp11::writable::list(
+      {"file"_nm = file, "pedigree"_nm = pedigree, "picture"_nm = picture,
+       "status"_nm = status, "refusal"_nm = refusal, "drawn_apart"_nm = apart,
+       "left_out"_nm = leftOut, "placeholders"_nm = placeholders});
+}
+
+}  // namespace
+
 cpp11::writable::list DrawList(const BatchResult& batch,
                                const DrawResult& draw) {
   cpp11::writable::list list = BatchList(batch);
@@ -151,6 +205,7 @@ cpp11::writable::list DrawList(const BatchResult& batch,
   list["cases"] = cases;
   list.push_back("draw_status"_nm = Status(draw.status));
   list.push_back("draw_message"_nm = cpp11::r_string(draw.message));
+  list.push_back("pictures"_nm = PictureColumns(batch, draw));
   return list;
 }
 

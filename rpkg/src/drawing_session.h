@@ -26,7 +26,8 @@ DrawResult DrawFromSession(
 
 // The cases table's columns of "batch" (see BatchList) with what became of
 // each file's pictures: "drawn", "refused", "refusal_reason", "unchanged";
-// and "draw_status", "draw_message".
+// "draw_status", "draw_message"; and "pictures", the columns of a table
+// with one row per picture (see pictures_table() in R/draw.R).
 cpp11::writable::list DrawList(const BatchResult& batch,
                                const DrawResult& draw);
 

@@ -66,6 +66,45 @@ test_that("refused pedigrees are drawn the keep-going way and counted", {
   expect_match(format(summary(cases)),
                sprintf("; 7 of 7 pictures drawn (%d refused by the Kestrova",
                        length(refused)), fixed = TRUE)
+  pictures <- attr(cases, "pictures")
+  expect_equal(nrow(pictures), 7L)
+  expect_equal(sum(!is.na(pictures$refusal)), length(refused))
+  duo <- pictures[pictures$file == "Duo.kvr", ]
+  expect_equal(duo$pedigree, c("H1- AF is the father", "H2- Unrelated"))
+  expect_equal(duo$refusal[1], NA_character_)
+  expect_match(duo$refusal[2], "without any relations", fixed = TRUE)
+})
+
+test_that("the pictures table gives each picture's persons drawn apart and added", {
+  folder <- case_folder("dvi-apart")
+  cases <- with_stand_in(kvr_draw(folder, report = FALSE))
+  pictures <- attr(cases, "pictures")
+
+  expect_named(pictures, c("file", "pedigree", "picture", "status",
+                           "refusal", "drawn_apart", "left_out",
+                           "placeholders"))
+  families <- c("Hansen", "Moe", "Lund", "Crowd")
+  expect_equal(pictures$file, rep("Site C.kvr", 4))
+  expect_equal(pictures$pedigree, families)
+  expect_equal(pictures$picture, unlist(cases$pictures))
+  expect_equal(pictures$status, rep("drawn", 4))
+  expect_equal(pictures$refusal, rep(NA_character_, 4))
+  expect_equal(pictures$drawn_apart,
+               list(character(), "Other", "Missing person", character()))
+  expect_equal(pictures$left_out,
+               list(character(), character(), character(),
+                    c(paste("Person", LETTERS[3:12]), "Missing person")))
+  expect_equal(pictures$placeholders,
+               list("added 1 (placeholder mother of Per)", character(),
+                    "added 1 (placeholder mother of Per)",
+                    "added 1 (placeholder mother of B)"))
+  # The per-file counts stay.
+  expect_equal(cases$drawn, 4L)
+
+  # Drawn again with nothing changed, each picture keeps its account.
+  again <- attr(with_stand_in(kvr_draw(folder, report = FALSE)), "pictures")
+  expect_equal(again$status, rep("unchanged", 4))
+  expect_equal(again[, -4], pictures[, -4])
 })
 
 test_that("a folder named outside ASCII is drawn under its own names", {

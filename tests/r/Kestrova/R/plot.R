@@ -1,7 +1,9 @@
 # Drawing a pedigree. Like the real package, it first gives every person
-# with exactly one known parent a dummy for the other parent, then draws
-# through one general routine, which wants one affected mark and one colour
-# per person, dummies included.
+# with exactly one known parent a dummy for the other parent, labelled
+# "added 1", "added 2", ..., then draws through one general routine, which
+# wants one affected mark and one colour per person, dummies included. A
+# person with neither a parent nor a child is not drawn; a message names
+# such persons.
 
 plot.KestrovaPedigree <- function(x, affected = NULL, col = NULL, cex = 1,
                                   mar = c(4.1, 1, 4.1, 1), angle = 45,
@@ -13,6 +15,15 @@ plot.KestrovaPedigree <- function(x, affected = NULL, col = NULL, cex = 1,
   full <- AddDummyParents(x)
   affected <- EntriesPerPerson(affected, "affected", 0, full, x)
   col <- EntriesPerPerson(col, "col", 1, full, x)
+  linked <- !is.na(full$father) | !is.na(full$mother) |
+    seq_along(full$sex) %in% c(full$father, full$mother)
+  if (!all(linked)) {
+    message("Did not plot the following people: ",
+            paste(full$label[!linked], collapse = " "))
+    full <- KeepPersons(full, linked)
+    affected <- affected[linked]
+    col <- col[linked]
+  }
   DrawPedigree(full, affected, col, cex, mar, angle, density)
   folder <- Sys.getenv("KESTROVA_TEST_SETWD")
   if (nzchar(folder)) setwd(folder)
@@ -43,9 +54,16 @@ Misbehave <- function() {
   }
 }
 
+# The persons of "full" marked in "keep", with their parents renumbered.
+KeepPersons <- function(full, keep) {
+  number <- cumsum(keep)
+  list(label = full$label[keep], father = number[full$father[keep]],
+       mother = number[full$mother[keep]], sex = full$sex[keep])
+}
+
 # Appends, in id order, a male dummy for every person who has a mother but
 # no father and a female dummy for every person who has a father but no
-# mother. Dummies have an empty label.
+# mother. Dummies are labelled "added 1", "added 2", ... in that order.
 AddDummyParents <- function(x) {
   label <- x$id
   father <- x$father
@@ -54,7 +72,7 @@ AddDummyParents <- function(x) {
   for (i in seq_along(x$id)) {
     if (is.na(father[i]) == is.na(mother[i])) next
     dummy <- length(sex) + 1L
-    label[dummy] <- ""
+    label[dummy] <- paste("added", dummy - length(x$id))
     father[dummy] <- NA
     mother[dummy] <- NA
     if (is.na(father[i])) {
