@@ -21,6 +21,7 @@
 #include "cli/interrupt.h"
 #include "draw/batch_drawing.h"
 #include "draw/drawing_run.h"
+#include "draw/quillfern_version.h"
 #include "report/html_report.h"
 
 namespace quillfern {
@@ -28,7 +29,6 @@ namespace quillfern {
 namespace {
 
 constexpr const char* kProgram = "quillfern-cli";
-constexpr const char* kVersion = "quillfern-cli 1.0";
 // The largest limit that can still be counted in bytes.
 constexpr std::size_t kMaxCaseOutputMib =
     std::numeric_limits<std::size_t>::max() >> 20;
@@ -381,7 +381,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "Turns a folder of Kestrova case files into one R script that, run in "
       "R with the Kestrova package, draws every pedigree into a PNG picture.",
       kProgram);
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version",
+                       std::string(kProgram) + " " + QuillfernVersion());
   app.add_flag("-r,--recursive", arguments.recursive,
                "Include the case files of all subfolders");
   app.add_option("-o,--output", arguments.output,
