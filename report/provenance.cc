@@ -44,8 +44,8 @@ std::string VersionField(const std::string& descriptions) {
   constexpr std::string_view kField = "Version:";
   std::size_t at = 0;
   while (at < descriptions.size()) {
-    const std::size_t end = std::min(descriptions.find('\n', at),
-                                     descriptions.size());
+    const std::size_t end =
+        std::min(descriptions.find('\n', at), descriptions.size());
     std::string_view line(descriptions.data() + at, end - at);
     at = end + 1;
     if (!line.starts_with(kField)) continue;
@@ -78,13 +78,12 @@ std::string UtcTimeNow() {
   const year_month_day date(day);
   const hh_mm_ss<seconds> time(now - day);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
   return text;
 }
 
