@@ -179,9 +179,9 @@ TEST(RunOutcomeTest, JsonHoldsEveryFileWithItsBytesAndPictures) {
   const Outcome clash = RunCli({"--json", "-", cases.str()});
   EXPECT_EQ(clash.code, kExitUsage);
   // A document that cannot be written fails the run.
-  const Outcome unwritable = RunCli(
-      {"-o", script, "--json", (output.path() / "no/run.json").string(),
-       cases.str()});
+  const Outcome unwritable =
+      RunCli({"-o", script, "--json", (output.path() / "no/run.json").string(),
+              cases.str()});
   EXPECT_EQ(unwritable.code, kExitRunFailed);
   EXPECT_NE(unwritable.report.find("JSON outcome"), std::string::npos)
       << unwritable.report;
@@ -198,7 +198,7 @@ TEST(ProgressLineTest, NamesAreCutToTheColumnsOnACharacterBoundary) {
       {"Case A", 5, "Case\u2026", 5},
       {"Ålesund Øst", 5, "Åles\u2026", 5},
       {"\u6771\u4eac\u90fd", 4, "\u6771\u2026", 3},  // two columns each
-      {"e\u0301e\u0301", 2, "e\u0301e\u0301", 2},  // marks take none
+      {"e\u0301e\u0301", 2, "e\u0301e\u0301", 2},    // marks take none
       {"abc", 0, "", 0},
   };
   for (const auto& c : cases) {
@@ -244,9 +244,8 @@ TEST(ProgressLineTest, CountsGoUpByOneAndLinesFitTheTerminal) {
   text.pop_back();
   for (std::size_t at = 0; at != std::string::npos;) {
     const std::size_t next = text.find('\r', at + 1);
-    lines.push_back(text.substr(at + 1, next == std::string::npos
-                                            ? std::string::npos
-                                            : next - at - 1));
+    lines.push_back(text.substr(
+        at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
     at = next;
   }
   ASSERT_EQ(lines.size(), 4u) << text;
