@@ -19,6 +19,7 @@
 #include "draw/kestrova_version.h"
 #include "draw/picture_fingerprint.h"
 #include "draw/rscript_location.h"
+#include "draw/run_folder.h"
 
 namespace quillfern {
 
@@ -81,29 +82,19 @@ class PartFolder {
   PartFolder() = default;
   PartFolder(const PartFolder&) = delete;
   PartFolder& operator=(const PartFolder&) = delete;
-  ~PartFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
 
   bool Make() {
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    std::mt19937_64 random(std::random_device{}());
-    for (int attempt = 0; !ec && attempt < 100; ++attempt) {
-      fs::path folder = temp / ("quillfern-parts-" + std::to_string(random()));
-      if (fs::create_directory(folder, ec)) {
-        path_ = std::move(folder);
-        return true;
-      }
-    }
-    return false;
+    std::string error;
+    if (!folder_.Make("quillfern-parts-", &error)) return false;
+    path_ = folder_.path();
+    return true;
   }
   fs::path File(std::size_t n) const {
     return path_ / ("part-" + std::to_string(n + 1) + ".R");
   }
 
  private:
+  TemporaryRunFolder folder_;
   fs::path path_;
 };
 

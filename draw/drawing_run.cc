@@ -14,6 +14,7 @@
 #include "casefile/path_bytes.h"
 #include "draw/draw_driver.h"
 #include "draw/driver_output.h"
+#include "draw/run_folder.h"
 #include "draw/rscript_location.h"
 #include "draw/subprocess.h"
 
@@ -42,36 +43,13 @@ constexpr const char* kInstallR =
 class RunFolder {
  public:
   RunFolder() = default;
-  ~RunFolder() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
-    }
-  }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
 
   bool Create(std::string* error) {
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    if (ec) {
-      *error = ec.message();
-      return false;
-    }
-    std::random_device seed;
-    std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path candidate =
-          temp / ("quillfern-draw-" + std::to_string(random()));
-      // Made new, never taken over: what is written there is run.
-      if (fs::create_directory(candidate, ec)) {
-        path_ = candidate;
-        return true;
-      }
-      if (ec) break;
-    }
-    *error = ec ? ec.message() : "no unused name";
-    return false;
+    if (!folder_.Make("quillfern-draw-", error)) return false;
+    path_ = folder_.path();
+    return true;
   }
 
   // Writes "text" to "name" in the folder; its path, or empty on failure.
@@ -84,6 +62,7 @@ class RunFolder {
   }
 
  private:
+  TemporaryRunFolder folder_;
   fs::path path_;
 };
 

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <system_error>
 #include <vector>
 
-#include "batch/script_file.h"
+#include "batch/new_file.h"
 #include "casefile/path_bytes.h"
 
 namespace quillfern {
@@ -50,7 +54,9 @@ void PutBigEndian(std::uint32_t value, std::string& out) {
     out += static_cast<char>((value >> shift) & 0xff);
 }
 
-std::uint32_t Crc32(std::string_view bytes) {
+// The running CRC of PNG chunks: start with 0xffffffff, feed the type and
+// the data, and the chunk's CRC is the result with every bit flipped.
+std::uint32_t Crc32Update(std::uint32_t crc, std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -60,75 +66,26 @@ std::uint32_t Crc32(std::string_view bytes) {
     }
     return t;
   }();
-  std::uint32_t crc = 0xffffffffu;
   for (const char b : bytes)
     crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xff] ^ (crc >> 8);
-  return crc ^ 0xffffffffu;
+  return crc;
 }
-
-// Walks the chunks of a PNG file. Each chunk's length, type and CRC are
-// what the image digest covers: a changed image has other CRCs.
-class ChunkWalker {
- public:
-  explicit ChunkWalker(std::FILE* file) : file_(file) {}
-
-  bool ReadSignature() {
-    unsigned char signature[8];
-    return std::fread(signature, 1, 8, file_) == 8 &&
-           std::memcmp(signature, kPngSignature, 8) == 0;
-  }
-
-  // The next chunk's header; false at the end of the file or on a
-  // malformed one.
-  bool Next(std::uint32_t* length, std::string* type) {
-    unsigned char header[8];
-    if (std::fread(header, 1, 8, file_) != 8) return false;
-    *length = BigEndian(header);
-    if (*length > 0x7fffffffu) return false;
-    type->assign(reinterpret_cast<const char*>(header + 4), 4);
-    return true;
-  }
-
-  // The chunk's data, read when "length" is small; else skipped.
-  bool Data(std::uint32_t length, std::string* data) {
-    data->resize(length);
-    return length == 0 || std::fread(data->data(), 1, length, file_) == length;
-  }
-  bool Skip(std::uint32_t length) {
-    return std::fseek(file_, static_cast<long>(length), SEEK_CUR) == 0;
-  }
-  bool Crc(std::uint32_t* crc) {
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file_) != 4) return false;
-    *crc = BigEndian(bytes);
-    return true;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 class FileCloser {
  public:
   explicit FileCloser(std::FILE* file) : file_(file) {}
-  ~FileCloser() {
-    if (file_) std::fclose(file_);
-  }
+  ~FileCloser() { Close(); }
   FileCloser(const FileCloser&) = delete;
   FileCloser& operator=(const FileCloser&) = delete;
+  bool Close() {
+    const bool closed = file_ == nullptr || std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+  }
 
  private:
   std::FILE* file_;
 };
-
-void AddChunkToDigest(std::uint32_t length, std::string_view type,
-                      std::uint32_t crc, Sha256& digest) {
-  std::string entry;
-  PutBigEndian(length, entry);
-  entry += type;
-  PutBigEndian(crc, entry);
-  digest.Add(entry);
-}
 
 // The text of a fingerprint chunk's data, or empty when it is not one.
 std::string_view StampText(std::string_view data) {
@@ -138,24 +95,120 @@ std::string_view StampText(std::string_view data) {
   return data.substr(kKeyword.size() + 1);
 }
 
-// Splits a PNG held whole into its chunks, leaving out any fingerprint
-// chunk; false when it is not a complete PNG ending in IEND.
-bool SplitChunks(std::string_view png, std::vector<std::string_view>* chunks) {
-  if (png.size() < 8 || std::memcmp(png.data(), kPngSignature, 8) != 0)
-    return false;
-  std::size_t at = 8;
-  while (at + 12 <= png.size()) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(png.data() + at);
-    const std::uint32_t length = BigEndian(bytes);
-    if (length > png.size() - at - 12) return false;
-    const std::string_view chunk = png.substr(at, std::size_t{length} + 12);
-    const std::string_view type = chunk.substr(4, 4);
-    if (!(type == "tEXt" && !StampText(chunk.substr(8, length)).empty()))
-      chunks->push_back(chunk);
-    at += chunk.size();
-    if (type == "IEND") return at == png.size();
+bool IsChunkType(const unsigned char* type) {
+  return std::all_of(type, type + 4, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// IEND as every PNG ends: no data, and its CRC.
+constexpr std::string_view kIend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+
+// What one pass over a PNG file found.
+struct PngWalk {
+  PictureCheck check = PictureCheck::kUnreadable;
+  // A digest of every byte of every chunk but the fingerprint chunks.
+  std::string image;
+  // The text of the fingerprint chunks; more than one is not ours.
+  std::string stamp;
+  int stamps = 0;
+};
+
+// Reads the PNG in "in" to its end, checking every chunk, in a fixed amount
+// of memory whatever the file says. When "out" is given, every chunk but
+// the fingerprint chunks and IEND is copied there as it is read.
+PngWalk WalkPng(std::FILE* in, std::FILE* out) {
+  PngWalk walk;
+  // Fails the walk with "check"; a read that failed is told from a short
+  // file by the stream's error state.
+  const auto fail = [&](PictureCheck check) {
+    walk.check = std::ferror(in) ? PictureCheck::kUnreadable : check;
+    return walk;
+  };
+  bool written = true;
+  const auto write = [&](const void* bytes, std::size_t size) {
+    if (out && written) written = std::fwrite(bytes, 1, size, out) == size;
+  };
+
+  unsigned char signature[8];
+  const std::size_t got = std::fread(signature, 1, 8, in);
+  if (got == 0) return fail(PictureCheck::kEmpty);
+  if (std::memcmp(signature, kPngSignature, got) != 0)
+    return fail(PictureCheck::kNoPng);
+  if (got < 8) return fail(PictureCheck::kCutShort);
+  write(signature, 8);
+
+  Sha256 image;
+  std::string data;
+  std::vector<char> buffer(1 << 16);
+  bool first = true;
+  int imageChunks = 0;
+  for (;;) {
+    unsigned char header[8];
+    if (std::fread(header, 1, 8, in) != 8) return fail(PictureCheck::kCutShort);
+    const std::uint32_t length = BigEndian(header);
+    const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+    if (length > 0x7fffffffu || !IsChunkType(header + 4) ||
+        (first && (type != "IHDR" || length != 13)) ||
+        (type == "IEND" && length != 0))
+      return fail(PictureCheck::kMalformed);
+    first = false;
+    if (type == "IDAT") ++imageChunks;
+    std::uint32_t crc = Crc32Update(0xffffffffu, type);
+
+    // A chunk that may be a fingerprint is held whole (it is short); any
+    // other passes through in pieces.
+    const bool maybeStamp = type == "tEXt" && length <= kLongestStamp;
+    data.clear();
+    std::string_view stamp;
+    if (maybeStamp) {
+      data.resize(length);
+      if (length > 0 && std::fread(data.data(), 1, length, in) != length)
+        return fail(PictureCheck::kCutShort);
+      crc = Crc32Update(crc, data);
+      stamp = StampText(data);
+    }
+    const bool isStamp = !stamp.empty();
+    const bool copy = !isStamp && type != "IEND";
+    if (copy) write(header, 8);
+    if (!isStamp)
+      image.Add(std::string_view(reinterpret_cast<const char*>(header), 8));
+    if (maybeStamp) {
+      if (copy) write(data.data(), data.size());
+      if (!isStamp) image.Add(data);
+    } else {
+      for (std::uint32_t left = length; left > 0;) {
+        const std::size_t size = std::min<std::size_t>(left, buffer.size());
+        if (std::fread(buffer.data(), 1, size, in) != size)
+          return fail(PictureCheck::kCutShort);
+        const std::string_view piece(buffer.data(), size);
+        crc = Crc32Update(crc, piece);
+        image.Add(piece);
+        if (copy) write(piece.data(), piece.size());
+        left -= static_cast<std::uint32_t>(size);
+      }
+    }
+    unsigned char stored[4];
+    if (std::fread(stored, 1, 4, in) != 4) return fail(PictureCheck::kCutShort);
+    if (BigEndian(stored) != (crc ^ 0xffffffffu))
+      return fail(PictureCheck::kBadCrc);
+    if (copy) write(stored, 4);
+    if (isStamp) {
+      ++walk.stamps;
+      walk.stamp = stamp;
+      continue;
+    }
+    image.Add(std::string_view(reinterpret_cast<const char*>(stored), 4));
+    if (type == "IEND") break;
   }
-  return false;
+  if (imageChunks == 0) return fail(PictureCheck::kMalformed);
+  char extra;
+  if (std::fread(&extra, 1, 1, in) != 0)
+    return fail(PictureCheck::kDataAfterEnd);
+  if (std::ferror(in) || !written) return fail(PictureCheck::kUnreadable);
+  walk.check = PictureCheck::kComplete;
+  walk.image = image.HexDigest();
+  return walk;
 }
 
 }  // namespace
@@ -256,40 +309,167 @@ std::string PictureFingerprint(std::string_view packageVersion,
   return digest.HexDigest();
 }
 
+std::string_view PictureCheckText(PictureCheck check) {
+  switch (check) {
+    case PictureCheck::kComplete:
+      return "the file is a complete PNG";
+    case PictureCheck::kMissing:
+      return "there is no file";
+    case PictureCheck::kNotRegularFile:
+      return "it is not a regular file";
+    case PictureCheck::kUnreadable:
+      return "the file cannot be read";
+    case PictureCheck::kEmpty:
+      return "the file is empty";
+    case PictureCheck::kNoPng:
+      return "the file is no PNG";
+    case PictureCheck::kCutShort:
+      return "the file is cut short";
+    case PictureCheck::kBadCrc:
+      return "the file is damaged (a CRC does not match)";
+    case PictureCheck::kMalformed:
+      return "the file is no well-formed PNG";
+    case PictureCheck::kDataAfterEnd:
+      return "the file goes on after the end of the PNG";
+  }
+  return "the file cannot be read";
+}
+
+namespace {
+
+PictureCheck OpenPicture(const std::string& path, bool forWriting,
+                         std::FILE** file, FileIdentity* identity) {
+  switch (OpenRegularFile(path, forWriting, file, identity)) {
+    case OpenRegularResult::kOpened:
+      return PictureCheck::kComplete;
+    case OpenRegularResult::kMissing:
+      return PictureCheck::kMissing;
+    case OpenRegularResult::kNotRegularFile:
+      return PictureCheck::kNotRegularFile;
+    case OpenRegularResult::kFailed:
+      break;
+  }
+  return PictureCheck::kUnreadable;
+}
+
+// A temporary file in "folder" for the stamped picture, of a short name, so
+// that a picture whose name is as long as names may be still gets one.
+// Never an existing file.
+std::FILE* CreateTemporaryFile(const std::filesystem::path& folder,
+                               std::string* path) {
+  std::random_device seed;
+  std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".quillfern-";
+    for (std::uint64_t bits = random(), i = 0; i < 16; ++i, bits >>= 4)
+      name += kHex[bits & 0xf];
+    name += ".tmp";
+    *path = BytesFromPath(folder / PathFromBytes(name));
+    errno = 0;
+    if (std::FILE* file = CreateNewFile(*path)) return file;
+    if (errno != EEXIST) break;
+  }
+  path->clear();
+  return nullptr;
+}
+
+// Removes the temporary file unless told it was moved into place.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile() {
+    closer_.reset();
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove(PathFromBytes(path_), ignored);
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool Create(const std::filesystem::path& folder) {
+    file_ = CreateTemporaryFile(folder, &path_);
+    if (file_) closer_ = std::make_unique<FileCloser>(file_);
+    return file_ != nullptr;
+  }
+  std::FILE* file() const { return file_; }
+  const std::string& path() const { return path_; }
+  bool Close() { return closer_->Close(); }
+  void Kept() { path_.clear(); }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<FileCloser> closer_;
+};
+
+}  // namespace
+
+PictureCheck CheckPicture(const std::string& path, PictureFile* seen) {
+  try {
+    std::FILE* file = nullptr;
+    FileIdentity identity;
+    const PictureCheck opened = OpenPicture(path, false, &file, &identity);
+    if (opened != PictureCheck::kComplete) return opened;
+    FileCloser closer(file);
+    PngWalk walk = WalkPng(file, nullptr);
+    if (walk.check == PictureCheck::kComplete && seen) {
+      seen->identity = identity;
+      seen->image = std::move(walk.image);
+    }
+    return walk.check;
+  } catch (const std::exception&) {
+    return PictureCheck::kUnreadable;
+  }
+}
+
+bool PictureIsComplete(const std::string& path, PictureFile* seen,
+                       std::string* why) {
+  const PictureCheck check = CheckPicture(path, seen);
+  if (check != PictureCheck::kComplete && why) *why = PictureCheckText(check);
+  return check == PictureCheck::kComplete;
+}
+
 bool StampPicture(const std::string& path, std::string_view fingerprint,
-                  std::string_view note) {
+                  std::string_view note, const PictureFile* seen) {
   if (fingerprint.size() > 64 || note.size() > kLongestNote ||
       fingerprint.find_first_of(" \n") != std::string_view::npos ||
       std::any_of(note.begin(), note.end(),
                   [](char c) { return c < 0x20 || c > 0x7e; }))
     return false;
   try {
-    std::string png;
-    {
-      std::FILE* file = OpenFile(path, "rb");
-      if (!file) return false;
-      FileCloser closer(file);
-      char buffer[1 << 16];
-      std::size_t got;
-      while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        png.append(buffer, got);
-      if (std::ferror(file)) return false;
+    namespace fs = std::filesystem;
+    std::string target = path;
+    std::error_code ec;
+    // Replacing a link would cut it; the stamp goes where the link points.
+    if (fs::is_symlink(PathFromBytes(target), ec)) {
+      const fs::path resolved = fs::canonical(PathFromBytes(target), ec);
+      if (ec) return false;
+      target = BytesFromPath(resolved);
     }
-    std::vector<std::string_view> chunks;
-    if (!SplitChunks(png, &chunks)) return false;
+    // Opened for writing too: a picture the user may not write stays as it
+    // is, even where the folder would allow replacing it.
+    std::FILE* in = nullptr;
+    FileIdentity identity;
+    if (OpenPicture(target, true, &in, &identity) != PictureCheck::kComplete)
+      return false;
+    FileCloser inCloser(in);
+    if (seen && identity != seen->identity) return false;
 
-    Sha256 image;
-    for (const std::string_view chunk : chunks) {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
-      AddChunkToDigest(BigEndian(bytes), chunk.substr(4, 4),
-                       BigEndian(bytes + chunk.size() - 4), image);
-    }
+    TemporaryFile out;
+    if (!out.Create(PathFromBytes(target).parent_path())) return false;
+    const PngWalk walk = WalkPng(in, out.file());
+    inCloser.Close();
+    if (walk.check != PictureCheck::kComplete) return false;
+    if (seen && walk.image != seen->image) return false;
+
     std::string body = "tEXt";
     body += kKeyword;
     body += '\0';
     body += fingerprint;
     body += ' ';
-    body += image.HexDigest();
+    body += walk.image;
     if (!note.empty()) {
       body += '\n';
       body += note;
@@ -297,21 +477,23 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
     std::string stamp;
     PutBigEndian(static_cast<std::uint32_t>(body.size() - 4), stamp);
     stamp += body;
-    PutBigEndian(Crc32(body), stamp);
-
+    PutBigEndian(Crc32Update(0xffffffffu, body) ^ 0xffffffffu, stamp);
     // Just before IEND, after everything R wrote.
-    std::string stamped(reinterpret_cast<const char*>(kPngSignature), 8);
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-      if (i + 1 == chunks.size()) stamped += stamp;
-      stamped += chunks[i];
-    }
-    ScriptFile out;
-    std::string reason;
-    if (!out.Open(path, &reason)) return false;
-    if (std::fwrite(stamped.data(), 1, stamped.size(), out.file()) !=
-        stamped.size())
+    stamp += kIend;
+    if (std::fwrite(stamp.data(), 1, stamp.size(), out.file()) !=
+            stamp.size() ||
+        std::fflush(out.file()) != 0 || !out.Close())
       return false;
-    return out.Commit(&reason);
+    const fs::file_status status = fs::status(PathFromBytes(target), ec);
+    if (!ec)
+      fs::permissions(PathFromBytes(out.path()), status.permissions(), ec);
+    // What was read must still be what lies there.
+    FileIdentity now;
+    if (!IdentityOfFile(target, &now) || now != identity) return false;
+    fs::rename(PathFromBytes(out.path()), PathFromBytes(target), ec);
+    if (ec) return false;
+    out.Kept();
+    return true;
   } catch (const std::exception&) {
     return false;
   }
@@ -319,46 +501,26 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
 
 bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
                       std::string* note) {
-  std::FILE* file = OpenFile(path, "rb");
-  if (!file) return false;
-  FileCloser closer(file);
-  ChunkWalker walker(file);
-  if (!walker.ReadSignature()) return false;
-  Sha256 image;
-  std::string stored;
-  bool stamped = false;
-  std::uint32_t length = 0;
-  std::string type;
-  std::string data;
-  std::uint32_t crc = 0;
-  while (walker.Next(&length, &type)) {
-    if (type == "tEXt" && length <= kLongestStamp) {
-      if (!walker.Data(length, &data) || !walker.Crc(&crc)) return false;
-      const std::string_view text = StampText(data);
-      if (!text.empty()) {
-        // A second fingerprint chunk is not one this program wrote.
-        if (stamped) return false;
-        stamped = true;
-        stored = text;
-        continue;
-      }
-    } else if (!walker.Skip(length) || !walker.Crc(&crc)) {
+  try {
+    std::FILE* file = nullptr;
+    if (OpenPicture(path, false, &file, nullptr) != PictureCheck::kComplete)
       return false;
-    }
-    AddChunkToDigest(length, type, crc, image);
-    if (type == "IEND") {
-      if (!stamped) return false;
-      std::string expected(fingerprint);
-      expected += ' ';
-      expected += image.HexDigest();
-      const std::size_t lineEnd = stored.find('\n');
-      if (stored.compare(0, lineEnd, expected) != 0) return false;
-      if (note)
-        *note = lineEnd == std::string::npos ? "" : stored.substr(lineEnd + 1);
-      return true;
-    }
+    FileCloser closer(file);
+    const PngWalk walk = WalkPng(file, nullptr);
+    // A second fingerprint chunk is not one this program wrote.
+    if (walk.check != PictureCheck::kComplete || walk.stamps != 1) return false;
+    std::string expected(fingerprint);
+    expected += ' ';
+    expected += walk.image;
+    const std::size_t lineEnd = walk.stamp.find('\n');
+    if (walk.stamp.compare(0, lineEnd, expected) != 0) return false;
+    if (note)
+      *note =
+          lineEnd == std::string::npos ? "" : walk.stamp.substr(lineEnd + 1);
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  return false;
 }
 
 }  // namespace quillfern
