@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "casefile/path_bytes.h"
@@ -21,21 +20,10 @@ namespace fs = std::filesystem;
 CaseFileDigest Digest(const fs::path& folder, const std::string& path) {
   CaseFileDigest digest;
   digest.path = path;
-  std::ifstream in(folder / PathFromBytes(path), std::ios::binary);
-  if (!in) return digest;
-  Sha256 sha;
-  std::string piece(std::size_t{1} << 16, '\0');
-  std::uintmax_t size = 0;
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    sha.Add(std::string_view(piece.data(), got));
-    size += got;
-  }
-  if (in.bad()) return digest;
-  digest.read = true;
-  digest.size = size;
-  digest.sha256 = sha.HexDigest();
+  digest.sha256 =
+      FileSha256(BytesFromPath(folder / PathFromBytes(path)), &digest.size);
+  digest.read = !digest.sha256.empty();
+  if (!digest.read) digest.size = 0;
   return digest;
 }
 
