@@ -19,6 +19,7 @@
 #include "casefile/path_bytes.h"
 #include "draw/kestrova_version.h"
 #include "draw/picture_fingerprint.h"
+#include "draw/quillfern_version.h"
 #include "draw/rscript_location.h"
 #include "draw/run_folder.h"
 
@@ -299,18 +300,21 @@ bool ApplyNote(std::string_view note, PictureOutcome* picture) {
 // pictures are stamped only when none of its statements failed, and each
 // only when the file there is still the one checked right after R closed
 // it: a picture that another run or program put there since is left
-// alone.
+// alone. Each stamp also names, in the picture's own text, the software
+// that drew it and the case file's name and bytes.
 class PartPictures final : public ScriptPictures {
  public:
-  explicit PartPictures(Part& part) : part_(part) {}
+  PartPictures(Part& part, const std::string& folder)
+      : part_(part), folder_(folder) {}
 
   std::string PicturePath(std::size_t n) const override {
     return n < part_.paths.size() ? part_.paths[n] : std::string();
   }
 
   void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
-                 bool clean, const std::vector<PictureOutcome>& pictures,
+                 bool clean, const DrawResult& result,
                  const std::vector<PictureFile>& files) override {
+    const std::vector<PictureOutcome>& pictures = result.pictures;
     if (!clean || index >= part_.cases.size()) return;
     const CaseWork* work = part_.cases[index];
     // R's account of the case must be the script's: its pictures, each in
@@ -319,11 +323,19 @@ class PartPictures final : public ScriptPictures {
         end - first != work->paths.size() || end > pictures.size() ||
         end > files.size())
       return;
+    PictureProvenance provenance;
+    provenance.software = "Quillfern " + QuillfernVersion();
+    for (const auto& [name, version] : result.packageVersions)
+      provenance.software += "; " + name + " " + version;
+    const fs::path casePath =
+        PathFromBytes(folder_) / PathFromBytes(work->outcome->path);
+    provenance.source = BytesFromPath(casePath.filename());
+    provenance.sourceSha256 = FileSha256(BytesFromPath(casePath));
     for (std::size_t i = 0; i < work->paths.size(); ++i) {
       const PictureOutcome& picture = pictures[first + i];
       if (!picture.drawn || !picture.error.empty()) continue;
       StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture),
-                   &files[first + i]);
+                   &files[first + i], &provenance);
     }
   }
 
@@ -336,6 +348,7 @@ class PartPictures final : public ScriptPictures {
 
  private:
   Part& part_;
+  const std::string& folder_;
 };
 
 // Merges the progress of the processes into one count, on the calling
@@ -398,6 +411,7 @@ class ProgressMerger {
 // Runs every part on a thread of its own and passes their progress on, in
 // the order it came, on the calling thread.
 void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
+               const std::string& folder,
                const DrawProgressCallback& onProgress,
                const std::atomic<bool>& cancel) {
   struct Event {
@@ -416,7 +430,7 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
     Workers workers(stop);
     for (std::size_t p = 0; p < parts.size(); ++p) {
       workers.Start([&, p] {
-        PartPictures pictures(parts[p]);
+        PartPictures pictures(parts[p], folder);
         DrawResult result = DrawScriptPictures(
             parts[p].scriptPath, static_cast<int>(parts[p].pictureIndex.size()),
             options, pictures, &outputKept,
@@ -536,7 +550,14 @@ DrawResult Merge(const std::vector<CaseWork>& work,
                          ? StatementErrorsMessage(errors, firstError)
                          : PicturesNotDrawnMessage(toDraw - drawn, toDraw);
   }
-  for (const Part& part : parts) merged.rOutput += part.result.rOutput;
+  for (const Part& part : parts) {
+    merged.rOutput += part.result.rOutput;
+    // Every process runs the same R.
+    if (merged.rVersion.empty()) {
+      merged.rVersion = part.result.rVersion;
+      merged.packageVersions = part.result.packageVersions;
+    }
+  }
   return merged;
 }
 
@@ -631,7 +652,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   }
   script.close();
 
-  DrawParts(parts, options.draw, toDraw, onProgress, cancel);
+  DrawParts(parts, options.draw, toDraw, batch.folder, onProgress, cancel);
   return Merge(work, parts, toDraw);
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -79,6 +80,12 @@ struct DrawResult {
   int exitCode = 0;  // R's exit status, when R ran
   std::vector<PictureOutcome> pictures;
   std::string rOutput;  // everything R wrote, for the report
+  // What R told of itself as it started (empty when no R ran or it did not
+  // say): its version, e.g. "4.2.2", and the Kestrova package's version
+  // with those of the packages it needs, as (name, version), Kestrova
+  // first.
+  std::string rVersion;
+  std::vector<std::pair<std::string, std::string>> packageVersions;
 };
 
 struct DrawOptions {
@@ -111,12 +118,13 @@ class ScriptPictures {
   // empty when the script has no n-th picture.
   virtual std::string PicturePath(std::size_t n) const = 0;
   // The script's case number "index" (from 0) is over, its pictures
-  // [first, end) of "pictures"; "clean" when none of its statements (nor
-  // the header's) failed. files[n] is what the check of a drawn picture n
-  // found right after R closed it. Called on the thread that draws.
+  // [first, end) of result.pictures (the run's result so far, with the
+  // versions R told at its start); "clean" when none of its statements
+  // (nor the header's) failed. files[n] is what the check of a drawn
+  // picture n found right after R closed it. Called on the thread that
+  // draws.
   virtual void CaseEnded(std::size_t index, std::size_t first,
-                         std::size_t end, bool clean,
-                         const std::vector<PictureOutcome>& pictures,
+                         std::size_t end, bool clean, const DrawResult& result,
                          const std::vector<PictureFile>& files) = 0;
   // R has ended: whether it reached the script's end, how many of its
   // statements failed and the first failure's message.
