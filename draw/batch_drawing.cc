@@ -464,7 +464,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                   "\" cannot be read.");
   const std::string rscript =
       options.draw.rscript.empty() ? FindRscript() : options.draw.rscript;
-  const std::string version = KestrovaVersion(RLibraryFolders(rscript));
+  const std::string version =
+      KestrovaVersion(RLibraryFolders(rscript, &cancel));
   // What every picture shares is digested once, not for each picture.
   Sha256 versionDigest, framingDigest;
   versionDigest.Add(version);

@@ -208,14 +208,24 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   TestFolder cases, output;
   WriteCases(cases);
   BatchResult batch = Convert(cases, output);
-  const Recorded first = DrawBatch(batch);
+  // R behind a script that notes each start of R.
+  TestFolder logged;
+  const fs::path starts = logged.path() / "starts";
+  const fs::path rscript =
+      logged.Write("Rscript", "#!/bin/sh\necho R >> '" + starts.string() +
+                                  "'\nexec '" + FindRscript() + "' \"$@\"\n");
+  fs::permissions(rscript, fs::perms::owner_all);
+  BatchDrawOptions countingR;
+  countingR.draw.rscript = rscript.string();
+  const Recorded first = DrawBatch(batch, countingR);
   ASSERT_EQ(first.result.status, DrawStatus::kDone) << first.result.message;
   const std::vector<fs::path> pictures = PicturePaths(batch);
 
-  // Nothing changed: R is not even looked for.
-  BatchDrawOptions noR;
-  noR.draw.rscript = "/nonexistent/Rscript";
-  const Recorded again = DrawBatch(batch, noR);
+  // Nothing changed: R is not even started.
+  const std::string startsBefore = ReadBytes(starts);
+  EXPECT_FALSE(startsBefore.empty());
+  const Recorded again = DrawBatch(batch, countingR);
+  EXPECT_EQ(ReadBytes(starts), startsBefore);
   EXPECT_EQ(again.result.status, DrawStatus::kDone) << again.result.message;
   EXPECT_TRUE(again.progress.empty());
   std::vector<std::string> unchanged = Described(first.result);
