@@ -379,6 +379,31 @@ TEST_F(BatchDrawingTest, CancelEndsEveryProcess) {
   }
 }
 
+// The time each picture took so far, times the pictures left: at the last
+// picture nothing is left, whatever the run took.
+TEST(EstimateSecondsLeftTest, WhatIsLeftNotTheWholeRun) {
+  const struct {
+    double elapsed;
+    int done, expected;
+    int left;
+  } cases[] = {
+      {1.9, 5, 10, -1},    // too soon to tell
+      {10, 2, 10, -1},     // too few pictures to tell
+      {2, 3, 10, 5},       // just enough known
+      {10, 5, 10, 10},     // half way: as long again
+      {30, 3, 4, 10},      // one picture left
+      {12, 4, 4, 0},       // the last picture
+      {600, 870, 870, 0},  // the last of many
+      {12, 5, 4, 0},       // a count past the expected one
+      {2, 3, 3000, 1998},  // long runs
+      {3600, 10, 10000, 3596400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EstimateSecondsLeft(c.elapsed, c.done, c.expected), c.left)
+        << c.elapsed << " s, " << c.done << " of " << c.expected;
+  }
+}
+
 TEST(TimeLeftTextTest, RoundsToWhatMatters) {
   const struct {
     int seconds;
