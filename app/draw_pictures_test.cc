@@ -59,6 +59,7 @@ class DrawPicturesTest : public QObject {
   void progressIsShownAndEveryWayToCancelEndsR_data();
   void progressIsShownAndEveryWayToCancelEndsR();
   void statusLineAndOpenReportShowTheRun();
+  void progressWindowShowsTheTimeLeft();
 };
 
 void DrawPicturesTest::newControlsAndTheirStart() {
@@ -240,6 +241,46 @@ void DrawPicturesTest::statusLineAndOpenReportShowTheRun() {
   QCOMPARE(platform.opened,
            std::vector<std::string>{
                FromQString(QDir(output.path()).filePath("Rcommands.html"))});
+}
+
+// The time left that the drawing reports reaches the progress window's
+// count line, as it is reported, until it can no longer be estimated.
+void DrawPicturesTest::progressWindowShowsTheTimeLeft() {
+  QTemporaryDir output;
+  QVERIFY(output.isValid());
+  FakePlatform platform;
+  FakeDrawer drawer;
+  DrawUntilCancelled(drawer, 4);
+  drawer.reports = {{0, 4, "", -1, -1},
+                    {1, 4, "Case A - H1- Father.png", 0, 12},
+                    {2, 4, "Case A - H2-Unrelated.png", 1, 125}};
+  std::vector<RunCall> calls;
+  const BatchResult answer =
+      TwoCases(FromQString(QDir(output.path()).filePath("Rcommands.R")));
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform, &drawer);
+  dialog.show();
+
+  QString count;
+  int ticks = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, [&] {
+    if (++ticks > 3000) drawer.giveUp = true;
+    auto* progress =
+        qobject_cast<CDrawProgressDlg*>(QApplication::activeModalWidget());
+    if (!count.isEmpty() || progress == nullptr) return;
+    if (Child<QLabel>(progress, kProgressPictureId)->text() !=
+        QStringLiteral("Case A - H2-Unrelated.png"))
+      return;
+    count = Child<QLabel>(progress, kProgressCountId)->text();
+    QTest::mouseClick(Child<QPushButton>(progress, kProgressCancelId),
+                      Qt::LeftButton);
+  });
+  poll.start();
+  Click(dialog, kDrawPicturesId);
+  poll.stop();
+
+  QCOMPARE(count, QStringLiteral("2 of 4 pictures drawn, about 2 min left"));
 }
 
 }  // namespace quillfern

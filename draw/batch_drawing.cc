@@ -391,11 +391,9 @@ class ProgressMerger {
 
  private:
   int SecondsLeft(int expected) const {
-    if (done_ < kPicturesBeforeEstimate) return -1;
-    const auto elapsed = Clock::now() - firstStart_;
-    if (elapsed < kTimeBeforeEstimate) return -1;
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    return static_cast<int>(seconds * (expected - done_) / done_ + 0.5);
+    return EstimateSecondsLeft(
+        std::chrono::duration<double>(Clock::now() - firstStart_).count(),
+        done_, expected);
   }
 
   const std::vector<Part>& parts_;
@@ -597,7 +595,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                   "\" cannot be read.");
   const std::string rscript =
       options.draw.rscript.empty() ? FindRscript() : options.draw.rscript;
-  const std::string version = KestrovaVersion(RLibraryFolders(rscript));
+  const std::string version =
+      KestrovaVersion(RLibraryFolders(rscript, &cancel));
   // What every picture shares is digested once, not for each picture.
   Sha256 versionDigest, framingDigest;
   versionDigest.Add(version);
@@ -669,6 +668,15 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
     // started is ended by now.
     return Failed(std::string("The drawing run failed: ") + e.what());
   }
+}
+
+int EstimateSecondsLeft(double elapsedSeconds, int done, int expected) {
+  if (done < kPicturesBeforeEstimate ||
+      elapsedSeconds <
+          std::chrono::duration<double>(kTimeBeforeEstimate).count())
+    return -1;
+  const int left = std::max(expected - done, 0);
+  return static_cast<int>(elapsedSeconds * left / done + 0.5);
 }
 
 std::string TimeLeftText(int secondsLeft) {

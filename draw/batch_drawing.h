@@ -46,6 +46,13 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
                              const DrawProgressCallback& onProgress,
                              const std::atomic<bool>& cancel);
 
+// About how many seconds are left once "done" of "expected" pictures are
+// finished, "elapsedSeconds" after the first started: the time each picture
+// took so far, times the pictures still to draw; 0 when none is left. -1
+// while too little is known to tell (fewer than 3 pictures done, or less
+// than 2 seconds gone).
+int EstimateSecondsLeft(double elapsedSeconds, int done, int expected);
+
 // "about 2 min left", "about 40 s left", "a few seconds left" for a
 // DrawProgress::secondsLeft that is not -1; empty for -1.
 std::string TimeLeftText(int secondsLeft);

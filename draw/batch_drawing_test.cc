@@ -238,14 +238,24 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   TestFolder cases, output;
   WriteCases(cases);
   BatchResult batch = Convert(cases, output);
-  const Recorded first = DrawBatch(batch);
+  // R behind a script that notes each start of R.
+  TestFolder logged;
+  const fs::path starts = logged.path() / "starts";
+  const fs::path rscript =
+      logged.Write("Rscript", "#!/bin/sh\necho R >> '" + starts.string() +
+                                  "'\nexec '" + FindRscript() + "' \"$@\"\n");
+  fs::permissions(rscript, fs::perms::owner_all);
+  BatchDrawOptions countingR;
+  countingR.draw.rscript = rscript.string();
+  const Recorded first = DrawBatch(batch, countingR);
   ASSERT_EQ(first.result.status, DrawStatus::kDone) << first.result.message;
   const std::vector<fs::path> pictures = PicturePaths(batch);
 
-  // Nothing changed: R is not even looked for.
-  BatchDrawOptions noR;
-  noR.draw.rscript = "/nonexistent/Rscript";
-  const Recorded again = DrawBatch(batch, noR);
+  // Nothing changed: R is not even started.
+  const std::string startsBefore = ReadBytes(starts);
+  EXPECT_FALSE(startsBefore.empty());
+  const Recorded again = DrawBatch(batch, countingR);
+  EXPECT_EQ(ReadBytes(starts), startsBefore);
   EXPECT_EQ(again.result.status, DrawStatus::kDone) << again.result.message;
   EXPECT_TRUE(again.progress.empty());
   std::vector<std::string> unchanged = Described(first.result);
@@ -759,6 +769,31 @@ TEST_F(BatchDrawingTest, AFifoAtAPicturesNameHangsNothingACancelCannotEnd) {
   run.join();
   EXPECT_NE(result.status, DrawStatus::kDone);
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The time each picture took so far, times the pictures left: at the last
+// picture nothing is left, whatever the run took.
+TEST(EstimateSecondsLeftTest, WhatIsLeftNotTheWholeRun) {
+  const struct {
+    double elapsed;
+    int done, expected;
+    int left;
+  } cases[] = {
+      {1.9, 5, 10, -1},    // too soon to tell
+      {10, 2, 10, -1},     // too few pictures to tell
+      {2, 3, 10, 5},       // just enough known
+      {10, 5, 10, 10},     // half way: as long again
+      {30, 3, 4, 10},      // one picture left
+      {12, 4, 4, 0},       // the last picture
+      {600, 870, 870, 0},  // the last of many
+      {12, 5, 4, 0},       // a count past the expected one
+      {2, 3, 3000, 1998},  // long runs
+      {3600, 10, 10000, 3596400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EstimateSecondsLeft(c.elapsed, c.done, c.expected), c.left)
+        << c.elapsed << " s, " << c.done << " of " << c.expected;
+  }
 }
 
 TEST(TimeLeftTextTest, RoundsToWhatMatters) {

@@ -22,7 +22,9 @@ namespace quillfern::testing {
 //                           the standard output
 //   picture NAME            draws NAME in $dir: start, a PNG file, done 1
 //   record NAME PID         writes PID to $dir/NAME.pid
-// The stand-in's own id is recorded first, as "r".
+// Asked where R looks for packages ("Rscript -e ..."), it answers with the
+// folders R_LIBS names, as R would, and ends. Otherwise the stand-in's own
+// id is recorded first, as "r".
 inline constexpr const char* kStandInPreamble =
     "#!/bin/sh\n"
     "dir=$(dirname \"$3\")\n"
@@ -43,6 +45,14 @@ inline constexpr const char* kStandInPreamble =
     "}\n"
     "record() { echo \"$2\" > \"$dir/$1.pid.tmp\" && "
     "mv \"$dir/$1.pid.tmp\" \"$dir/$1.pid\"; }\n"
+    "if [ \"$1\" = -e ]; then\n"
+    "  printf '%s\\n' \"$R_LIBS\" | tr : '\\n' | while IFS= read -r f; do\n"
+    "    [ -n \"$f\" ] && printf '@quillfern-library lib %s\\n' "
+    "\"$(hex \"$f\")\"\n"
+    "  done\n"
+    "  printf '@quillfern-library end\\n'\n"
+    "  exit 0\n"
+    "fi\n"
     "record r $$\n";
 
 // Writes the stand-in "body" as an executable "name" in "folder".

@@ -2,11 +2,15 @@
 // ending a whole process group.
 #include "draw/subprocess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +120,74 @@ TEST(SubprocessTest, WhatLeftTheGroupEndsWithTheChild) {
            std::chrono::steady_clock::now() < deadline) {
     }
     EXPECT_FALSE(child.Read(0, &out, &err));
+  }
+}
+
+// Whether the pipe's read end "fd" sees the pipe's end (every write end
+// closed) within "limit".
+bool EndSeenWithin(int fd, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd watch{fd, POLLIN, 0};
+    if (poll(&watch, 1, 100) > 0) {
+      char byte;
+      if (read(fd, &byte, 1) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// A keeper holds only its own descriptors: a pipe of another run that this
+// program had open when the keeper was forked is not kept open by it, so
+// that run sees its end while this one's R still runs.
+TEST(SubprocessTest, TheKeeperHoldsNoDescriptorOfTheHost) {
+  int other[2];
+  ASSERT_EQ(pipe2(other, O_CLOEXEC), 0);
+  Subprocess child;
+  std::string error;
+  ASSERT_TRUE(child.Start("/bin/sleep", {"300"}, &error)) << error;
+  close(other[1]);
+  EXPECT_TRUE(EndSeenWithin(other[0], 30s));
+  EXPECT_TRUE(child.Running());
+  close(other[0]);
+  child.Kill();
+  child.Wait();
+}
+
+// Two runs started at once in one program, as the dialogs and the R
+// package may: the first's child ends, and the first sees its streams end
+// while the second's R still runs. Repeated, since the second's keeper is
+// forked while the first's pipes are being made only in some rounds.
+TEST(SubprocessTest, OneRunSeesItsEndWhileAnotherRuns) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    Subprocess first, second;
+    std::string firstError, secondError;
+    bool firstStarted = false, secondStarted = false;
+    std::latch together(2);
+    std::thread one([&] {
+      together.arrive_and_wait();
+      firstStarted = first.Start("/bin/sh", {"-c", "exit 0"}, &firstError);
+    });
+    std::thread two([&] {
+      together.arrive_and_wait();
+      secondStarted = second.Start("/bin/sleep", {"300"}, &secondError);
+    });
+    one.join();
+    two.join();
+    ASSERT_TRUE(firstStarted) << firstError;
+    ASSERT_TRUE(secondStarted) << secondError;
+    std::string out, err;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (first.Read(100, &out, &err) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_FALSE(first.Read(0, &out, &err)) << "the first's streams are held";
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_TRUE(second.Running());
+    second.Kill();
+    second.Wait();
+    if (HasFailure()) break;
   }
 }
 

@@ -214,6 +214,18 @@ int Run(const std::vector<std::wstring>& arguments) {
   if (arguments.size() == 2 && arguments[1] == L"hang-child") {
     Sleep(INFINITE);
   }
+  // Asked where R looks for packages: the folders R_LIBS names, as R would.
+  if (arguments.size() == 3 && arguments[1] == L"-e") {
+    const wchar_t* libraries = _wgetenv(L"R_LIBS");
+    std::wstringstream folders(libraries ? libraries : L"");
+    for (std::wstring folder; std::getline(folders, folder, L';');) {
+      if (!folder.empty())
+        Write(STD_OUTPUT_HANDLE,
+              "@quillfern-library lib " + Hex(Utf8(folder)) + "\n");
+    }
+    Write(STD_OUTPUT_HANDLE, "@quillfern-library end\n");
+    return 0;
+  }
   Write(STD_ERROR_HANDLE, "stand-in R at " + Utf8(self.wstring()) + "\n");
   if (arguments.size() != 4) {
     Write(STD_ERROR_HANDLE, "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT\n");

@@ -2,7 +2,7 @@ test_that("the examples' table has one row per listed file", {
   folder <- case_folder("examples")
   cases <- kvr_cases(folder, recursive = TRUE)
 
-  expect_s3_class(cases, c("quillfern_cases", "data.frame"))
+  expect_s3_class(cases, c("quillfern_cases", "data.frame"), exact = TRUE)
   expect_named(cases, c("file", "kind", "status", "reason", "line",
                         "pedigrees", "pictures"))
   expected <- data.frame(

@@ -1,4 +1,7 @@
 test_that("kvr_draw draws every picture and returns the table", {
+  # A console wide enough for every name, whatever the time left says.
+  old <- options(width = 200L)
+  on.exit(options(old))
   folder <- case_folder("examples")
   output <- capture.output(
     cases <- with_stand_in(kvr_draw(folder, recursive = TRUE,
@@ -19,10 +22,17 @@ test_that("kvr_draw draws every picture and returns the table", {
   expect_output(print(cases), "4 of 5 files converted; 8 of 8 pictures drawn",
                 fixed = TRUE)
 
-  # The progress bar counts up to the last picture, then ends its line.
+  # The progress bar counts up to the last picture, then ends its line. It
+  # names pictures of the run, whole; which ones it shows, and whether a
+  # time left comes first, depends on how fast the machine is.
   text <- paste(output, collapse = "\n")
   expect_match(text, "8/8 [", fixed = TRUE)
-  expect_match(text, "Paternity 2015-102 - H2- Unrelated", fixed = TRUE)
+  shown <- sub("^[0-9]+/8 \\[[= ]+\\] ([a-z0-9 ]+ left: )?", "",
+               trimws(strsplit(text, "[\r\n]")[[1]]))
+  shown <- shown[nzchar(shown)]
+  names <- sub("[.]png$", "", basename(expected_pictures("examples")))
+  expect_gt(length(shown), 0L)
+  expect_true(all(shown %in% names), info = paste(shown, collapse = " | "))
 
   report <- attr(cases, "report")
   expect_true(file.exists(report))
@@ -48,6 +58,54 @@ test_that("the progress bar says the time left once known, within the console", 
   expect_match(lines[2], "] about 2 min left: Holt 2024 - H2- Far", fixed = TRUE)
   expect_match(lines[3], "] a few seconds left: Holt 2024 - H1- Ingrid.*[.][.][.]")
   expect_equal(nchar(sub("\n$", "", lines)), rep(80L, 3))
+})
+
+# Runs "code" with "lines" as the user's R profile, which every R process
+# that draws reads at its start.
+with_r_profile <- function(lines, code) {
+  profile <- tempfile("Rprofile-")
+  writeLines(lines, profile)
+  old <- Sys.getenv("R_PROFILE_USER", unset = NA)
+  Sys.setenv(R_PROFILE_USER = profile)
+  on.exit(if (is.na(old)) Sys.unsetenv("R_PROFILE_USER")
+          else Sys.setenv(R_PROFILE_USER = old))
+  force(code)
+}
+
+test_that("jobs is the number of R processes that draw", {
+  # Each R process that loads the package leaves its process id.
+  pids <- tempfile("pids-")
+  dir.create(pids)
+  profile <- sprintf(paste0(
+    "local({ where <- %s; setHook(packageEvent('Kestrova', 'onLoad'), ",
+    "function(...) file.create(file.path(where, Sys.getpid()))) })"),
+    deparse(pids))
+  folder <- case_folder("examples")
+  # Four cases of two pictures: each process is given whole cases.
+  for (jobs in c(1L, 3L)) {
+    unlink(file.path(pids, list.files(pids)))
+    cases <- with_r_profile(profile, with_stand_in(
+      kvr_draw(folder, recursive = TRUE, jobs = jobs, redraw = TRUE,
+               report = FALSE)))
+    expect_equal(sum(cases$drawn), 8L)
+    expect_length(list.files(pids), jobs)
+  }
+})
+
+test_that("the progress bar shows the time left the drawing estimates", {
+  # Every picture takes a while, so that a time left is known by the last
+  # one however fast the machine; there, nothing is left.
+  old <- options(width = 200L)
+  on.exit(options(old))
+  folder <- case_folder("examples")
+  output <- capture.output(cases <- with_r_profile(
+    "setHook('before.plot.new', function() Sys.sleep(0.4))",
+    with_stand_in(kvr_draw(folder, recursive = TRUE, jobs = 1L,
+                           report = FALSE, progress = TRUE))))
+  expect_equal(sum(cases$drawn), 8L)
+  lines <- strsplit(paste(output, collapse = "\n"), "\r", fixed = TRUE)[[1]]
+  expect_match(lines[length(lines)],
+               "^8/8 \\[=+\\] a few seconds left: [^ ]")
 })
 
 test_that("refused pedigrees are drawn the keep-going way and counted", {
@@ -174,6 +232,6 @@ test_that("a missing Kestrova package is a classed error", {
   if (nzchar(system.file(package = "Kestrova"))) {
     skip("a Kestrova package is in R's own library")
   }
-  expect_error(kvr_draw(folder, report = FALSE),
-               class = "quillfern_package_missing_error")
+  condition <- tryCatch(kvr_draw(folder, report = FALSE), error = identity)
+  expect_quillfern_condition(condition, "quillfern_package_missing_error")
 })

@@ -44,7 +44,7 @@ test_that("bad arguments are errors with classes, and say what is wrong", {
   for (case in calls) {
     info <- deparse(case[[1]])
     condition <- tryCatch(eval(case[[1]]), error = identity)
-    expect_s3_class(condition, c(case[[2]], "quillfern_error", "error"))
+    expect_quillfern_condition(condition, case[[2]], info = info)
     expect_match(conditionMessage(condition), case[[3]], fixed = TRUE,
                  info = info)
   }
@@ -57,8 +57,15 @@ test_that("an unreadable subfolder is a classed warning; its files are left out"
   Sys.chmod(locked, "000")
   on.exit(Sys.chmod(locked, "755"))
   if (length(list.files(locked)) > 0) skip("run as root: every folder reads")
-  expect_warning(cases <- kvr_cases(folder, recursive = TRUE),
-                 class = "quillfern_folder_warning")
+  warned <- NULL
+  cases <- withCallingHandlers(
+    kvr_cases(folder, recursive = TRUE),
+    warning = function(w) {
+      warned <<- w
+      invokeRestart("muffleWarning")
+    })
+  expect_quillfern_condition(warned, "quillfern_folder_warning",
+                             kind = "warning")
   expect_equal(cases$file, "Top case.kvr")
 })
 

@@ -23,7 +23,7 @@ test_that("the script is quillfern-cli's, byte for byte", {
     cases <- kvr_script(folder, written, recursive = run$recursive,
                         keep_going = run$keep_going)
     expect_identical(raw_file(written), raw_file(expected), info = info)
-    expect_s3_class(cases, "quillfern_cases")
+    expect_s3_class(cases, c("quillfern_cases", "data.frame"), exact = TRUE)
 
     returned <- kvr_script(folder, recursive = run$recursive,
                            keep_going = run$keep_going)
@@ -35,6 +35,7 @@ test_that("the script is quillfern-cli's, byte for byte", {
 test_that("a script that cannot be written is an error, and nothing is lost", {
   folder <- case_folder("ordinary")
   target <- file.path(tempfile("missing-"), "Rcommands.R")
-  expect_error(kvr_script(folder, target), class = "quillfern_script_error")
+  condition <- tryCatch(kvr_script(folder, target), error = identity)
+  expect_quillfern_condition(condition, "quillfern_script_error")
   expect_false(file.exists(target))
 })
