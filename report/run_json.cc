@@ -64,6 +64,17 @@ Json PictureJson(const ExpectedPicture& expected,
   } else {
     picture["message"] = OrNull(outcome->error);
   }
+  // Who is in the picture beyond the family the package drew, and who the
+  // package added that no case file names.
+  picture["drawn_apart"] = outcome->drawnApart;
+  picture["left_out"] = outcome->leftOut;
+  Json placeholders = Json::array();
+  for (const PlaceholderParent& added : outcome->placeholders) {
+    placeholders.push_back({{"label", added.label},
+                            {"parent", added.father ? "father" : "mother"},
+                            {"child", added.child}});
+  }
+  picture["placeholders"] = std::move(placeholders);
   return picture;
 }
 
