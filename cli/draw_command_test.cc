@@ -133,8 +133,9 @@ TEST_F(DrawCommandTest, MissingPiecesAndFailuresHaveTheirExitStatus) {
       "failing-Rscript", "#!/bin/sh\necho 'partial output' >&2\nexit 9\n");
   fs::permissions(failing, fs::perms::owner_all);
   const std::string install =
-      "Install R (the r-base-core package on Debian and Ubuntu, R for "
-      "Windows from CRAN on Windows) and try again.";
+      "Install R (the r-base-core package on Debian and Ubuntu), then the "
+      "Kestrova package in R (install.packages(\"Kestrova\")), and try "
+      "again.";
   struct Case {
     std::string path;  // PATH
     std::string rLibs;

@@ -33,10 +33,6 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 // The driver's exit status when the Kestrova package does not load.
 constexpr int kPackageMissingStatus = 3;
 
-constexpr const char* kInstallR =
-    "Install R (the r-base-core package on Debian and Ubuntu, R for Windows "
-    "from CRAN on Windows) and try again.";
-
 // A folder of its own in the system's temporary folder for the R files of
 // one run; removed with everything in it.
 class RunFolder {
@@ -111,13 +107,13 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
       return Failed(DrawStatus::kRMissing,
                     std::string("R was not found: no Rscript program on the "
                                 "PATH or where R installs it. ") +
-                        kInstallR);
+                        InstallRAdvice());
     }
   } else if (!IsProgram(rscript)) {
     return Failed(DrawStatus::kRMissing, "R was not found: \"" + rscript +
                                              "\" is not the Rscript "
                                              "program. " +
-                                             kInstallR);
+                                             InstallRAdvice());
   }
 
   // R changes its working directory from case to case; the script's path

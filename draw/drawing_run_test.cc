@@ -282,8 +282,9 @@ TEST_F(DrawingRunTest, PercentSignsInNamesReachThePictureUnchanged) {
 TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
   TestFolder empty;
   const std::string install =
-      "Install R (the r-base-core package on Debian and Ubuntu, R for "
-      "Windows from CRAN on Windows) and try again.";
+      "Install R (the r-base-core package on Debian and Ubuntu), then the "
+      "Kestrova package in R (install.packages(\"Kestrova\")), and try "
+      "again.";
   struct Case {
     std::string path;     // the PATH for the run
     std::string rscript;  // DrawOptions::rscript
