@@ -31,9 +31,12 @@ std::string PicturesPart(const DrawResult& draw, int expected) {
       std::to_string(drawn) + " of " + std::to_string(expected) + " pictures";
   switch (draw.status) {
     case DrawStatus::kDone: {
-      std::string text = counted + " drawn";
-      if (const int unchanged = UnchangedPictureCount(draw); unchanged > 0)
-        text += " (" + std::to_string(unchanged) + " unchanged)";
+      std::string text = AllCurrentText(draw);
+      if (text.empty()) {
+        text = counted + " drawn";
+        if (const int unchanged = UnchangedPictureCount(draw); unchanged > 0)
+          text += " (" + std::to_string(unchanged) + " unchanged)";
+      }
       if (refused > 0)
         text += ", " + std::to_string(refused) + " refused by the package";
       return text + ".";
@@ -55,6 +58,16 @@ int UnchangedPictureCount(const DrawResult& draw) {
   return static_cast<int>(
       std::count_if(draw.pictures.begin(), draw.pictures.end(),
                     [](const PictureOutcome& p) { return p.unchanged; }));
+}
+
+std::string AllCurrentText(const DrawResult& draw) {
+  const int count = static_cast<int>(draw.pictures.size());
+  if (draw.status != DrawStatus::kDone || count == 0 ||
+      UnchangedPictureCount(draw) != count)
+    return {};
+  if (count == 1) return "The one picture is current; it needed no drawing";
+  return "All " + std::to_string(count) +
+         " pictures are current; none needed drawing";
 }
 
 int ExpectedPictureCount(const BatchResult& batch) {
@@ -79,7 +92,7 @@ std::string RunSummary(const BatchResult& batch, const DrawResult* draw) {
   return text;
 }
 
-void HandOverDrawing(const DrawResult& draw, bool reported,
+bool HandOverDrawing(const DrawResult& draw, bool reported,
                      const std::string& reportPath,
                      PlatformOperations& platform) {
   switch (draw.status) {
@@ -89,11 +102,12 @@ void HandOverDrawing(const DrawResult& draw, bool reported,
       break;
     case DrawStatus::kDone:
     case DrawStatus::kRFailed:
-      if (reported) platform.OpenDocument(reportPath);
+      if (reported) return platform.OpenDocument(reportPath);
       break;
     case DrawStatus::kCancelled:
       break;
   }
+  return true;
 }
 
 }  // namespace quillfern
