@@ -145,11 +145,14 @@ void Win32PlatformOperations::SetSaveFolder(const std::string& folder) {
   saveFolder_ = WideFromAnsi(folder);
 }
 
-void Win32PlatformOperations::OpenDocument(const std::string& path) {
-  // The default action for the file's type, not waited for; its outcome is
-  // the system's affair.
-  ShellExecuteW(nullptr, nullptr, WideFromAnsi(path).c_str(), nullptr, nullptr,
-                SW_SHOWNORMAL);
+bool Win32PlatformOperations::OpenDocument(const std::string& path) {
+  // The default action for the file's type, not waited for. A value above
+  // 32 is success; below, among others, no program is associated with the
+  // type.
+  const HINSTANCE result =
+      ShellExecuteW(nullptr, nullptr, WideFromAnsi(path).c_str(), nullptr,
+                    nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 }  // namespace quillfern

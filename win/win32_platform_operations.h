@@ -24,7 +24,7 @@ class Win32PlatformOperations : public PlatformOperations {
   std::optional<std::string> AskSavePath() override;
   // The save dialog then opens in "folder" when it is one.
   void SetSaveFolder(const std::string& folder) override;
-  void OpenDocument(const std::string& path) override;
+  bool OpenDocument(const std::string& path) override;
 
  private:
   HWND owner_;
