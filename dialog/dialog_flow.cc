@@ -133,9 +133,8 @@ void DialogFlow::ClearRun() {
   view_.EnableOpenPicturesFolder(false);
 }
 
-void DialogFlow::OnFolderChanged(std::string folderPath) {
-  folderPath_ = std::move(folderPath);
-  if (statusShown_ && folderPath_ != statusFolder_) ClearRun();
+void DialogFlow::OnFolderChanged(const std::string& text) {
+  if (statusShown_ && text != statusFolder_) ClearRun();
 }
 
 void DialogFlow::OnCreateFile() {

@@ -55,11 +55,11 @@ class DialogFlow {
   void SetFolderPath(std::string folderPath) {
     folderPath_ = std::move(folderPath);
   }
-  // The folder box was changed, by typing, the picker or a dropped folder:
-  // takes the text as the folder, and when it is no longer the folder of
-  // the last run, clears the status line and what it offered to open, which
-  // belonged to that run.
-  void OnFolderChanged(std::string folderPath);
+  // The folder box now shows "text" (typed, picked or dropped there): when
+  // that is no longer the folder of the last run, clears the status line
+  // and what it offered to open, which belonged to that run. The folder
+  // itself is taken, as ever, when a command starts.
+  void OnFolderChanged(const std::string& text);
   void SetIncludeSubdirectories(bool include) {
     includeSubdirectories_ = include;
   }

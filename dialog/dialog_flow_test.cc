@@ -670,7 +670,8 @@ TEST_F(DialogFlowTest, AnotherFolderClearsTheLastRun) {
   EXPECT_EQ(view_.openReport, true);
 
   flow_.OnFolderChanged("/cases/2019");
-  EXPECT_EQ(flow_.folderPath(), "/cases/2019");
+  // The folder is taken when a command starts, not before.
+  EXPECT_EQ(flow_.folderPath(), "/cases");
   EXPECT_EQ(StatusLine(), "");
   EXPECT_EQ(view_.openReport, false);
   EXPECT_EQ(view_.openPicturesFolder, false);
