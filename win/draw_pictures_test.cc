@@ -127,21 +127,31 @@ TEST_F(DrawDialogTest, NewControlsTheirPlacesAndStart) {
 
 TEST_F(DrawDialogTest, TabOrderAndKeys) {
   HWND dialog = dialog_.hwnd();
-  // Enabled, "Open report" is the last stop before "Create file" again.
+  // Enabled, "Open report" and "Open pictures folder" are the last stops
+  // before the folder box again: reading order.
   EnableWindow(GetDlgItem(dialog, IDC_OPEN_REPORT), TRUE);
-  const int order[] = {
-      IDC_CREATE_FILE, IDC_DRAW_PICTURES, IDC_CLOSE,
-      IDC_FOLDER_PATH, IDC_BROWSE,        IDC_INCLUDE_SUBDIRECTORIES,
-      IDC_KEEP_GOING,  IDC_OPEN_REPORT,   IDC_CREATE_FILE};
+  EnableWindow(GetDlgItem(dialog, IDC_OPEN_PICTURES_FOLDER), TRUE);
+  const int order[] = {IDC_FOLDER_PATH,
+                       IDC_BROWSE,
+                       IDC_INCLUDE_SUBDIRECTORIES,
+                       IDC_KEEP_GOING,
+                       IDC_CREATE_FILE,
+                       IDC_DRAW_PICTURES,
+                       IDC_DRAW_ALL_AGAIN,
+                       IDC_CLOSE,
+                       IDC_OPEN_REPORT,
+                       IDC_OPEN_PICTURES_FOLDER,
+                       IDC_FOLDER_PATH};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
     EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]) << "after " << order[i];
   }
-  // Disabled before any run, it is passed over.
+  // Disabled before any run, they are passed over.
   EnableWindow(GetDlgItem(dialog, IDC_OPEN_REPORT), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_OPEN_PICTURES_FOLDER), FALSE);
   EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(
-                dialog, GetDlgItem(dialog, IDC_KEEP_GOING), FALSE)),
-            IDC_CREATE_FILE);
+                dialog, GetDlgItem(dialog, IDC_CLOSE), FALSE)),
+            IDC_FOLDER_PATH);
 }
 
 // The flow's requests on the screen: the status line, its second line
