@@ -296,6 +296,7 @@ void DrawPicturesTest::statusLineAndOpenReportShowTheRun() {
   data.setUrls({QUrl::fromLocalFile(dropped.path())});
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
                         Qt::NoModifier);
+  enter.setAccepted(false);
   QApplication::sendEvent(&dialog, &enter);
   QVERIFY(enter.isAccepted());
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,

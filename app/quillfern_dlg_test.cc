@@ -207,6 +207,7 @@ void QuillfernDlgTest::enterClicksTheFocusedButton() {
   CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  Child<QWidget>(&dialog, kCreateFileId)->setFocus();
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 

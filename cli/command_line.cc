@@ -166,6 +166,10 @@ class ProgressPrinter {
   }
 
   void operator()(const DrawProgress& progress) {
+    // The report before R starts names no picture: the lines name each
+    // picture as it starts.
+    if (progress.done == 0 && progress.current.empty() && progress.index < 0)
+      return;
     // A picture's end repeats its name with one more done; only starts
     // are shown.
     if (progress.done != lastDone_) {

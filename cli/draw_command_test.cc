@@ -78,6 +78,19 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
             std::string::npos);
   // The script left for the user goes on past the refusal too.
   EXPECT_TRUE(ReadBytes(script).ends_with(testing::KeepGoingEndText()));
+
+  // Again, with nothing changed: nothing is drawn, and the summary says so
+  // rather than counting the pictures as drawn.
+  const Outcome again = RunCli({"--draw", "-o", script, cases_.str()});
+  EXPECT_EQ(again.code, kExitDone);
+  EXPECT_EQ(again.report,
+            "1 of 2 files converted, command script written to \"" + script +
+                "\"\n"
+                "All 2 pictures are current; none needed drawing, 1 pedigree "
+                "refused by the Kestrova package and drawn the keep-going "
+                "way\n"
+                "report written to \"" +
+                report + "\"\n");
 }
 
 // On a terminal: one status line, rewritten in place, cleared of what a

@@ -247,11 +247,13 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
       << RunSummary(batch, &again.result);
   const std::string report = ReportHtml(batch, &again.result, "");
   for (const char* part :
-       {"<tr><th>Pictures drawn</th><td>12</td></tr>\n"
-        "<tr><th>Pictures unchanged</th><td>12</td></tr>\n"
-        "<tr><th>Pedigrees refused by R</th><td>1</td></tr>\n",
-        "Every picture was current, so R was not started: 12 of 12 pictures "
-        "drawn, 12 of them unchanged since they were last drawn.",
+       {"<tr><th>Pictures drawn</th><td>0</td></tr>\n"
+        "<tr><th>Pictures unchanged</th><td><a href=\"#show-unchanged\">12"
+        "</a></td></tr>\n"
+        "<tr><th>Pedigrees refused by R</th><td><a href=\"#show-refused\">1"
+        "</a></td></tr>\n",
+        "<p class=\"run ok\">All 12 pictures are current; none needed "
+        "drawing.</p>",
         "<img src=\"file://",
         "<p class=\"unchanged\">Unchanged: nothing that draws it has changed "
         "since it was drawn.</p>\n<p class=\"refused\">The Kestrova package "

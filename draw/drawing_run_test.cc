@@ -181,11 +181,16 @@ TEST_F(DrawingRunTest, DrawsEveryPictureOfTheFolderAndReportsIt) {
     ASSERT_TRUE(WriteReport(reportPath, batch, &run.result, &error)) << error;
     const std::string report = ReadText(reportPath);
     for (const char* part : {
-             "<tr><th>Files listed</th><td>4</td></tr>\n"
-             "<tr><th>Converted</th><td>3</td></tr>\n"
-             "<tr><th>Rejected</th><td>1</td></tr>\n"
-             "<tr><th>Pictures drawn</th><td>4</td></tr>\n"
-             "<tr><th>Pedigrees refused by R</th><td>1</td></tr>\n",
+             "<tr><th>Files listed</th><td><a href=\"#contents\">4</a></td>"
+             "</tr>\n"
+             "<tr><th>Converted</th><td><a href=\"#show-converted\">3</a>"
+             "</td></tr>\n"
+             "<tr><th>Rejected</th><td><a href=\"#show-rejected\">1</a></td>"
+             "</tr>\n"
+             "<tr><th>Pictures drawn</th><td><a href=\"#show-drawn\">4</a>"
+             "</td></tr>\n"
+             "<tr><th>Pedigrees refused by R</th><td><a "
+             "href=\"#show-refused\">1</a></td></tr>\n",
              "<h2>notes.txt</h2>\n<p class=\"status\">Rejected: header line "
              "is not a case-file header (line 1).</p>",
              "<h2>Paternity.kvr</h2>\n<p class=\"status\">Converted: ordinary "
