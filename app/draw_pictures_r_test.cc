@@ -66,7 +66,8 @@ void DrawPicturesRTest::drawPicturesDrawsTheExamples() {
   QTest::mouseClick(dialog.findChild<QPushButton*>(kDrawPicturesId),
                     Qt::LeftButton);
 
-  const QString status = dialog.findChild<QLabel*>(kStatusLineId)->text();
+  // The whole status line; the label shows it broken to its width.
+  const QString status = dialog.findChild<QLabel*>(kStatusLineId)->toolTip();
   // Only the information before the run; no message about R.
   QVERIFY2(platform.messages.size() == 1,
            platform.messages.empty() ? "" : platform.messages.back().c_str());

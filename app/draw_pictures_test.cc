@@ -6,12 +6,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <thread>
 
 #include "app/draw_progress_dlg.h"
@@ -60,6 +65,7 @@ class DrawPicturesTest : public QObject {
   void progressIsShownAndEveryWayToCancelEndsR();
   void statusLineAndOpenReportShowTheRun();
   void progressWindowShowsTheTimeLeft();
+  void progressNamesTheCaseAndThePicture();
 };
 
 void DrawPicturesTest::newControlsAndTheirStart() {
@@ -80,6 +86,13 @@ void DrawPicturesTest::newControlsAndTheirStart() {
   auto* openReport = Child<QPushButton>(&dialog, kOpenReportId);
   QCOMPARE(openReport->text(), QStringLiteral("Open report"));
   QVERIFY(!openReport->isEnabled());
+  auto* openFolder = Child<QPushButton>(&dialog, kOpenPicturesFolderId);
+  QCOMPARE(openFolder->text(), QStringLiteral("Open pictures folder"));
+  QVERIFY(!openFolder->isEnabled());
+  auto* again = Child<QPushButton>(&dialog, kDrawAllAgainId);
+  QCOMPARE(again->text(), QStringLiteral("Draw all again"));
+  QVERIFY(again->isEnabled());
+  QVERIFY(!again->isDefault());
 }
 
 void DrawPicturesTest::tabOrderAndKeys() {
@@ -96,6 +109,7 @@ void DrawPicturesTest::tabOrderAndKeys() {
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
   // Enter on "Draw pictures" draws.
+  Child<QWidget>(&dialog, kCreateFileId)->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(),
            Child<QWidget>(&dialog, kDrawPicturesId));
@@ -112,8 +126,9 @@ void DrawPicturesTest::tabOrderAndKeys() {
   QVERIFY(Child<QPushButton>(&dialog, kOpenReportId)->isEnabled());
   Child<QWidget>(&dialog, kCreateFileId)->setFocus();
   for (const char* next :
-       {kDrawPicturesId, kCloseId, kFolderPathId, kBrowseId,
-        kIncludeSubdirectoriesId, kKeepGoingId, kOpenReportId, kCreateFileId}) {
+       {kDrawPicturesId, kDrawAllAgainId, kCloseId, kOpenReportId,
+        kFolderPathId, kBrowseId, kIncludeSubdirectoriesId, kKeepGoingId,
+        kCreateFileId}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(),
              QString::fromLatin1(next));
@@ -232,8 +247,29 @@ void DrawPicturesTest::statusLineAndOpenReportShowTheRun() {
   const QString expected =
       "2 of 2 files converted. 3 of 3 pictures drawn. Script saved to " +
       script;
+  auto* line = Child<QLabel>(&dialog, kStatusLineId);
+  QCOMPARE(line->toolTip(), expected);
+  // Wide enough, the line is the text itself; narrower, it breaks at
+  // blanks, and a path too long for a line keeps its start and the
+  // script's name. Every line fits, and the window can grow taller.
+  dialog.resize(4000, dialog.height());
   QCOMPARE(StatusLine(dialog), expected);
-  QCOMPARE(Child<QLabel>(&dialog, kStatusLineId)->toolTip(), expected);
+  dialog.resize(dialog.minimumWidth(), dialog.minimumHeight());
+  const QString shown = StatusLine(dialog);
+  QVERIFY2(shown.contains(QLatin1Char('\n')), qPrintable(shown));
+  QVERIFY2(shown.startsWith(QStringLiteral("2 of 2 files converted.")),
+           qPrintable(shown));
+  QVERIFY2(shown.endsWith(QStringLiteral("Rcommands.R")), qPrintable(shown));
+  const QFontMetrics metrics(line->font());
+  for (const QString& part : shown.split(QLatin1Char('\n'))) {
+    QVERIFY2(metrics.horizontalAdvance(part) <= line->contentsRect().width(),
+             qPrintable(part));
+  }
+  QCOMPARE(line->toolTip(), expected);
+  const int height = line->height();
+  dialog.resize(dialog.width(), dialog.height() + 50);
+  QCOMPARE(line->height(), height + 50);
+
   auto* openReport = Child<QPushButton>(&dialog, kOpenReportId);
   QVERIFY(openReport->isEnabled());
   platform.opened.clear();
@@ -241,6 +277,102 @@ void DrawPicturesTest::statusLineAndOpenReportShowTheRun() {
   QCOMPARE(platform.opened,
            std::vector<std::string>{
                FromQString(QDir(output.path()).filePath("Rcommands.html"))});
+  // The pictures lie in one folder: it opens.
+  auto* openFolder = Child<QPushButton>(&dialog, kOpenPicturesFolderId);
+  QVERIFY(openFolder->isEnabled());
+  platform.opened.clear();
+  QTest::mouseClick(openFolder, Qt::LeftButton);
+  QCOMPARE(platform.opened, std::vector<std::string>{"Pedigree plots"});
+
+  // "Draw all again" draws, asking for every picture.
+  Click(dialog, kDrawAllAgainId);
+  QCOMPARE(drawer.redraws, (std::vector<bool>{false, true}));
+  QCOMPARE(calls.size(), std::size_t{2});
+
+  // A folder dropped on the window fills the folder box, as if typed, and
+  // the status line of the other folder goes.
+  QTemporaryDir dropped;
+  QVERIFY(dropped.isValid());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped.path())});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+  enter.setAccepted(false);
+  QApplication::sendEvent(&dialog, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(&dialog, &drop);
+  QCOMPARE(Child<QLineEdit>(&dialog, kFolderPathId)->text(),
+           QDir::toNativeSeparators(dropped.path()));
+  QCOMPARE(StatusLine(dialog), QString());
+  QVERIFY(!openReport->isEnabled());
+  QVERIFY(!openFolder->isEnabled());
+  // A file is no folder: not taken.
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile(script)});
+  QDragEnterEvent enterFile(QPoint(5, 5), Qt::CopyAction, &file,
+                            Qt::LeftButton, Qt::NoModifier);
+  enterFile.setAccepted(false);
+  QApplication::sendEvent(&dialog, &enterFile);
+  QVERIFY(!enterFile.isAccepted());
+}
+
+// From the first report the window says what is to be drawn; the case
+// file and the picture are each on a line of their own, shortened in the
+// middle to fit, whole in their tips.
+void DrawPicturesTest::progressNamesTheCaseAndThePicture() {
+  QTemporaryDir output;
+  QVERIFY(output.isValid());
+  FakePlatform platform;
+  FakeDrawer drawer;
+  const std::string longCase =
+      "Saker \xc3\x98/2024/\xc5\x81\xc3\xb3" "d\xc5\xba/" +
+      std::string(80, 'x') + "/Paternity 2019-004.kvr";
+  drawer.reports = {{0, 189, "", -1, -1, "", 267},
+                    {3, 189, "Reference family 1.png", 7, -1, longCase, 267}};
+  drawer.waitForCancel = true;
+  drawer.answer.status = DrawStatus::kCancelled;
+  std::vector<RunCall> calls;
+  const BatchResult answer =
+      TwoCases(FromQString(QDir(output.path()).filePath("Rcommands.R")));
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform, &drawer);
+  dialog.show();
+
+  QString count, caseText, caseTip, picture;
+  bool fits = false;
+  int ticks = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  connect(&poll, &QTimer::timeout, [&] {
+    if (++ticks > 3000) drawer.giveUp = true;
+    auto* progress =
+        qobject_cast<CDrawProgressDlg*>(QApplication::activeModalWidget());
+    if (progress == nullptr || !count.isEmpty()) return;
+    auto* caseLabel = Child<QLabel>(progress, kProgressCaseId);
+    if (caseLabel->text().isEmpty()) return;
+    count = Child<QLabel>(progress, kProgressCountId)->text();
+    caseText = caseLabel->text();
+    caseTip = caseLabel->toolTip();
+    picture = Child<QLabel>(progress, kProgressPictureId)->text();
+    fits = QFontMetrics(caseLabel->font()).horizontalAdvance(caseText) <=
+           caseLabel->contentsRect().width();
+    progress->reject();
+  });
+  poll.start();
+  Click(dialog, kDrawPicturesId);
+  poll.stop();
+
+  QCOMPARE(count, QStringLiteral("3 of 189 pictures drawn, 267 unchanged"));
+  QCOMPARE(picture, QStringLiteral("Reference family 1.png"));
+  QCOMPARE(caseTip, ToQString(longCase));
+  QVERIFY2(caseText.contains(QChar(0x2026)), qPrintable(caseText));
+  QVERIFY2(caseText.startsWith(QStringLiteral("Saker \u00d8")),
+           qPrintable(caseText));
+  QVERIFY2(caseText.endsWith(QStringLiteral("Paternity 2019-004.kvr")) ||
+               caseText.endsWith(QStringLiteral(".kvr")),
+           qPrintable(caseText));
+  QVERIFY(fits);
 }
 
 // The time left that the drawing reports reaches the progress window's

@@ -1,5 +1,6 @@
 #include "app/draw_progress_dlg.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,9 +16,8 @@ namespace quillfern {
 
 namespace {
 
-QString CountText(int done, int expected, int secondsLeft = -1) {
-  return QString::fromStdString(
-      ProgressCountText(done, expected, secondsLeft));
+QString CountText(const DrawProgress& progress) {
+  return QString::fromStdString(ProgressCountText(progress));
 }
 
 }  // namespace
@@ -29,14 +29,23 @@ CDrawProgressDlg::CDrawProgressDlg(QWidget* parent, int expectedPictures)
                  Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);
 
-  count_ = new QLabel(CountText(0, expectedPictures), this);
+  count_ = new QLabel(
+      QString::fromStdString(ProgressStartText(expectedPictures)), this);
   count_->setObjectName(kProgressCountId);
-  picture_ = new QLabel(QStringLiteral("Starting R..."), this);
+  case_ = new QLabel(this);
+  case_->setObjectName(kProgressCaseId);
+  picture_ = new QLabel(this);
   picture_->setObjectName(kProgressPictureId);
-  // Names of pictures come from case files: shown as they are, never as
-  // markup.
-  picture_->setTextFormat(Qt::PlainText);
-  count_->setTextFormat(Qt::PlainText);
+  // Names of cases and pictures come from case files: shown as they are,
+  // never as markup, and on one line each, shortened to fit.
+  for (QLabel* label : {count_, case_, picture_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(1);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  // A line's height even while empty.
+  case_->setMinimumHeight(count_->sizeHint().height());
+  picture_->setMinimumHeight(count_->sizeHint().height());
   bar_ = new QProgressBar(this);
   bar_->setObjectName(kProgressBarId);
   bar_->setRange(0, std::max(expectedPictures, 0));
@@ -47,6 +56,7 @@ CDrawProgressDlg::CDrawProgressDlg(QWidget* parent, int expectedPictures)
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(count_);
+  layout->addWidget(case_);
   layout->addWidget(picture_);
   layout->addWidget(bar_);
   auto* buttons = new QHBoxLayout;
@@ -65,14 +75,38 @@ void CDrawProgressDlg::ShowProgress(const DrawProgress& progress) {
   const int expected = std::max(progress.expected, progress.done);
   if (bar_->maximum() != expected) bar_->setRange(0, expected);
   bar_->setValue(std::max(progress.done, 0));
-  count_->setText(CountText(progress.done, expected, progress.secondsLeft));
-  if (!progress.current.empty()) picture_->setText(ToQString(progress.current));
+  DrawProgress shown = progress;
+  shown.expected = expected;
+  count_->setText(CountText(shown));
+  const std::string picture = ProgressPictureText(progress);
+  if (!picture.empty()) {
+    pictureText_ = picture;
+    caseText_ = progress.caseFile;
+    FitLabel(case_, caseText_);
+    FitLabel(picture_, pictureText_);
+  }
+}
+
+void CDrawProgressDlg::FitLabel(QLabel* label, const std::string& text) {
+  const QFontMetrics metrics(label->font());
+  const int width = label->contentsRect().width();
+  label->setText(ToQString(ElideMiddle(text, [&](std::string_view part) {
+    return metrics.horizontalAdvance(ToQString(std::string(part))) <= width;
+  })));
+  label->setToolTip(ToQString(text));
+}
+
+void CDrawProgressDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FitLabel(case_, caseText_);
+  FitLabel(picture_, pictureText_);
 }
 
 void CDrawProgressDlg::reject() {
   if (cancelling_) return;
   cancelling_ = true;
-  picture_->setText(QStringLiteral("Stopping R..."));
+  pictureText_ = "Stopping R...";
+  FitLabel(picture_, pictureText_);
   cancel_->setEnabled(false);
   emit cancelRequested();
 }

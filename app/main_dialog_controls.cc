@@ -16,7 +16,7 @@ namespace {
 // The dialog's client area in dialog units; it may grow wider, never
 // smaller.
 constexpr int kDialogWidth = 275;
-constexpr int kDialogHeight = 102;
+constexpr int kDialogHeight = 121;
 
 template <typename T>
 T* Control(QWidget* parent, const char* id, const char* text = nullptr) {
@@ -32,6 +32,8 @@ MainDialogControls::MainDialogControls(QDialog* parent)
       createFile(Control<QPushButton>(parent, kCreateFileId, "Create file")),
       drawPictures(
           Control<QPushButton>(parent, kDrawPicturesId, "Draw pictures")),
+      drawAllAgain(
+          Control<QPushButton>(parent, kDrawAllAgainId, "Draw all again")),
       close(Control<QPushButton>(parent, kCloseId, "Close")),
       folderPath(Control<QLineEdit>(parent, kFolderPathId)),
       browse(Control<QPushButton>(parent, kBrowseId, "Browse...")),
@@ -41,18 +43,26 @@ MainDialogControls::MainDialogControls(QDialog* parent)
       keepGoing(Control<QCheckBox>(parent, kKeepGoingId,
                                    "Keep going when R cannot draw a pedigree")),
       statusLine(Control<QLabel>(parent, kStatusLineId)),
-      openReport(Control<QPushButton>(parent, kOpenReportId, "Open report")) {
+      openReport(Control<QPushButton>(parent, kOpenReportId, "Open report")),
+      openPicturesFolder(Control<QPushButton>(parent, kOpenPicturesFolderId,
+                                              "Open pictures folder")) {
   folderLabel->setBuddy(folderPath);
   // Paths and folder names are shown as they are, never as markup; the
-  // text can be selected and copied.
+  // text can be selected and copied. The dialog breaks its lines itself
+  // (WrapText), so that a long path is shortened rather than cut.
   statusLine->setTextFormat(Qt::PlainText);
-  statusLine->setWordWrap(true);
+  statusLine->setWordWrap(false);
   statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A folder dropped on the box is the dialog's to take, as a path.
+  folderPath->setAcceptDrops(false);
   openReport->setEnabled(false);
-  QWidget* const tabOrder[] = {createFile, drawPictures, close,
-                               folderPath, browse,       includeSubdirectories,
-                               keepGoing,  openReport};
+  openPicturesFolder->setEnabled(false);
+  // Reading order: the folder, its ticks, then the buttons.
+  QWidget* const tabOrder[] = {
+      folderPath, browse,       includeSubdirectories, keepGoing,
+      createFile, drawPictures, drawAllAgain,          close,
+      openReport, openPicturesFolder};
   for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
     QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }
@@ -65,6 +75,8 @@ void MainDialogControls::Place() const {
   const DialogUnits units(dialog->font());
   const int extra =
       std::max(0, dialog->width() - units.ToPixelsX(kDialogWidth));
+  const int taller =
+      std::max(0, dialog->height() - units.ToPixelsY(kDialogHeight));
   const auto widen = [extra](QRect rect) {
     rect.setWidth(rect.width() + extra);
     return rect;
@@ -87,9 +99,17 @@ void MainDialogControls::Place() const {
   keepGoing->setGeometry(keepGoingRect);
   createFile->setGeometry(units.ToPixels(7, 52, 50, 14));
   drawPictures->setGeometry(units.ToPixels(63, 52, 56, 14));
+  drawAllAgain->setGeometry(units.ToPixels(125, 52, 56, 14));
   close->setGeometry(right(units.ToPixels(218, 52, 50, 14)));
-  statusLine->setGeometry(widen(units.ToPixels(7, 71, 206, 26)));
-  openReport->setGeometry(right(units.ToPixels(218, 71, 50, 14)));
+  QRect status = widen(units.ToPixels(7, 71, 261, 26));
+  status.setHeight(status.height() + taller);
+  statusLine->setGeometry(status);
+  const auto down = [taller](QRect rect) { return rect.translated(0, taller); };
+  openReport->setGeometry(down(units.ToPixels(7, 100, 50, 14)));
+  QRect folderButton = down(units.ToPixels(63, 100, 76, 14));
+  folderButton.setWidth(
+      std::max(folderButton.width(), openPicturesFolder->sizeHint().width()));
+  openPicturesFolder->setGeometry(folderButton);
 }
 
 }  // namespace quillfern

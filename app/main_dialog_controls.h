@@ -1,5 +1,5 @@
-// The main dialog's controls on Qt, made in tab order and placed as the
-// dialog's resource places them, in dialog units.
+// The main dialog's controls on Qt, placed as the dialog's resource places
+// them, in dialog units, and reached by Tab in reading order.
 #ifndef QUILLFERN_APP_MAIN_DIALOG_CONTROLS_H_
 #define QUILLFERN_APP_MAIN_DIALOG_CONTROLS_H_
 
@@ -25,6 +25,9 @@ inline constexpr char kKeepGoingId[] = "1006";
 inline constexpr char kDrawPicturesId[] = "1007";
 inline constexpr char kStatusLineId[] = "1008";
 inline constexpr char kOpenReportId[] = "1009";
+// 1010 to 1012 are the progress window's.
+inline constexpr char kDrawAllAgainId[] = "1013";
+inline constexpr char kOpenPicturesFolderId[] = "1014";
 inline constexpr char kFolderLabelName[] = "folderLabel";
 
 // Children of the dialog, which owns them.
@@ -35,14 +38,17 @@ struct MainDialogControls {
 
   // The dialog's first, smallest size.
   QSize MinimumSize() const;
-  // Places the controls for the dialog's width: what it has grown beyond
+  // Places the controls for the dialog's size: what it has grown beyond
   // its first width goes to the folder box, its label and the status line;
-  // the buttons on the right keep their places at the right edge.
+  // the buttons on the right keep their places at the right edge. What it
+  // has grown taller goes to the status line; the buttons under it keep
+  // to the bottom edge.
   void Place() const;
 
   QDialog* dialog;
   QPushButton* createFile;
   QPushButton* drawPictures;
+  QPushButton* drawAllAgain;
   QPushButton* close;
   QLineEdit* folderPath;
   QPushButton* browse;
@@ -51,6 +57,7 @@ struct MainDialogControls {
   QCheckBox* keepGoing;
   QLabel* statusLine;
   QPushButton* openReport;
+  QPushButton* openPicturesFolder;
 };
 
 }  // namespace quillfern

@@ -53,8 +53,8 @@ void QtPlatformOperations::SetSaveFolder(const std::string& folder) {
   saveFolder_ = ToQString(folder);
 }
 
-void QtPlatformOperations::OpenDocument(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+bool QtPlatformOperations::OpenDocument(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
 }
 
 }  // namespace quillfern

@@ -36,7 +36,7 @@ class QtPlatformOperations : public PlatformOperations {
   void SetSaveFolder(const std::string& folder) override;
 
   // Hands the file to the desktop's default program for it; returns at once.
-  void OpenDocument(const std::string& path) override;
+  bool OpenDocument(const std::string& path) override;
 
  private:
   QPointer<QWidget> owner_;

@@ -229,7 +229,7 @@ void QtPlatformOperationsTest::openDocumentHandsOnTheFile() {
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
   QtPlatformOperations platform(nullptr);
 
-  platform.OpenDocument("/tmp/F\xc3\xa4lle 2/R commands#1.R");
+  QVERIFY(platform.OpenDocument("/tmp/F\xc3\xa4lle 2/R commands#1.R"));
 
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QCOMPARE(recorder.urls.size(), 1);

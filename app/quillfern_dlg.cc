@@ -3,21 +3,44 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
 #include "app/draw_progress_dlg.h"
 #include "app/qt_platform_operations.h"
 #include "app/system_menu.h"
+#include "dialog/progress_text.h"
 #include "draw/batch_drawing.h"
 
 namespace quillfern {
+
+namespace {
+
+// The folder that a drag holds: one local folder, as a native path; empty
+// for anything else.
+QString DroppedFolder(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+    return {};
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  if (!QFileInfo(path).isDir()) return {};
+  return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+}  // namespace
 
 CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
                              PlatformOperations* platform,
@@ -51,8 +74,19 @@ CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
     UpdateData(true);
     flow_->OnDrawPictures();
   });
+  connect(controls_.drawAllAgain, &QPushButton::clicked, this, [this] {
+    UpdateData(true);
+    flow_->OnDrawAllAgain();
+  });
   connect(controls_.openReport, &QPushButton::clicked, this,
           [this] { flow_->OnOpenReport(); });
+  connect(controls_.openPicturesFolder, &QPushButton::clicked, this,
+          [this] { flow_->OnOpenPicturesFolder(); });
+  connect(controls_.folderPath, &QLineEdit::textChanged, this,
+          [this](const QString& text) {
+            flow_->OnFolderChanged(FromQString(text));
+          });
+  setAcceptDrops(true);
   connect(controls_.close, &QPushButton::clicked, this,
           [this] { done(kCloseResult); });
   connect(controls_.browse, &QPushButton::clicked, this,
@@ -70,14 +104,14 @@ CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
 
   const QSize size = controls_.MinimumSize();
   setMinimumSize(size);
-  // Only the width may change: taller would add nothing but empty space.
-  setMaximumHeight(size.height());
+  // Wider gives the folder room, taller the status line.
   resize(size);
   controls_.Place();
 
   folderLabel_ = QStringLiteral("Folder path");
   UpdateData(false);
-  controls_.createFile->setFocus();
+  // The first thing to do is to name the folder.
+  controls_.folderPath->setFocus();
 }
 
 CQuillfernDlg::~CQuillfernDlg() = default;
@@ -122,6 +156,20 @@ void CQuillfernDlg::keyPressEvent(QKeyEvent* event) {
 void CQuillfernDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   controls_.Place();
+  FitStatusLine();
+}
+
+void CQuillfernDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (!flow_->busy() && !DroppedFolder(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void CQuillfernDlg::dropEvent(QDropEvent* event) {
+  const QString folder = DroppedFolder(event->mimeData());
+  if (flow_->busy() || folder.isEmpty()) return;
+  // As if typed: the folder is taken when a command starts.
+  controls_.folderPath->setText(folder);
+  event->acceptProposedAction();
 }
 
 bool CQuillfernDlg::nativeEvent(const QByteArray& eventType, void* message,
@@ -156,12 +204,27 @@ void CQuillfernDlg::OnAbout() {
 }
 
 void CQuillfernDlg::SetStatusLine(const std::string& text) {
-  controls_.statusLine->setText(ToQString(text));
-  controls_.statusLine->setToolTip(controls_.statusLine->text());
+  statusText_ = text;
+  // The whole text, whatever had to be shortened to fit.
+  controls_.statusLine->setToolTip(ToQString(text));
+  FitStatusLine();
+}
+
+void CQuillfernDlg::FitStatusLine() {
+  QLabel* const line = controls_.statusLine;
+  const QFontMetrics metrics(line->font());
+  const int width = line->contentsRect().width();
+  line->setText(ToQString(WrapText(statusText_, [&](std::string_view text) {
+    return metrics.horizontalAdvance(ToQString(std::string(text))) <= width;
+  })));
 }
 
 void CQuillfernDlg::EnableOpenReport(bool enabled) {
   controls_.openReport->setEnabled(enabled);
+}
+
+void CQuillfernDlg::EnableOpenPicturesFolder(bool enabled) {
+  controls_.openPicturesFolder->setEnabled(enabled);
 }
 
 void CQuillfernDlg::ShowProgressWindow(int expectedPictures) {

@@ -1,5 +1,7 @@
 // The main dialog on Qt: the folder, the subfolder and keep-going ticks,
-// "Create file", "Draw pictures", the status line and "Open report". What
+// "Create file", "Draw pictures", "Draw all again", the status line, "Open
+// report" and "Open pictures folder"; a folder dropped on the window fills
+// the folder box. What
 // the buttons do is the flow's (dialog/dialog_flow.h); this class builds
 // the controls, hands their events to the flow and carries out what the
 // flow asks of the window.
@@ -49,6 +51,8 @@ class CQuillfernDlg : public QDialog, private DialogView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool nativeEvent(const QByteArray& eventType, void* message,
                    qintptr* result) override;
 
@@ -60,9 +64,13 @@ class CQuillfernDlg : public QDialog, private DialogView {
   // into the controls (false).
   void UpdateData(bool saveAndValidate);
 
+  // Shows the status line's text in the lines that fit its width.
+  void FitStatusLine();
+
   // DialogView.
   void SetStatusLine(const std::string& text) override;
   void EnableOpenReport(bool enabled) override;
+  void EnableOpenPicturesFolder(bool enabled) override;
   void ShowProgressWindow(int expectedPictures) override;
   void ShowProgress(const DrawProgress& progress) override;
   void CloseProgressWindow() override;
@@ -77,6 +85,7 @@ class CQuillfernDlg : public QDialog, private DialogView {
   QEventLoop* loop_ = nullptr;                  // while R draws
 
   QString folderLabel_;
+  std::string statusText_;  // the whole of it, as the flow gave it
 
   MainDialogControls controls_;
   QAction* aboutAction_;

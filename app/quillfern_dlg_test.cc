@@ -102,11 +102,13 @@ void QuillfernDlgTest::tabOrderAndFocus() {
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
-  QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, kCreateFileId));
-  // The label takes no focus; Tab goes round.
+  // The folder comes first, in the keyboard's order as on the screen.
+  QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, kFolderPathId));
+  // The label takes no focus, nor do the buttons that have nothing to
+  // open yet; Tab goes round.
   for (const char* next :
-       {kDrawPicturesId, kCloseId, kFolderPathId, kBrowseId,
-        kIncludeSubdirectoriesId, kKeepGoingId, kCreateFileId}) {
+       {kBrowseId, kIncludeSubdirectoriesId, kKeepGoingId, kCreateFileId,
+        kDrawPicturesId, kDrawAllAgainId, kCloseId, kFolderPathId}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, next));
   }
@@ -205,6 +207,7 @@ void QuillfernDlgTest::enterClicksTheFocusedButton() {
   CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  Child<QWidget>(&dialog, kCreateFileId)->setFocus();
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 

@@ -208,7 +208,8 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
       return Fail(result, BatchStatus::kScriptNotWritable,
                   ScriptNotWritable(result.scriptPath, error));
     }
-    if (options.openScript) platform.OpenDocument(result.scriptPath);
+    if (options.openScript)
+      result.scriptNotOpened = !platform.OpenDocument(result.scriptPath);
   }
   return result;
 }

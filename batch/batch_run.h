@@ -122,6 +122,9 @@ struct BatchResult {
   // [tailBegin, end of the script).
   std::size_t headerEnd = 0;
   std::size_t tailBegin = 0;
+  // The script was handed to the system to be opened and the system had no
+  // program for it.
+  bool scriptNotOpened = false;
 };
 
 // The "Create file" command: checks the folder text, shows the information

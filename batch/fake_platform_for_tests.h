@@ -24,14 +24,16 @@ class FakePlatform : public PlatformOperations {
     ++savePrompts;
     return savePath;
   }
-  void OpenDocument(const std::string& path) override {
+  bool OpenDocument(const std::string& path) override {
     opened.push_back(path);
+    return openSucceeds;
   }
 
   std::optional<std::string> savePath;  // what the save prompt answers
   std::vector<std::string> messages;
   int savePrompts = 0;
   std::vector<std::string> opened;
+  bool openSucceeds = true;  // false: no program is registered for anything
 };
 
 }  // namespace quillfern::testing

@@ -26,9 +26,10 @@ class PlatformOperations {
   // leaves the choice to the platform.
   virtual void SetSaveFolder(const std::string& folder) { (void)folder; }
 
-  // Asks the system to open the finished script with its default program;
-  // does not wait.
-  virtual void OpenDocument(const std::string& path) = 0;
+  // Asks the system to open a file (the finished script, the report, the
+  // pictures' folder) with its default program; does not wait. False when
+  // the system has no program for it or refuses.
+  virtual bool OpenDocument(const std::string& path) = 0;
 };
 
 }  // namespace quillfern

@@ -6,6 +6,6 @@ void CliPlatform::ShowMessage(const std::string&) {}
 
 std::optional<std::string> CliPlatform::AskSavePath() { return outputPath_; }
 
-void CliPlatform::OpenDocument(const std::string&) {}
+bool CliPlatform::OpenDocument(const std::string&) { return true; }
 
 }  // namespace quillfern

@@ -21,7 +21,7 @@ class CliPlatform : public PlatformOperations {
   std::optional<std::string> AskSavePath() override;
   // The script stays where it was asked to go; scripts and pipelines decide
   // what happens to it next.
-  void OpenDocument(const std::string& path) override;
+  bool OpenDocument(const std::string& path) override;
 
  private:
   std::string outputPath_;

@@ -198,9 +198,14 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
   }
   if (draw->status != DrawStatus::kRMissing &&
       draw->status != DrawStatus::kPackageMissing) {
-    report << drawn << " of " << Counted(expected, "picture", "pictures")
-           << " drawn";
-    if (unchanged > 0) report << " (" << unchanged << " unchanged)";
+    if (const std::string allCurrent = AllCurrentText(*draw);
+        !allCurrent.empty()) {
+      report << allCurrent;
+    } else {
+      report << drawn << " of " << Counted(expected, "picture", "pictures")
+             << " drawn";
+      if (unchanged > 0) report << " (" << unchanged << " unchanged)";
+    }
     if (refused > 0) {
       report << ", " << Counted(refused, "pedigree", "pedigrees")
              << " refused by the Kestrova package and drawn the keep-going "

@@ -79,6 +79,19 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
             std::string::npos);
   // The script left for the user goes on past the refusal too.
   EXPECT_TRUE(ReadBytes(script).ends_with(testing::KeepGoingEndText()));
+
+  // Again, with nothing changed: nothing is drawn, and the summary says so
+  // rather than counting the pictures as drawn.
+  const Outcome again = RunCli({"--draw", "-o", script, cases_.str()});
+  EXPECT_EQ(again.code, kExitDone);
+  EXPECT_EQ(again.report,
+            "1 of 2 files converted, command script written to \"" + script +
+                "\"\n"
+                "All 2 pictures are current; none needed drawing, 1 pedigree "
+                "refused by the Kestrova package and drawn the keep-going "
+                "way\n"
+                "report written to \"" +
+                report + "\"\n");
 }
 
 // On a terminal: one status line, rewritten in place, cleared of what a
@@ -134,8 +147,9 @@ TEST_F(DrawCommandTest, MissingPiecesAndFailuresHaveTheirExitStatus) {
       "failing-Rscript", "#!/bin/sh\necho 'partial output' >&2\nexit 9\n");
   fs::permissions(failing, fs::perms::owner_all);
   const std::string install =
-      "Install R (the r-base-core package on Debian and Ubuntu, R for "
-      "Windows from CRAN on Windows) and try again.";
+      "Install R (the r-base-core package on Debian and Ubuntu), then the "
+      "Kestrova package in R (install.packages(\"Kestrova\")), and try "
+      "again.";
   struct Case {
     std::string path;  // PATH
     std::string rLibs;

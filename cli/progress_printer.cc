@@ -134,6 +134,10 @@ ProgressPrinter::ProgressPrinter(const BatchResult& batch, std::ostream& report,
 }
 
 void ProgressPrinter::operator()(const DrawProgress& progress) {
+  // The report before R starts names no picture: the lines name each
+  // picture as it starts.
+  if (progress.done == 0 && progress.current.empty() && progress.index < 0)
+    return;
   // Each picture is told as it starts and again as it ends; with several
   // R processes the two kinds interleave. A picture counts once, when it
   // is first told, so that the count goes up by one at a time.

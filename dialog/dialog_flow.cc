@@ -30,6 +30,30 @@ bool NoRun(const BatchResult& batch) {
          batch.status == BatchStatus::kCancelled;
 }
 
+// Where a drawing run's pictures are: the one folder they all lie in, or,
+// when they are spread over several (subfolders, DVI cases), the case
+// folder. Empty when the run left no picture.
+std::string PicturesFolderOf(const BatchResult& batch, const DrawResult& draw) {
+  std::string folder;
+  bool several = false;
+  std::size_t index = 0;
+  for (const CaseOutcome& outcome : batch.cases) {
+    for (const ExpectedPicture& picture : outcome.pictures) {
+      const bool drawn =
+          index < draw.pictures.size() && draw.pictures[index].drawn;
+      ++index;
+      if (!drawn) continue;
+      if (folder.empty()) {
+        folder = picture.folder;
+      } else if (picture.folder != folder) {
+        several = true;
+      }
+    }
+  }
+  if (folder.empty()) return {};
+  return several ? batch.folder : folder;
+}
+
 }  // namespace
 
 DialogFlow::DialogFlow(DialogView& view, PlatformOperations& platform,
@@ -75,6 +99,7 @@ BatchResult DialogFlow::RunBatchFromValues(bool draw) {
 bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
   std::string text = RunSummary(batch, draw);
   reportPath_.clear();
+  picturesFolder_ = draw ? PicturesFolderOf(batch, *draw) : std::string();
   if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
     const std::string reportPath = ReportPathFor(batch.scriptPath);
     std::string error;
@@ -85,9 +110,38 @@ bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
       text += "\nThe report could not be written: " + error;
     }
   }
-  view_.SetStatusLine(text);
+  ShowStatus(std::move(text));
   view_.EnableOpenReport(!reportPath_.empty());
+  view_.EnableOpenPicturesFolder(!picturesFolder_.empty());
   return !reportPath_.empty();
+}
+
+void DialogFlow::ShowStatus(std::string text) {
+  status_ = std::move(text);
+  statusFolder_ = folderPath_;
+  statusShown_ = true;
+  view_.SetStatusLine(status_);
+}
+
+void DialogFlow::SayNotOpened(const char* what, const std::string& path) {
+  std::string line = std::string(what) + " \"" + path +
+                     "\" could not be opened: no program is set up to open "
+                     "it.";
+  view_.SetStatusLine(status_.empty() ? line : status_ + "\n" + line);
+}
+
+void DialogFlow::ClearRun() {
+  status_.clear();
+  statusShown_ = false;
+  reportPath_.clear();
+  picturesFolder_.clear();
+  view_.SetStatusLine("");
+  view_.EnableOpenReport(false);
+  view_.EnableOpenPicturesFolder(false);
+}
+
+void DialogFlow::OnFolderChanged(const std::string& text) {
+  if (statusShown_ && text != statusFolder_) ClearRun();
 }
 
 void DialogFlow::OnCreateFile() {
@@ -96,9 +150,14 @@ void DialogFlow::OnCreateFile() {
   const BatchResult batch = RunBatchFromValues(false);
   if (NoRun(batch)) return;
   Report(batch, nullptr);
+  if (batch.scriptNotOpened) SayNotOpened("The script", batch.scriptPath);
 }
 
-void DialogFlow::OnDrawPictures() {
+void DialogFlow::OnDrawPictures() { Draw(false); }
+
+void DialogFlow::OnDrawAllAgain() { Draw(true); }
+
+void DialogFlow::Draw(bool redraw) {
   if (busy_) return;
   BusyWhile busy(busy_);
   const BatchResult batch = RunBatchFromValues(true);
@@ -107,14 +166,16 @@ void DialogFlow::OnDrawPictures() {
   // still leaves it beside the script.
   Report(batch, nullptr);
   if (batch.status != BatchStatus::kDone || batch.scriptPath.empty()) return;
-  const DrawResult draw = DrawWithProgress(batch);
+  const DrawResult draw = DrawWithProgress(batch, redraw);
   const bool reported = Report(batch, &draw);
-  HandOverDrawing(draw, reported, reportPath_, platform_);
+  if (!HandOverDrawing(draw, reported, reportPath_, platform_))
+    SayNotOpened("The report", reportPath_);
 }
 
-DrawResult DialogFlow::DrawWithProgress(const BatchResult& batch) {
+DrawResult DialogFlow::DrawWithProgress(const BatchResult& batch,
+                                        bool redraw) {
   view_.ShowProgressWindow(ExpectedPictureCount(batch));
-  DrawingThread drawing(drawer_, batch, [this] { view_.Wake(); });
+  DrawingThread drawing(drawer_, batch, redraw, [this] { view_.Wake(); });
   drawing_ = &drawing;
   view_.RunEventLoop();
   drawing_ = nullptr;
@@ -138,7 +199,15 @@ void DialogFlow::OnCancelDrawing() {
 }
 
 void DialogFlow::OnOpenReport() {
-  if (!reportPath_.empty()) platform_.OpenDocument(reportPath_);
+  if (reportPath_.empty() || busy_) return;
+  if (!platform_.OpenDocument(reportPath_))
+    SayNotOpened("The report", reportPath_);
+}
+
+void DialogFlow::OnOpenPicturesFolder() {
+  if (picturesFolder_.empty() || busy_) return;
+  if (!platform_.OpenDocument(picturesFolder_))
+    SayNotOpened("The pictures folder", picturesFolder_);
 }
 
 }  // namespace quillfern

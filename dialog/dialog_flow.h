@@ -56,6 +56,11 @@ class DialogFlow {
   void SetFolderPath(std::string folderPath) {
     folderPath_ = std::move(folderPath);
   }
+  // The folder box now shows "text" (typed, picked or dropped there): when
+  // that is no longer the folder of the last run, clears the status line
+  // and what it offered to open, which belonged to that run. The folder
+  // itself is taken, as ever, when a command starts.
+  void OnFolderChanged(const std::string& text);
   void SetIncludeSubdirectories(bool include) {
     includeSubdirectories_ = include;
   }
@@ -66,11 +71,20 @@ class DialogFlow {
   // The report that "Open report" opens; empty before the first run and
   // after a run that wrote none.
   const std::string& reportPath() const { return reportPath_; }
+  // The folder that "Open pictures folder" opens: after a drawing run that
+  // left pictures, the one folder they all lie in, else the case folder;
+  // empty otherwise.
+  const std::string& picturesFolder() const { return picturesFolder_; }
 
-  // The buttons. Each returns when its run is over.
+  // The buttons. Each returns when its run is over. "Draw all again" draws
+  // every picture, also those that are current. What cannot be opened
+  // (no program is set up for it) is said in the status line, with its
+  // path.
   void OnCreateFile();
   void OnDrawPictures();
+  void OnDrawAllAgain();
   void OnOpenReport();
+  void OnOpenPicturesFolder();
   // The progress window's Cancel: ends R.
   void OnCancelDrawing();
   // The window's answer to DialogView::Wake.
@@ -79,10 +93,17 @@ class DialogFlow {
  private:
   // The batch run both commands start with; its errors shown.
   BatchResult RunBatchFromValues(bool draw);
+  void Draw(bool redraw);
   // Writes the run's report beside its script and shows the status line.
   // True when the report was written.
   bool Report(const BatchResult& batch, const DrawResult* draw);
-  DrawResult DrawWithProgress(const BatchResult& batch);
+  DrawResult DrawWithProgress(const BatchResult& batch, bool redraw);
+  // Shows "text" as the status line of the run in "folder".
+  void ShowStatus(std::string text);
+  // Adds to the status line that "what" at "path" could not be opened.
+  void SayNotOpened(const char* what, const std::string& path);
+  // Forgets the last run: its status line and what it offered to open.
+  void ClearRun();
 
   DialogView& view_;
   PlatformOperations& platform_;
@@ -104,6 +125,12 @@ class DialogFlow {
   std::string lastCaseFolder_;
   std::string lastScriptFolder_;
   std::string reportPath_;
+  std::string picturesFolder_;
+  // The status line as the last run left it, and the folder of that run;
+  // "statusShown_" is false once it was cleared.
+  std::string status_;
+  std::string statusFolder_;
+  bool statusShown_ = false;
 };
 
 }  // namespace quillfern

@@ -55,6 +55,9 @@ class FakeView : public DialogView {
     statusLines.push_back(text);
   }
   void EnableOpenReport(bool enabled) override { openReport = enabled; }
+  void EnableOpenPicturesFolder(bool enabled) override {
+    openPicturesFolder = enabled;
+  }
   void ShowProgressWindow(int expectedPictures) override {
     progressWindows.push_back(expectedPictures);
     progressShown = true;
@@ -104,6 +107,7 @@ class FakeView : public DialogView {
 
   std::vector<std::string> statusLines;
   std::optional<bool> openReport;
+  std::optional<bool> openPicturesFolder;
   std::vector<int> progressWindows;
   bool progressShown = false;
   std::vector<DrawProgress> shown;
@@ -577,11 +581,11 @@ TEST_F(DialogFlowTest, WhatFollowsTheDrawing) {
 TEST_F(DialogFlowTest, TheDrawerIsGivenTheWholeBatchRun) {
   class BatchDrawer : public FakeDrawer {
    public:
-    DrawResult DrawBatch(const BatchResult& batch,
+    DrawResult DrawBatch(const BatchResult& batch, bool redraw,
                          const DrawProgressCallback& onProgress,
                          const std::atomic<bool>& cancel) override {
       seenBatch = batch;
-      return FakeDrawer::DrawBatch(batch, onProgress, cancel);
+      return FakeDrawer::DrawBatch(batch, redraw, onProgress, cancel);
     }
     BatchResult seenBatch;
   };
@@ -596,6 +600,177 @@ TEST_F(DialogFlowTest, TheDrawerIsGivenTheWholeBatchRun) {
   EXPECT_EQ(drawer.seenBatch.scriptPath, scriptPath_);
   EXPECT_EQ(drawer.seenBatch.cases.size(), 3u);
   EXPECT_EQ(drawer.calls, 1);
+}
+
+// "Draw all again" is "Draw pictures" that leaves no picture alone.
+TEST_F(DialogFlowTest, DrawAllAgainAsksTheDrawerForEveryPicture) {
+  class BatchDrawer : public FakeDrawer {
+   public:
+    DrawResult DrawBatch(const BatchResult& batch, bool redraw,
+                         const DrawProgressCallback& onProgress,
+                         const std::atomic<bool>& cancel) override {
+      redraws.push_back(redraw);
+      return FakeDrawer::DrawBatch(batch, redraw, onProgress, cancel);
+    }
+    std::vector<bool> redraws;
+  };
+  BatchDrawer drawer;
+  drawer.answer.status = DrawStatus::kDone;
+  DialogFlow flow(view_, platform_, drawer, Recorder(&calls_, &answer_));
+  view_.flow = &flow;
+  flow.SetFolderPath("/cases");
+
+  flow.OnDrawPictures();
+  flow.OnDrawAllAgain();
+  flow.OnDrawPictures();
+
+  EXPECT_EQ(drawer.redraws, (std::vector<bool>{false, true, false}));
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(calls_[1].information, kDrawPicturesInformation);
+  EXPECT_FALSE(calls_[1].openScript);
+  EXPECT_EQ(view_.progressWindows.size(), 3u);
+}
+
+// After a drawing run that left pictures, "Open pictures folder" opens the
+// one folder they lie in, or the case folder when they lie in several.
+TEST_F(DialogFlowTest, PicturesFolderIsWhereTheRunsPicturesAre) {
+  struct Row {
+    const char* name;
+    std::vector<const char*> folders;  // of TwoCases' three pictures
+    std::vector<bool> drawn;
+    std::string opened;  // empty: nothing to open
+  };
+  const Row rows[] = {
+      {"one folder", {"/cases/P", "/cases/P", "/cases/P"},
+       {true, true, false}, "/cases/P"},
+      {"several folders", {"/cases/P", "/cases/P", "/cases/sub/P"},
+       {true, true, true}, "/cases"},
+      {"only the drawn count", {"/cases/P", "/cases/P", "/cases/sub/P"},
+       {true, false, false}, "/cases/P"},
+      {"nothing drawn", {"/cases/P", "/cases/P", "/cases/P"},
+       {false, false, false}, ""},
+  };
+  for (const Row& row : rows) {
+    answer_ = TwoCases(scriptPath_);
+    answer_.folder = "/cases";
+    std::size_t n = 0;
+    drawer_.answer.pictures.clear();
+    for (CaseOutcome& outcome : answer_.cases) {
+      for (ExpectedPicture& picture : outcome.pictures) {
+        picture.folder = row.folders.at(n);
+        drawer_.answer.pictures.push_back(
+            Picture(picture.file.c_str(), row.drawn.at(n)));
+        ++n;
+      }
+    }
+    drawer_.answer.status = DrawStatus::kDone;
+    platform_.opened.clear();
+
+    flow_.OnDrawPictures();
+    platform_.opened.clear();
+    flow_.OnOpenPicturesFolder();
+
+    EXPECT_EQ(flow_.picturesFolder(), row.opened) << row.name;
+    EXPECT_EQ(view_.openPicturesFolder, !row.opened.empty()) << row.name;
+    EXPECT_EQ(platform_.opened, row.opened.empty()
+                                    ? std::vector<std::string>{}
+                                    : std::vector<std::string>{row.opened})
+        << row.name;
+  }
+
+  // "Create file" draws nothing: there is no pictures folder to offer.
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true)};
+  flow_.OnDrawPictures();
+  ASSERT_EQ(view_.openPicturesFolder, true);
+  flow_.OnCreateFile();
+  EXPECT_EQ(view_.openPicturesFolder, false);
+  EXPECT_EQ(flow_.picturesFolder(), "");
+}
+
+// The status line and what it offers to open belong to the folder of the
+// run; another folder in the box clears them.
+TEST_F(DialogFlowTest, AnotherFolderClearsTheLastRun) {
+  drawer_.answer.status = DrawStatus::kDone;
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true)};
+  flow_.OnDrawPictures();
+  ASSERT_EQ(view_.openReport, true);
+  ASSERT_EQ(view_.openPicturesFolder, true);
+  const std::string status = StatusLine();
+
+  // The same folder again (the picker chose it once more) keeps the run.
+  flow_.OnFolderChanged("/cases");
+  EXPECT_EQ(StatusLine(), status);
+  EXPECT_EQ(view_.openReport, true);
+
+  flow_.OnFolderChanged("/cases/2019");
+  // The folder is taken when a command starts, not before.
+  EXPECT_EQ(flow_.folderPath(), "/cases");
+  EXPECT_EQ(StatusLine(), "");
+  EXPECT_EQ(view_.openReport, false);
+  EXPECT_EQ(view_.openPicturesFolder, false);
+  EXPECT_EQ(flow_.reportPath(), "");
+  EXPECT_EQ(flow_.picturesFolder(), "");
+  platform_.opened.clear();
+  flow_.OnOpenReport();
+  flow_.OnOpenPicturesFolder();
+  EXPECT_TRUE(platform_.opened.empty());
+
+  // Typing the old folder back does not bring the old run back, and
+  // clearing twice says nothing more.
+  const std::size_t lines = view_.statusLines.size();
+  flow_.OnFolderChanged("/cases");
+  EXPECT_EQ(view_.statusLines.size(), lines);
+
+  // A failed run's message belongs to its folder too.
+  answer_.status = BatchStatus::kFolderNotListable;
+  answer_.error = "The folder \"/gone\" cannot be listed: No such file";
+  flow_.SetFolderPath("/gone");
+  flow_.OnCreateFile();
+  ASSERT_EQ(StatusLine(), answer_.error);
+  flow_.OnFolderChanged("/cases");
+  EXPECT_EQ(StatusLine(), "");
+}
+
+// Where the system has no program for the script, the report or the
+// pictures folder, the status line says so, with the path, under what the
+// run said; saying it again does not pile up.
+TEST_F(DialogFlowTest, WhatCannotBeOpenedIsSaidWithItsPath) {
+  platform_.openSucceeds = false;
+  const std::string created = "2 of 2 files converted. Script saved to " +
+                              scriptPath_;
+  const std::string reportNotOpened =
+      "The report \"" + reportPath_ +
+      "\" could not be opened: no program is set up to open it.";
+
+  answer_.scriptNotOpened = true;
+  flow_.OnCreateFile();
+  EXPECT_EQ(StatusLine(), created + "\nThe script \"" + scriptPath_ +
+                              "\" could not be opened: no program is set up "
+                              "to open it.");
+  flow_.OnOpenReport();
+  flow_.OnOpenReport();
+  EXPECT_EQ(StatusLine(), created + "\n" + reportNotOpened);
+
+  answer_.scriptNotOpened = false;
+  drawer_.answer.status = DrawStatus::kDone;
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true)};
+  flow_.OnDrawPictures();
+  const std::string drawn =
+      "2 of 2 files converted. 1 of 3 pictures drawn. Script saved to " +
+      scriptPath_;
+  EXPECT_EQ(StatusLine(), drawn + "\n" + reportNotOpened);
+  EXPECT_EQ(platform_.opened.back(), reportPath_);
+  flow_.OnOpenPicturesFolder();
+  EXPECT_EQ(StatusLine(), drawn +
+                              "\nThe pictures folder \"Pedigree plots\" "
+                              "could not be opened: no program is set up to "
+                              "open it.");
+
+  // Opened as asked, nothing is added.
+  platform_.openSucceeds = true;
+  flow_.OnCreateFile();
+  flow_.OnOpenReport();
+  EXPECT_EQ(StatusLine(), created);
 }
 
 TEST_F(DialogFlowTest, SavePromptOpensInTheCaseFolderThenWhereTheScriptWent) {

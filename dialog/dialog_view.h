@@ -17,12 +17,15 @@ class DialogView {
   virtual ~DialogView() = default;
 
   // The line under the buttons that says what became of the last run;
-  // "\n" between its lines.
+  // "\n" between its lines; empty clears it.
   virtual void SetStatusLine(const std::string& text) = 0;
   virtual void EnableOpenReport(bool enabled) = 0;
+  virtual void EnableOpenPicturesFolder(bool enabled) = 0;
 
   // While busy the dialog takes no input of its own; the progress window,
-  // shown between the two calls, is the only window that does.
+  // shown between the two calls, is the only window that does. Until the
+  // first ShowProgress it says that the pictures are being looked at
+  // (ProgressStartText).
   virtual void ShowProgressWindow(int expectedPictures) = 0;
   virtual void ShowProgress(const DrawProgress& progress) = 0;
   // Also gives the keyboard back to the dialog.

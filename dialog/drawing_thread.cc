@@ -5,11 +5,11 @@
 namespace quillfern {
 
 DrawingThread::DrawingThread(PictureDrawer& drawer, BatchResult batch,
-                             std::function<void()> wake)
+                             bool redraw, std::function<void()> wake)
     : wake_(std::move(wake)) {
-  thread_ = std::thread([this, &drawer, batch = std::move(batch)] {
+  thread_ = std::thread([this, &drawer, batch = std::move(batch), redraw] {
     DrawResult result = drawer.DrawBatch(
-        batch,
+        batch, redraw,
         [this](const DrawProgress& progress) { Tell(&progress, false); },
         cancel_);
     // The result is in place before anyone can learn that it is.

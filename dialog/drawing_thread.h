@@ -23,11 +23,12 @@ class DrawingThread {
     bool finished = false;                 // the drawer has returned
   };
 
-  // Starts "drawer" on the batch run's script at once. "wake" is called on the drawing
+  // Starts "drawer" on the batch run's script at once; "redraw" draws every
+  // picture, current or not. "wake" is called on the drawing
   // thread when there is news and none is waiting to be taken: reports that
   // come faster than they are taken replace each other instead of piling
   // up, however many R sends. "drawer" must outlive the object.
-  DrawingThread(PictureDrawer& drawer, BatchResult batch,
+  DrawingThread(PictureDrawer& drawer, BatchResult batch, bool redraw,
                 std::function<void()> wake);
   // Cancels a drawing that has not finished, and waits for it.
   ~DrawingThread();

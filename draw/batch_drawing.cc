@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -651,7 +652,26 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   }
   script.close();
 
-  DrawParts(parts, options.draw, toDraw, batch.folder, onProgress, cancel);
+  // Every report also names its picture's case and how many pictures were
+  // current; the first, before R starts, says what is to be drawn.
+  const int unchanged = static_cast<int>(pictures) - toDraw;
+  const DrawProgressCallback tell = [&](const DrawProgress& progress) {
+    if (!onProgress) return;
+    DrawProgress told = progress;
+    told.unchanged = unchanged;
+    const auto after = std::upper_bound(
+        work.begin(), work.end(), progress.index,
+        [](int index, const CaseWork& w) {
+          return static_cast<std::size_t>(index) < w.firstPicture;
+        });
+    if (progress.index >= 0 && after != work.begin())
+      told.caseFile = std::prev(after)->outcome->path;
+    onProgress(told);
+  };
+  DrawProgress start;
+  start.expected = toDraw;
+  tell(start);
+  DrawParts(parts, options.draw, toDraw, batch.folder, tell, cancel);
   return Merge(work, parts, toDraw);
 }
 

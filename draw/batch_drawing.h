@@ -69,10 +69,12 @@ class BatchPictureDrawer final : public PictureDrawer {
     return DrawPictures(scriptPath, expectedPictures, options_.draw, onProgress,
                         cancel);
   }
-  DrawResult DrawBatch(const BatchResult& batch,
+  DrawResult DrawBatch(const BatchResult& batch, bool redraw,
                        const DrawProgressCallback& onProgress,
                        const std::atomic<bool>& cancel) override {
-    return DrawBatchPictures(batch, options_, onProgress, cancel);
+    BatchDrawOptions options = options_;
+    options.redraw = options.redraw || redraw;
+    return DrawBatchPictures(batch, options, onProgress, cancel);
   }
 
  private:

@@ -190,17 +190,32 @@ TEST_F(BatchDrawingTest, SameOutcomesAndPicturesWhateverTheNumberOfProcesses) {
     EXPECT_EQ(Described(run.result), Described(plain)) << run.result.rOutput;
 
     // Progress counts every process's pictures together; each picture
-    // starts once, named by its place in the script.
+    // starts once, named by its place in the script and its case. The
+    // first report, before R starts, says what is to be drawn.
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_EQ(run.progress[0].done, 0);
+    EXPECT_EQ(run.progress[0].index, -1);
+    EXPECT_EQ(run.progress[0].current, "");
+    std::vector<std::string> caseOf;
+    for (const CaseOutcome& outcome : batch.cases) {
+      for (std::size_t i = 0; i < outcome.pictures.size(); ++i)
+        caseOf.push_back(outcome.path);
+    }
     std::set<int> started;
     int done = 0;
-    for (const DrawProgress& p : run.progress) {
-      EXPECT_EQ(p.expected, 12);
+    for (std::size_t n = 1; n < run.progress.size(); ++n) {
+      const DrawProgress& p = run.progress[n];
       EXPECT_GE(p.done, done);
       if (p.done == done) {
         EXPECT_TRUE(started.insert(p.index).second) << p.index;
         EXPECT_EQ(p.current, plain.pictures.at(p.index).file);
+        EXPECT_EQ(p.caseFile, caseOf.at(p.index));
       }
       done = p.done;
+    }
+    for (const DrawProgress& p : run.progress) {
+      EXPECT_EQ(p.expected, 12);
+      EXPECT_EQ(p.unchanged, 0);
     }
     EXPECT_EQ(done, 12);
     EXPECT_EQ(started.size(), 12u);
@@ -257,7 +272,10 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   const Recorded again = DrawBatch(batch, countingR);
   EXPECT_EQ(ReadBytes(starts), startsBefore);
   EXPECT_EQ(again.result.status, DrawStatus::kDone) << again.result.message;
-  EXPECT_TRUE(again.progress.empty());
+  // The one report says that nothing is to be drawn.
+  ASSERT_EQ(again.progress.size(), 1u);
+  EXPECT_EQ(again.progress[0].expected, 0);
+  EXPECT_EQ(again.progress[0].unchanged, 12);
   std::vector<std::string> unchanged = Described(first.result);
   for (std::string& line : unchanged)
     line.replace(line.find(" drawn"), 6, " drawn unchanged");
@@ -267,17 +285,19 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
                       "Hansen.png drawn unchanged apart: Missing person"),
             unchanged.end());
   EXPECT_NE(RunSummary(batch, &again.result)
-                .find("12 of 12 pictures drawn (12 unchanged), 1 refused"),
+                .find("All 12 pictures are current; none needed drawing, 1 "
+                      "refused by the package."),
             std::string::npos)
       << RunSummary(batch, &again.result);
   const std::string report = ReportHtml(batch, &again.result, "");
   for (const char* part :
-       {"<tr><th>Pictures drawn</th><td>12</td></tr>\n"
-        "<tr><th>Pictures unchanged</th><td>12</td></tr>\n"
-        "<tr><th>Pedigrees refused by the Kestrova "
-        "package</th><td>1</td></tr>\n",
-        "Every picture was current, so R was not started: 12 of 12 pictures "
-        "drawn, 12 of them unchanged since they were last drawn.",
+       {"<tr><th>Pictures drawn</th><td>0</td></tr>\n"
+        "<tr><th>Pictures unchanged</th><td><a href=\"#show-unchanged\">12"
+        "</a></td></tr>\n"
+        "<tr><th>Pedigrees refused by the Kestrova package</th><td><a href=\"#show-refused\">1"
+        "</a></td></tr>\n",
+        "<p class=\"run ok\">All 12 pictures are current; none needed "
+        "drawing.</p>",
         "<img src=\"file://",
         "<p class=\"unchanged\">Unchanged: nothing that draws it has changed "
         "since it was drawn.</p>\n<p class=\"refused\">The Kestrova package "
@@ -368,6 +388,10 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
     ASSERT_FALSE(run.progress.empty());
     EXPECT_EQ(run.progress.back().done, expected);
     EXPECT_EQ(run.progress.back().expected, expected);
+    // From the start, what is to be drawn and what is left alone.
+    EXPECT_EQ(run.progress.front().expected, expected);
+    EXPECT_EQ(run.progress.front().unchanged,
+              static_cast<int>(index) - expected);
   }
 }
 

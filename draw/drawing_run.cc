@@ -34,10 +34,6 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 // The driver's exit status when the Kestrova package does not load.
 constexpr int kPackageMissingStatus = 3;
 
-constexpr const char* kInstallR =
-    "Install R (the r-base-core package on Debian and Ubuntu, R for Windows "
-    "from CRAN on Windows) and try again.";
-
 // A folder of its own in the system's temporary folder for the R files of
 // one run; removed with everything in it.
 class RunFolder {
@@ -173,7 +169,7 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
       return Failed(DrawStatus::kRMissing,
                     std::string("R was not found: no Rscript program on the "
                                 "PATH or where R installs it. ") +
-                        kInstallR);
+                        InstallRAdvice());
     }
   } else if (!IsProgram(rscript)) {
     // R may well be installed: the path given is what is wrong, so say

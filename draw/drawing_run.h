@@ -26,6 +26,12 @@ struct DrawProgress {
   // About how many seconds the drawing has left, once that can be
   // estimated; else -1.
   int secondsLeft = -1;
+  // The case file of the picture being drawn, as the batch run lists it,
+  // when the drawer knows it.
+  std::string caseFile = {};
+  // Pictures that were current and are not drawn again ("expected" leaves
+  // them out), once the drawer knows; else -1.
+  int unchanged = -1;
 };
 
 using DrawProgressCallback = std::function<void(const DrawProgress&)>;
@@ -162,11 +168,13 @@ class PictureDrawer {
 
   // Draws the pictures of a batch run's written script. By default the
   // whole script in one go with Draw(); a drawer that can leave current
-  // pictures alone and draw on several processes does better.
-  virtual DrawResult DrawBatch(const BatchResult& batch,
+  // pictures alone and draw on several processes does better, unless
+  // "redraw" asks for every picture.
+  virtual DrawResult DrawBatch(const BatchResult& batch, bool redraw,
                                const DrawProgressCallback& onProgress,
                                const std::atomic<bool>& cancel) {
     std::size_t expected = 0;
+    (void)redraw;  // everything is drawn anyway
     for (const CaseOutcome& outcome : batch.cases)
       expected += outcome.pictures.size();
     return Draw(batch.scriptPath, static_cast<int>(expected), onProgress,

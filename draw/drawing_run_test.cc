@@ -181,12 +181,16 @@ TEST_F(DrawingRunTest, DrawsEveryPictureOfTheFolderAndReportsIt) {
     ASSERT_TRUE(WriteReport(reportPath, batch, &run.result, &error)) << error;
     const std::string report = ReadText(reportPath);
     for (const char* part : {
-             "<tr><th>Files listed</th><td>4</td></tr>\n"
-             "<tr><th>Converted</th><td>3</td></tr>\n"
-             "<tr><th>Rejected</th><td>1</td></tr>\n"
-             "<tr><th>Pictures drawn</th><td>4</td></tr>\n"
-             "<tr><th>Pedigrees refused by the Kestrova "
-             "package</th><td>1</td></tr>\n",
+             "<tr><th>Files listed</th><td><a href=\"#contents\">4</a></td>"
+             "</tr>\n"
+             "<tr><th>Converted</th><td><a href=\"#show-converted\">3</a>"
+             "</td></tr>\n"
+             "<tr><th>Rejected</th><td><a href=\"#show-rejected\">1</a></td>"
+             "</tr>\n"
+             "<tr><th>Pictures drawn</th><td><a href=\"#show-drawn\">4</a>"
+             "</td></tr>\n"
+             "<tr><th>Pedigrees refused by the Kestrova package</th><td><a "
+             "href=\"#show-refused\">1</a></td></tr>\n",
              "<h2>notes.txt</h2>\n<p class=\"status\">Rejected: header line "
              "is not a case-file header (line 1).</p>",
              "<h2>Paternity.kvr</h2>\n<p class=\"status\">Converted: ordinary "
@@ -283,8 +287,9 @@ TEST_F(DrawingRunTest, PercentSignsInNamesReachThePictureUnchanged) {
 TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
   TestFolder empty;
   const std::string install =
-      "Install R (the r-base-core package on Debian and Ubuntu, R for "
-      "Windows from CRAN on Windows) and try again.";
+      "Install R (the r-base-core package on Debian and Ubuntu), then the "
+      "Kestrova package in R (install.packages(\"Kestrova\")), and try "
+      "again.";
   struct Case {
     std::string path;     // the PATH for the run
     std::string rscript;  // DrawOptions::rscript

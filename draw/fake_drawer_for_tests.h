@@ -56,6 +56,16 @@ class FakeDrawer : public PictureDrawer {
     return answer;
   }
 
+  DrawResult DrawBatch(const BatchResult& batch, bool redraw,
+                       const DrawProgressCallback& onProgress,
+                       const std::atomic<bool>& cancel) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      redraws.push_back(redraw);
+    }
+    return PictureDrawer::DrawBatch(batch, redraw, onProgress, cancel);
+  }
+
   std::vector<DrawProgress> reports;
   bool waitForCancel = false;
   std::atomic<bool> giveUp{false};
@@ -63,6 +73,7 @@ class FakeDrawer : public PictureDrawer {
 
   std::mutex mutex;
   int calls = 0;
+  std::vector<bool> redraws;  // what DrawBatch was asked, call by call
   std::string seenScript;
   int seenExpected = -1;
   std::thread::id thread;
@@ -71,7 +82,8 @@ class FakeDrawer : public PictureDrawer {
 };
 
 // Draws nothing: reports the run's pictures one by one, "pause" apart, so
-// that a progress window can be caught mid-run.
+// that a progress window can be caught mid-run, each with its case and the
+// time left as if a picture took R seven seconds.
 class SlowDrawer : public PictureDrawer {
  public:
   explicit SlowDrawer(std::chrono::milliseconds pause) : pause_(pause) {}
@@ -82,10 +94,19 @@ class SlowDrawer : public PictureDrawer {
     const char* names[] = {"Holt.png", "Moen.png",
                            "Paternity 2019-004 - H1- Per Aas is the father.png",
                            "Paternity 2019-004 - H2- Unrelated.png"};
+    const char* cases[] = {"Flood site B.kvr", "Flood site B.kvr",
+                           "Paternity 2019-004.kvr", "Paternity 2019-004.kvr"};
     DrawResult result;
     for (int done = 0; done < expectedPictures && !cancel; ++done) {
       const std::string name = names[done % 4];
-      onProgress({done, expectedPictures, name});
+      DrawProgress progress;
+      progress.done = done;
+      progress.expected = expectedPictures;
+      progress.current = name;
+      progress.caseFile = cases[done % 4];
+      progress.unchanged = 0;
+      if (done >= 2) progress.secondsLeft = (expectedPictures - done) * 7;
+      onProgress(progress);
       std::this_thread::sleep_for(pause_);
       PictureOutcome picture;
       picture.file = name;

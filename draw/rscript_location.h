@@ -16,6 +16,11 @@ std::string FindRscript();
 // Whether "path" names a program that can be started.
 bool IsProgram(const std::string& path);
 
+// What to install, and where from, when R is not found: each platform gets
+// R its own way. The Kestrova package is named too, since the run needs it
+// next.
+const char* InstallRAdvice();
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_DRAW_RSCRIPT_LOCATION_H_

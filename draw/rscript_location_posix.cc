@@ -8,6 +8,12 @@
 
 namespace quillfern {
 
+const char* InstallRAdvice() {
+  return "Install R (the r-base-core package on Debian and Ubuntu), then "
+         "the Kestrova package in R (install.packages(\"Kestrova\")), and "
+         "try again.";
+}
+
 bool IsProgram(const std::string& path) {
   struct stat info;
   return !path.empty() && stat(path.c_str(), &info) == 0 &&

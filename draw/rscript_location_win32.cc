@@ -84,6 +84,12 @@ bool VersionLess(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
+const char* InstallRAdvice() {
+  return "Install R for Windows from CRAN (cran.r-project.org), "
+         "then the Kestrova package in R (install.packages(\"Kestrova\")), "
+         "and try again.";
+}
+
 bool IsProgram(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(PathFromBytes(path), ec);

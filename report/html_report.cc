@@ -9,6 +9,7 @@
 #include "batch/script_file.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
+#include "report/run_summary.h"
 
 namespace quillfern {
 
@@ -51,7 +52,70 @@ constexpr std::string_view kStyle =
     "table.provenance td{overflow-wrap:anywhere}"
     ".digest{font-family:monospace;font-size:.9em}"
     "pre{white-space:pre-wrap;overflow-wrap:anywhere;background:#f6f6f6;"
-    "padding:.5em;font-size:.85em}";
+    "padding:.5em;font-size:.85em}"
+    "table.summary a{color:inherit}"
+    "nav.contents{margin:0 0 1em}"
+    "nav.contents table{border-collapse:collapse;font-size:.9em}"
+    "nav.contents td{padding:.1em 1.2em .1em 0;vertical-align:top;"
+    "overflow-wrap:anywhere}"
+    "nav.contents tr.rejected td:nth-child(2){color:#b71c1c}"
+    ".top{font-size:.85em;margin:.5em 0 0}"
+    ".filter,.shown{display:none}"
+    ".shown{padding:.5em .8em;border-radius:4px;margin:0 0 1em;"
+    "background:#fff6d5}";
+
+// Printed, the report is one case per page, without the links that only
+// help on a screen, and whole, whatever it was narrowed to.
+constexpr std::string_view kPrintStyle =
+    "@media print{"
+    "body{margin:0}"
+    "nav.contents,.shown,.top{display:none!important}"
+    "table.summary a{text-decoration:none}"
+    "section{display:block!important;break-before:page;border-top:0}"
+    "ul.pictures li{display:block!important;break-inside:avoid}"
+    "}";
+
+// What a count of the summary narrows the report to when it is followed:
+// the case files of a kind, or the pictures of a kind with their cases.
+// Plain anchors and the CSS ":target" rule do it, so the report needs no
+// script and works in any browser, offline.
+struct Filter {
+  const char* name;          // the anchor is "show-" + name
+  const char* caseClass;     // the class of the cases (and contents rows) kept
+  const char* pictureClass;  // the class of the pictures kept; null: all
+  const char* note;          // says what is shown
+};
+
+constexpr Filter kFilters[] = {
+    {"converted", "converted", nullptr,
+     "Only the case files that converted are shown."},
+    {"rejected", "rejected", nullptr,
+     "Only the rejected case files are shown."},
+    {"drawn", "has-drawn", "is-drawn",
+     "Only the pictures drawn in this run are shown."},
+    {"unchanged", "has-unchanged", "is-unchanged",
+     "Only the pictures that were current, and so not drawn again, are "
+     "shown."},
+    {"refused", "has-refused", "is-refused",
+     "Only the pedigrees that the Kestrova package refused are shown."},
+    {"missing", "has-missing", "is-missing",
+     "Only the pictures that were not drawn are shown."},
+};
+
+std::string FilterStyle() {
+  std::string style;
+  for (const Filter& f : kFilters) {
+    const std::string target = std::string("#show-") + f.name + ":target~";
+    style += target + ".show-" + f.name + "{display:block}";
+    style += target + "section:not(." + f.caseClass + ")," + target +
+             "nav.contents tr:not(." + f.caseClass + "){display:none}";
+    if (f.pictureClass) {
+      style += target + "section li:not(." + f.pictureClass +
+               "){display:none}";
+    }
+  }
+  return style;
+}
 
 // The length of the UTF-8 sequence at "text[i]", or 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -209,12 +273,68 @@ struct Totals {
   std::size_t listed = 0;
   std::size_t converted = 0;
   std::size_t pictures = 0;
-  std::size_t drawn = 0;
+  std::size_t drawn = 0;  // there at the end, drawn now or current
   std::size_t refused = 0;
   std::size_t unchanged = 0;
   std::size_t apart = 0;
   std::size_t leftOut = 0;
 };
+
+// A picture's outcome in a drawing run; one that R never reached is not
+// drawn.
+const PictureOutcome& OutcomeAt(const DrawResult& draw, std::size_t index) {
+  static const PictureOutcome kNotReached;
+  return index < draw.pictures.size() ? draw.pictures[index] : kNotReached;
+}
+
+// One case file's pictures by what became of them, for the contents and
+// the filters.
+struct CaseCounts {
+  std::size_t pictures = 0;
+  std::size_t drawn = 0;  // drawn in this run
+  std::size_t unchanged = 0;
+  std::size_t refused = 0;
+  std::size_t missing = 0;
+};
+
+CaseCounts CountCase(const CaseOutcome& outcome, const DrawResult* draw,
+                     std::size_t firstPicture) {
+  CaseCounts counts;
+  counts.pictures = outcome.pictures.size();
+  if (!draw) return counts;
+  for (std::size_t i = 0; i < outcome.pictures.size(); ++i) {
+    const PictureOutcome& picture = OutcomeAt(*draw, firstPicture + i);
+    if (!picture.drawn) ++counts.missing;
+    if (picture.drawn && !picture.unchanged) ++counts.drawn;
+    if (picture.unchanged) ++counts.unchanged;
+    if (picture.refused) ++counts.refused;
+  }
+  return counts;
+}
+
+// The classes the filters go by: the case's status and the kinds of
+// pictures it holds.
+std::string CaseClasses(const CaseOutcome& outcome, const CaseCounts& counts) {
+  std::string classes = outcome.converted ? "converted" : "rejected";
+  if (counts.drawn > 0) classes += " has-drawn";
+  if (counts.unchanged > 0) classes += " has-unchanged";
+  if (counts.refused > 0) classes += " has-refused";
+  if (counts.missing > 0) classes += " has-missing";
+  return classes;
+}
+
+std::string PictureClasses(const PictureOutcome& picture) {
+  std::string classes;
+  const auto add = [&classes](const char* name) {
+    if (!classes.empty()) classes += ' ';
+    classes += name;
+  };
+  if (picture.drawn && !picture.unchanged) add("is-drawn");
+  if (picture.unchanged) add("is-unchanged");
+  if (picture.refused) add("is-refused");
+  if (!picture.drawn) add("is-missing");
+  return classes;
+}
 
 Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
   Totals totals;
@@ -236,12 +356,93 @@ Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
   return totals;
 }
 
-void AppendSummaryRow(const char* what, std::size_t count, std::string& out) {
+// A row of the summary; its count, when not 0, is a link to "anchor" (none
+// when empty).
+void AppendSummaryRow(const char* what, std::size_t count, std::string& out,
+                      const char* anchor = "") {
   out += "<tr><th>";
   out += what;
   out += "</th><td>";
-  out += std::to_string(count);
+  if (count > 0 && *anchor != '\0') {
+    out += "<a href=\"#";
+    out += anchor;
+    out += "\">";
+    out += std::to_string(count);
+    out += "</a>";
+  } else {
+    out += std::to_string(count);
+  }
   out += "</td></tr>\n";
+}
+
+// The anchors the summary's counts lead to, one for each filter: at the
+// start of the body, before everything they narrow.
+void AppendFilterAnchors(std::string& out) {
+  for (const Filter& f : kFilters) {
+    out += "<span id=\"show-";
+    out += f.name;
+    out += "\" class=\"filter\"></span>\n";
+  }
+}
+
+// What the report shows while a filter is followed, and the way back.
+void AppendFilterNotes(std::string& out) {
+  for (const Filter& f : kFilters) {
+    out += "<p class=\"shown show-";
+    out += f.name;
+    out += "\">";
+    out += f.note;
+    out += " <a href=\"#contents\">Show everything</a></p>\n";
+  }
+}
+
+// The table of contents: every listed case file with its status and what
+// became of its pictures, each a link to its part of the report.
+void AppendContents(const BatchResult& batch, const DrawResult* draw,
+                    std::string& out) {
+  out +=
+      "<nav class=\"contents\" id=\"contents\">\n<h2>Case files</h2>\n"
+      "<table>\n";
+  std::size_t number = 0;
+  std::size_t firstPicture = 0;
+  for (const CaseOutcome& outcome : batch.cases) {
+    if (outcome.listingFile) continue;
+    ++number;
+    const CaseCounts counts = CountCase(outcome, draw, firstPicture);
+    firstPicture += outcome.pictures.size();
+    out += "<tr class=\"";
+    out += CaseClasses(outcome, counts);
+    out += "\"><td><a href=\"#case-";
+    out += std::to_string(number);
+    out += "\">";
+    AppendHtml(outcome.path, out);
+    out += "</a></td><td>";
+    if (!outcome.converted) {
+      out += "Rejected</td><td>";
+      AppendHtml(DescribeRejection(outcome.rejection), out);
+    } else {
+      out += "Converted</td><td>";
+      out += Counted(counts.pictures, "picture", "pictures");
+      if (!draw) {
+        if (counts.pictures > 0) out += " to draw";
+      } else {
+        std::string parts;
+        const auto part = [&parts](std::size_t count, const char* what) {
+          if (count == 0) return;
+          parts += parts.empty() ? ": " : ", ";
+          parts += std::to_string(count);
+          parts += what;
+        };
+        part(counts.drawn, " drawn");
+        part(counts.unchanged, " unchanged");
+        part(counts.refused, " refused");
+        part(counts.missing, " not drawn");
+        out += parts;
+      }
+    }
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n</nav>\n";
 }
 
 void AppendRunState(const DrawResult* draw, const Totals& totals,
@@ -255,11 +456,15 @@ void AppendRunState(const DrawResult* draw, const Totals& totals,
   const bool ok =
       draw->status == DrawStatus::kDone && totals.drawn == totals.pictures;
   out += ok ? "<p class=\"run ok\">" : "<p class=\"run problem\">";
+  if (const std::string allCurrent = AllCurrentText(*draw);
+      !allCurrent.empty()) {
+    out += allCurrent;
+    out += ".</p>\n";
+    return;
+  }
   switch (draw->status) {
     case DrawStatus::kDone:
-      out += totals.pictures > 0 && totals.unchanged == totals.pictures
-                 ? "Every picture was current, so R was not started"
-                 : "R ran the command script to its end";
+      out += "R ran the command script to its end";
       break;
     case DrawStatus::kCancelled:
       out += "The drawing run was cancelled";
@@ -281,7 +486,8 @@ void AppendRunState(const DrawResult* draw, const Totals& totals,
     out += " of them unchanged since they were last drawn";
   }
   out += '.';
-  if (!draw->message.empty()) {
+  // A cancel is said once, by the sentence above.
+  if (!draw->message.empty() && draw->status != DrawStatus::kCancelled) {
     out += ' ';
     AppendHtml(draw->message, out);
   }
@@ -355,7 +561,13 @@ void AppendAccount(const ExpectedPicture& picture, const PictureOutcome* drawn,
 
 void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
                    const fs::path& reportFolder, std::string& out) {
-  out += "<li>";
+  if (drawn) {
+    out += "<li class=\"";
+    out += PictureClasses(*drawn);
+    out += "\">";
+  } else {
+    out += "<li>";
+  }
   if (drawn && drawn->drawn) {
     const std::string url = PictureUrl(picture, reportFolder);
     out += "<a href=\"";
@@ -394,12 +606,14 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
   out += "</li>\n";
 }
 
-void AppendCase(const CaseOutcome& outcome, const DrawResult* draw,
-                std::size_t& pictureIndex, const fs::path& reportFolder,
-                std::string& out) {
-  out += outcome.converted ? "<section class=\"converted\">\n"
-                           : "<section class=\"rejected\">\n";
-  out += "<h2>";
+void AppendCase(const CaseOutcome& outcome, std::size_t number,
+                const DrawResult* draw, std::size_t& pictureIndex,
+                const fs::path& reportFolder, std::string& out) {
+  out += "<section id=\"case-";
+  out += std::to_string(number);
+  out += "\" class=\"";
+  out += CaseClasses(outcome, CountCase(outcome, draw, pictureIndex));
+  out += "\">\n<h2>";
   AppendHtml(outcome.path, out);
   out += "</h2>\n";
   AppendCaseStatus(outcome, out);
@@ -407,11 +621,8 @@ void AppendCase(const CaseOutcome& outcome, const DrawResult* draw,
     if (draw) {
       out += "<ul class=\"pictures\">\n";
       for (const ExpectedPicture& picture : outcome.pictures) {
-        static const PictureOutcome kNotReached;
-        const PictureOutcome* drawn = pictureIndex < draw->pictures.size()
-                                          ? &draw->pictures[pictureIndex]
-                                          : &kNotReached;
-        AppendPicture(picture, drawn, reportFolder, out);
+        AppendPicture(picture, &OutcomeAt(*draw, pictureIndex), reportFolder,
+                      out);
         ++pictureIndex;
       }
     } else {
@@ -425,6 +636,7 @@ void AppendCase(const CaseOutcome& outcome, const DrawResult* draw,
     }
     out += "</ul>\n";
   }
+  out += "<p class=\"top\"><a href=\"#contents\">Case files</a></p>\n";
   out += "</section>\n";
 }
 
@@ -513,7 +725,11 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
   }
   out += "</title>\n<style>";
   out += kStyle;
-  out += "</style>\n</head>\n<body>\n<h1>Pedigree pictures</h1>\n";
+  out += FilterStyle();
+  out += kPrintStyle;
+  out += "</style>\n</head>\n<body>\n";
+  AppendFilterAnchors(out);
+  out += "<h1>Pedigree pictures</h1>\n";
   if (!batch.folder.empty()) {
     out += "<p class=\"where\">Case files in ";
     AppendHtml(batch.folder, out);
@@ -525,15 +741,22 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
   }
   if (provenance) AppendProvenance(*provenance, out);
   out += "<table class=\"summary\">\n";
-  AppendSummaryRow("Files listed", totals.listed, out);
-  AppendSummaryRow("Converted", totals.converted, out);
-  AppendSummaryRow("Rejected", totals.listed - totals.converted, out);
+  AppendSummaryRow("Files listed", totals.listed, out, "contents");
+  AppendSummaryRow("Converted", totals.converted, out, "show-converted");
+  AppendSummaryRow("Rejected", totals.listed - totals.converted, out,
+                   "show-rejected");
   if (draw) {
-    AppendSummaryRow("Pictures drawn", totals.drawn, out);
+    // Drawn counts what this run drew; a current picture was left alone.
+    AppendSummaryRow("Pictures drawn", totals.drawn - totals.unchanged, out,
+                     "show-drawn");
     if (totals.unchanged > 0)
-      AppendSummaryRow("Pictures unchanged", totals.unchanged, out);
+      AppendSummaryRow("Pictures unchanged", totals.unchanged, out,
+                       "show-unchanged");
+    if (totals.drawn < totals.pictures)
+      AppendSummaryRow("Pictures not drawn", totals.pictures - totals.drawn,
+                       out, "show-missing");
     AppendSummaryRow("Pedigrees refused by the Kestrova package",
-                     totals.refused, out);
+                     totals.refused, out, "show-refused");
     if (totals.apart > 0)
       AppendSummaryRow("Pictures with persons drawn apart", totals.apart, out);
     if (totals.leftOut > 0)
@@ -542,6 +765,7 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
     AppendSummaryRow("Pictures to draw", totals.pictures, out);
   }
   out += "</table>\n";
+  AppendFilterNotes(out);
   AppendRunState(draw, totals, out);
   for (const std::string& folder : batch.skippedFolders) {
     out += "<p class=\"run problem\">The folder ";
@@ -549,10 +773,13 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
     out += " could not be read; its case files are left out.</p>\n";
   }
 
+  AppendContents(batch, draw, out);
+
   std::size_t pictureIndex = 0;
+  std::size_t number = 0;
   for (const CaseOutcome& outcome : batch.cases) {
     if (outcome.listingFile) continue;
-    AppendCase(outcome, draw, pictureIndex, reportFolder, out);
+    AppendCase(outcome, ++number, draw, pictureIndex, reportFolder, out);
   }
   if (draw && !draw->rOutput.empty()) {
     out += "<section>\n<details><summary>R's output</summary>\n<pre>";

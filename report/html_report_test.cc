@@ -52,6 +52,33 @@ std::string Body(const std::string& html) {
   return start == std::string::npos ? html : html.substr(start + 9);
 }
 
+// The anchors that the summary's counts lead to, at the start of every
+// report's body, and what the report says while one is followed.
+const std::string kFilterAnchors =
+    "<span id=\"show-converted\" class=\"filter\"></span>\n"
+    "<span id=\"show-rejected\" class=\"filter\"></span>\n"
+    "<span id=\"show-drawn\" class=\"filter\"></span>\n"
+    "<span id=\"show-unchanged\" class=\"filter\"></span>\n"
+    "<span id=\"show-refused\" class=\"filter\"></span>\n"
+    "<span id=\"show-missing\" class=\"filter\"></span>\n";
+const std::string kFilterNotes =
+    "<p class=\"shown show-converted\">Only the case files that converted "
+    "are shown. <a href=\"#contents\">Show everything</a></p>\n"
+    "<p class=\"shown show-rejected\">Only the rejected case files are "
+    "shown. <a href=\"#contents\">Show everything</a></p>\n"
+    "<p class=\"shown show-drawn\">Only the pictures drawn in this run are "
+    "shown. <a href=\"#contents\">Show everything</a></p>\n"
+    "<p class=\"shown show-unchanged\">Only the pictures that were current, "
+    "and so not drawn again, are shown. <a href=\"#contents\">Show "
+    "everything</a></p>\n"
+    "<p class=\"shown show-refused\">Only the pedigrees that the Kestrova "
+    "package refused are shown. <a href=\"#contents\">Show everything</a>"
+    "</p>\n"
+    "<p class=\"shown show-missing\">Only the pictures that were not drawn "
+    "are shown. <a href=\"#contents\">Show everything</a></p>\n";
+const std::string kBackToContents =
+    "<p class=\"top\"><a href=\"#contents\">Case files</a></p>\n";
+
 // A folder as the tests name it; the report sits in "/lab/run".
 const std::string kCases = "/lab/cases";
 
@@ -86,44 +113,64 @@ BatchResult SampleBatch() {
 // own entry is not among them.
 TEST(HtmlReportTest, ListsThePicturesToDrawWithoutADrawingRun) {
   EXPECT_EQ(Body(ReportHtml(SampleBatch(), nullptr, "/lab/run/Rcommands.html")),
-            "</head>\n<body>\n"
-            "<h1>Pedigree pictures</h1>\n"
-            "<p class=\"where\">Case files in /lab/cases<br>"
-            "Command script /lab/run/Rcommands.R</p>\n"
-            "<table class=\"summary\">\n"
-            "<tr><th>Files listed</th><td>3</td></tr>\n"
-            "<tr><th>Converted</th><td>2</td></tr>\n"
-            "<tr><th>Rejected</th><td>1</td></tr>\n"
-            "<tr><th>Pictures to draw</th><td>3</td></tr>\n"
-            "</table>\n"
-            "<p class=\"run none\">R was not run. Each case below lists the "
-            "pictures that the command script will draw.</p>\n"
-            "<section class=\"rejected\">\n"
-            "<h2>bad.kvr</h2>\n"
-            "<p class=\"status\">Rejected: header line shorter than 9 "
-            "characters (line 2).</p>\n"
-            "</section>\n"
-            "<section class=\"converted\">\n"
-            "<h2>Case A.kvr</h2>\n"
-            "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
-            "<ul class=\"planned\">\n"
-            "<li>Case A - H1- Father.png</li>\n"
-            "<li>Case A - H2- Unrelated.png</li>\n"
-            "</ul>\n"
-            "</section>\n"
-            "<section class=\"converted\">\n"
-            "<h2>Archive/Site B.kvr</h2>\n"
-            "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
-            "<ul class=\"planned\">\n"
-            "<li>Hansen.png</li>\n"
-            "</ul>\n"
-            "</section>\n"
-            "</body>\n</html>\n");
+            "</head>\n<body>\n" + kFilterAnchors +
+                "<h1>Pedigree pictures</h1>\n"
+                "<p class=\"where\">Case files in /lab/cases<br>"
+                "Command script /lab/run/Rcommands.R</p>\n"
+                "<table class=\"summary\">\n"
+                "<tr><th>Files listed</th><td><a href=\"#contents\">3</a>"
+                "</td></tr>\n"
+                "<tr><th>Converted</th><td><a href=\"#show-converted\">2</a>"
+                "</td></tr>\n"
+                "<tr><th>Rejected</th><td><a href=\"#show-rejected\">1</a>"
+                "</td></tr>\n"
+                "<tr><th>Pictures to draw</th><td>3</td></tr>\n"
+                "</table>\n" +
+                kFilterNotes +
+                "<p class=\"run none\">R was not run. Each case below lists "
+                "the pictures that the command script will draw.</p>\n"
+                "<nav class=\"contents\" id=\"contents\">\n"
+                "<h2>Case files</h2>\n<table>\n"
+                "<tr class=\"rejected\"><td><a href=\"#case-1\">bad.kvr</a>"
+                "</td><td>Rejected</td><td>header line shorter than 9 "
+                "characters (line 2)</td></tr>\n"
+                "<tr class=\"converted\"><td><a href=\"#case-2\">Case A.kvr"
+                "</a></td><td>Converted</td><td>2 pictures to draw</td></tr>\n"
+                "<tr class=\"converted\"><td><a href=\"#case-3\">Archive/Site "
+                "B.kvr</a></td><td>Converted</td><td>1 picture to draw</td>"
+                "</tr>\n"
+                "</table>\n</nav>\n"
+                "<section id=\"case-1\" class=\"rejected\">\n"
+                "<h2>bad.kvr</h2>\n"
+                "<p class=\"status\">Rejected: header line shorter than 9 "
+                "characters (line 2).</p>\n" +
+                kBackToContents +
+                "</section>\n"
+                "<section id=\"case-2\" class=\"converted\">\n"
+                "<h2>Case A.kvr</h2>\n"
+                "<p class=\"status\">Converted: ordinary case, 2 pedigrees."
+                "</p>\n"
+                "<ul class=\"planned\">\n"
+                "<li>Case A - H1- Father.png</li>\n"
+                "<li>Case A - H2- Unrelated.png</li>\n"
+                "</ul>\n" +
+                kBackToContents +
+                "</section>\n"
+                "<section id=\"case-3\" class=\"converted\">\n"
+                "<h2>Archive/Site B.kvr</h2>\n"
+                "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
+                "<ul class=\"planned\">\n"
+                "<li>Hansen.png</li>\n"
+                "</ul>\n" +
+                kBackToContents +
+                "</section>\n"
+                "</body>\n</html>\n");
 }
 
 // Thumbnails link to the pictures relative to the report's folder; a
 // refused pedigree shows R's reason and how it was drawn; a picture that R
-// did not reach says so.
+// did not reach says so. The contents and the summary's links lead to each
+// kind of picture; a cancel is said once.
 TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
   DrawResult draw;
   draw.status = DrawStatus::kCancelled;
@@ -141,34 +188,52 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
 
   EXPECT_EQ(
       Body(ReportHtml(SampleBatch(), &draw, "/lab/run/Rcommands.html")),
-      "</head>\n<body>\n"
+      "</head>\n<body>\n" + kFilterAnchors +
       "<h1>Pedigree pictures</h1>\n"
       "<p class=\"where\">Case files in /lab/cases<br>"
       "Command script /lab/run/Rcommands.R</p>\n"
       "<table class=\"summary\">\n"
-      "<tr><th>Files listed</th><td>3</td></tr>\n"
-      "<tr><th>Converted</th><td>2</td></tr>\n"
-      "<tr><th>Rejected</th><td>1</td></tr>\n"
-      "<tr><th>Pictures drawn</th><td>2</td></tr>\n"
-      "<tr><th>Pedigrees refused by the Kestrova package</th><td>1</td></tr>\n"
-      "</table>\n"
+      "<tr><th>Files listed</th><td><a href=\"#contents\">3</a></td></tr>\n"
+      "<tr><th>Converted</th><td><a href=\"#show-converted\">2</a></td>"
+      "</tr>\n"
+      "<tr><th>Rejected</th><td><a href=\"#show-rejected\">1</a></td></tr>\n"
+      "<tr><th>Pictures drawn</th><td><a href=\"#show-drawn\">2</a></td>"
+      "</tr>\n"
+      "<tr><th>Pictures not drawn</th><td><a href=\"#show-missing\">1</a>"
+      "</td></tr>\n"
+      "<tr><th>Pedigrees refused by the Kestrova package</th><td><a href=\"#show-refused\">1"
+      "</a></td></tr>\n"
+      "</table>\n" + kFilterNotes +
       "<p class=\"run problem\">The drawing run was cancelled: 2 of 3 "
-      "pictures drawn. Cancelled.</p>\n"
-      "<section class=\"rejected\">\n"
+      "pictures drawn.</p>\n"
+      "<nav class=\"contents\" id=\"contents\">\n"
+      "<h2>Case files</h2>\n<table>\n"
+      "<tr class=\"rejected\"><td><a href=\"#case-1\">bad.kvr</a></td>"
+      "<td>Rejected</td><td>header line shorter than 9 characters (line 2)"
+      "</td></tr>\n"
+      "<tr class=\"converted has-drawn has-refused\"><td><a "
+      "href=\"#case-2\">Case A.kvr</a></td><td>Converted</td><td>2 "
+      "pictures: 2 drawn, 1 refused</td></tr>\n"
+      "<tr class=\"converted has-missing\"><td><a href=\"#case-3\">"
+      "Archive/Site B.kvr</a></td><td>Converted</td><td>1 picture: 1 not "
+      "drawn</td></tr>\n"
+      "</table>\n</nav>\n"
+      "<section id=\"case-1\" class=\"rejected\">\n"
       "<h2>bad.kvr</h2>\n"
       "<p class=\"status\">Rejected: header line shorter than 9 characters "
-      "(line 2).</p>\n"
+      "(line 2).</p>\n" + kBackToContents +
       "</section>\n"
-      "<section class=\"converted\">\n"
+      "<section id=\"case-2\" class=\"converted has-drawn has-refused\">\n"
       "<h2>Case A.kvr</h2>\n"
       "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
       "<ul class=\"pictures\">\n"
-      "<li><a href=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20Father"
+      "<li class=\"is-drawn\"><a href=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20Father"
       ".png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20"
       "Father.png\" alt=\"H1- Father\" width=\"250\" height=\"225\"></a>"
       "<p class=\"name\">Case A - H1- Father.png</p>\n"
       "</li>\n"
-      "<li><a href=\"../cases/Pedigree%20plots/Case%20A%20-%20H2-%20"
+      "<li class=\"is-drawn is-refused\"><a href=\"../cases/Pedigree%20plots/"
+      "Case%20A%20-%20H2-%20"
       "Unrelated.png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20"
       "H2-%20Unrelated.png\" alt=\"H2- Unrelated\" width=\"250\" "
       "height=\"225\"></a><p class=\"name\">Case A - H2- Unrelated.png</p>\n"
@@ -176,16 +241,16 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
       "Cannot plot a pedigree without any relations. It was drawn instead as "
       "its persons, without links.</p>\n"
       "</li>\n"
-      "</ul>\n"
+      "</ul>\n" + kBackToContents +
       "</section>\n"
-      "<section class=\"converted\">\n"
+      "<section id=\"case-3\" class=\"converted has-missing\">\n"
       "<h2>Archive/Site B.kvr</h2>\n"
       "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
       "<ul class=\"pictures\">\n"
-      "<li><p class=\"name\">Hansen.png</p>\n"
+      "<li class=\"is-missing\"><p class=\"name\">Hansen.png</p>\n"
       "<p class=\"missing\">Not drawn.</p>\n"
       "</li>\n"
-      "</ul>\n"
+      "</ul>\n" + kBackToContents +
       "</section>\n"
       "<section>\n"
       "<details><summary>R's output</summary>\n"
@@ -237,13 +302,15 @@ TEST(HtmlReportTest, EachPictureGivesItsAccount) {
   }
 }
 
-// The links of each picture, in report order.
+// The links of each picture, in report order (not those within the
+// report).
 std::vector<std::string> Links(const std::string& html) {
   std::vector<std::string> links;
   const std::string start = "<a href=\"";
   for (std::size_t at = html.find(start); at != std::string::npos;
        at = html.find(start, at + 1)) {
     const std::size_t begin = at + start.size();
+    if (html[begin] == '#') continue;
     links.push_back(html.substr(begin, html.find('"', begin) - begin));
   }
   return links;
@@ -324,6 +391,74 @@ TEST(HtmlReportTest, HostileNamesAreShownAsText) {
            kRejectedHeading,
        }) {
     EXPECT_NE(html.find(text), std::string::npos) << text;
+  }
+}
+
+// A run in which every picture was current says so once, and counts
+// nothing as drawn.
+TEST(HtmlReportTest, AllCurrentPicturesAreNotCountedAsDrawn) {
+  DrawResult draw;
+  for (const char* file : {"Case A - H1- Father.png",
+                           "Case A - H2- Unrelated.png", "Hansen.png"}) {
+    PictureOutcome picture = Drawn(file);
+    picture.unchanged = true;
+    draw.pictures.push_back(picture);
+  }
+  const std::string html = ReportHtml(SampleBatch(), &draw, "");
+  for (const char* part :
+       {"<tr><th>Pictures drawn</th><td>0</td></tr>\n"
+        "<tr><th>Pictures unchanged</th><td><a href=\"#show-unchanged\">3</a>"
+        "</td></tr>\n"
+        "<tr><th>Pedigrees refused by the Kestrova package</th><td>0</td></tr>\n",
+        "<p class=\"run ok\">All 3 pictures are current; none needed "
+        "drawing.</p>\n",
+        "<td>Converted</td><td>2 pictures: 2 unchanged</td>",
+        "<section id=\"case-3\" class=\"converted has-unchanged\">"}) {
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
+}
+
+// Every link within the report leads to an element of it, and each kind of
+// count has its rule that narrows the report to it; printed, the report
+// shows every case on a page of its own and no navigation.
+TEST(HtmlReportTest, LinksWithinTheReportLeadSomewhere) {
+  DrawResult draw;
+  draw.status = DrawStatus::kRFailed;
+  draw.pictures.push_back(Drawn("Case A - H1- Father.png"));
+  draw.pictures.back().unchanged = true;
+  draw.pictures.push_back(Drawn("Case A - H2- Unrelated.png"));
+  draw.pictures.back().refused = true;
+  for (const DrawResult* run : {static_cast<const DrawResult*>(nullptr),
+                                static_cast<const DrawResult*>(&draw)}) {
+    const std::string html = ReportHtml(SampleBatch(), run, "");
+    std::vector<std::string> targets;
+    const std::string start = "<a href=\"#";
+    for (std::size_t at = html.find(start); at != std::string::npos;
+         at = html.find(start, at + 1)) {
+      const std::size_t begin = at + start.size();
+      targets.push_back(html.substr(begin, html.find('"', begin) - begin));
+    }
+    ASSERT_FALSE(targets.empty());
+    for (const std::string& target : targets) {
+      EXPECT_NE(html.find("id=\"" + target + "\""), std::string::npos)
+          << target;
+      if (target.rfind("show-", 0) != 0) continue;
+      EXPECT_NE(html.find("#" + target + ":target~section:not("),
+                std::string::npos)
+          << target;
+      EXPECT_NE(html.find("<p class=\"shown " + target + "\">"),
+                std::string::npos)
+          << target;
+    }
+    for (const char* rule :
+         {"#show-rejected:target~section:not(.rejected),"
+          "#show-rejected:target~nav.contents tr:not(.rejected)"
+          "{display:none}",
+          "#show-refused:target~section li:not(.is-refused){display:none}",
+          "@media print{", "nav.contents,.shown,.top{display:none!important}",
+          "section{display:block!important;break-before:page;"}) {
+      EXPECT_NE(html.find(rule), std::string::npos) << rule;
+    }
   }
 }
 

@@ -31,9 +31,12 @@ std::string PicturesPart(const DrawResult& draw, int expected) {
       std::to_string(drawn) + " of " + std::to_string(expected) + " pictures";
   switch (draw.status) {
     case DrawStatus::kDone: {
-      std::string text = counted + " drawn";
-      if (const int unchanged = UnchangedPictureCount(draw); unchanged > 0)
-        text += " (" + std::to_string(unchanged) + " unchanged)";
+      std::string text = AllCurrentText(draw);
+      if (text.empty()) {
+        text = counted + " drawn";
+        if (const int unchanged = UnchangedPictureCount(draw); unchanged > 0)
+          text += " (" + std::to_string(unchanged) + " unchanged)";
+      }
       if (refused > 0)
         text += ", " + std::to_string(refused) + " refused by the package";
       return text + ".";
@@ -84,6 +87,16 @@ int UnchangedPictureCount(const DrawResult& draw) {
                     [](const PictureOutcome& p) { return p.unchanged; }));
 }
 
+std::string AllCurrentText(const DrawResult& draw) {
+  const int count = static_cast<int>(draw.pictures.size());
+  if (draw.status != DrawStatus::kDone || count == 0 ||
+      UnchangedPictureCount(draw) != count)
+    return {};
+  if (count == 1) return "The one picture is current; it needed no drawing";
+  return "All " + std::to_string(count) +
+         " pictures are current; none needed drawing";
+}
+
 int ExpectedPictureCount(const BatchResult& batch) {
   std::size_t count = 0;
   for (const CaseOutcome& entry : batch.cases) count += entry.pictures.size();
@@ -107,7 +120,7 @@ std::string RunSummary(const BatchResult& batch, const DrawResult* draw) {
   return text;
 }
 
-void HandOverDrawing(const DrawResult& draw, bool reported,
+bool HandOverDrawing(const DrawResult& draw, bool reported,
                      const std::string& reportPath,
                      PlatformOperations& platform) {
   switch (draw.status) {
@@ -117,11 +130,12 @@ void HandOverDrawing(const DrawResult& draw, bool reported,
       break;
     case DrawStatus::kDone:
     case DrawStatus::kRFailed:
-      if (reported) platform.OpenDocument(reportPath);
+      if (reported) return platform.OpenDocument(reportPath);
       break;
     case DrawStatus::kCancelled:
       break;
   }
+  return true;
 }
 
 }  // namespace quillfern

@@ -26,19 +26,26 @@ struct PictureAccountCounts {
 };
 PictureAccountCounts CountPictureAccounts(const DrawResult& draw);
 
+// "All 57 pictures are current; none needed drawing" for a drawing run in
+// which every picture was current, so that nothing was drawn; else empty.
+// The status line, the report and the command line all say it so.
+std::string AllCurrentText(const DrawResult& draw);
+
 // E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn (7
 // unchanged). Script saved to /cases/Rcommands.R"; the part in brackets
-// only when some pictures were current. Pictures with persons drawn apart
-// or left out are counted, pointing to the report that names them. "draw" is
-// null when R was not run. The listing's own entry is not counted as a file of
-// the user's. For a run that wrote no script, the run's error.
+// only when some pictures were current, and AllCurrentText when all were.
+// Pictures with persons drawn apart or left out are counted, pointing to
+// the report that names them. "draw" is null when R was not run. The
+// listing's own entry is not counted as a file of the user's. For a run
+// that wrote no script, the run's error.
 std::string RunSummary(const BatchResult& batch, const DrawResult* draw);
 
 // What a dialog does once R has ended: where R or the package is missing,
 // shows what to install (the script stays saved); where R ran, opens the
 // report at "reportPath" when it was written ("reported"); after a cancel,
-// nothing, since the status line names the report.
-void HandOverDrawing(const DrawResult& draw, bool reported,
+// nothing, since the status line names the report. False when the report
+// was to be opened and the system could not open it.
+bool HandOverDrawing(const DrawResult& draw, bool reported,
                      const std::string& reportPath,
                      PlatformOperations& platform);
 

@@ -55,6 +55,12 @@ DrawResult WithAccount(DrawResult draw, std::vector<int> apart,
   return draw;
 }
 
+// "draw" with its first "unchanged" pictures current.
+DrawResult WithUnchanged(DrawResult draw, int unchanged) {
+  for (int i = 0; i < unchanged; ++i) draw.pictures[i].unchanged = true;
+  return draw;
+}
+
 TEST(RunSummaryTest, Table) {
   const std::vector<CaseOutcome> threeCases = {
       Case("a.kvr", true, 2), Case("b.kvr", true, 1),
@@ -107,6 +113,27 @@ TEST(RunSummaryTest, Table) {
        Draw(DrawStatus::kPackageMissing, 0, 0, 0),
        "2 of 2 files converted. No pictures drawn. Script saved to "
        "/cases/Rcommands.R"},
+      {"some current", Batch(3, 2, threeCases),
+       WithUnchanged(Draw(DrawStatus::kDone, 3, 0, 0), 2),
+       "2 of 2 files converted. 3 of 3 pictures drawn (2 unchanged). Script "
+       "saved to /cases/Rcommands.R"},
+      {"all current: nothing was drawn", Batch(3, 2, threeCases),
+       WithUnchanged(Draw(DrawStatus::kDone, 3, 0, 0), 3),
+       "2 of 2 files converted. All 3 pictures are current; none needed "
+       "drawing. Script saved to /cases/Rcommands.R"},
+      {"all current, one refused when it was drawn", Batch(3, 2, threeCases),
+       WithUnchanged(Draw(DrawStatus::kDone, 3, 1, 0), 3),
+       "2 of 2 files converted. All 3 pictures are current; none needed "
+       "drawing, 1 refused by the package. Script saved to "
+       "/cases/Rcommands.R"},
+      {"the one picture current", Batch(1, 1, {Case("a.kvr", true, 1)}),
+       WithUnchanged(Draw(DrawStatus::kDone, 1, 0, 0), 1),
+       "1 of 1 files converted. The one picture is current; it needed no "
+       "drawing. Script saved to /cases/Rcommands.R"},
+      {"cancelled with pictures current", Batch(3, 2, threeCases),
+       WithUnchanged(Draw(DrawStatus::kCancelled, 3, 0, 0), 3),
+       "2 of 2 files converted. Drawing cancelled: 3 of 3 pictures drawn. "
+       "Script saved to /cases/Rcommands.R"},
       {"more pictures than counted beforehand", Batch(2, 2, {}),
        Draw(DrawStatus::kDone, 4, 0, 0),
        "2 of 2 files converted. 4 of 4 pictures drawn. Script saved to "

@@ -83,6 +83,34 @@ window.addEventListener("load", function () {
       broken.map(function (image) {
         return " " + image.getAttribute("src");
       }).join(""));
+  // Each count of the summary that is a link narrows the cases shown to
+  // those of its kind, and following the contents link shows all again.
+  var shown = function () {
+    return Array.prototype.filter.call(
+        document.querySelectorAll("section[id]"), function (s) {
+          return getComputedStyle(s).display !== "none";
+        });
+  };
+  var all = shown().length;
+  var problems = [];
+  var links = document.querySelectorAll('table.summary a[href^="#show-"]');
+  Array.prototype.forEach.call(links, function (link) {
+    var name = link.getAttribute("href").substring(6);
+    var kind = name === "converted" || name === "rejected" ? name
+                                                           : "has-" + name;
+    location.hash = "#show-" + name;
+    var visible = shown();
+    var wrong = visible.filter(function (s) {
+      return !s.classList.contains(kind);
+    });
+    var expected = document.querySelectorAll("section." + kind).length;
+    if (wrong.length > 0 || visible.length !== expected || expected === 0)
+      problems.push(name + ": " + visible.length + " of " + expected);
+  });
+  location.hash = "#contents";
+  if (shown().length !== all) problems.push("contents: " + shown().length);
+  document.body.setAttribute("data-filters", links.length + " filters" +
+      (problems.length ? " " + problems.join(", ") : " ok"));
 });
 </script>
 SCRIPT
@@ -98,6 +126,12 @@ if [ "$result" != "loaded $pictures broken 0" ]; then
   exit 1
 fi
 echo "every thumbnail loaded: $result"
+filters=$(sed -n 's/.*data-filters="\([^"]*\)".*/\1/p' "$work/dom.html")
+case "$filters" in
+  [1-9]*" filters ok") echo "the summary's links narrow the report: $filters" ;;
+  *) echo "FAILED: the summary's links: ${filters:-no result from the page}"
+     exit 1 ;;
+esac
 
 if [ -n "$screenshot" ]; then
   mkdir -p "$(dirname "$screenshot")"

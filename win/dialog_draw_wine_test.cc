@@ -142,6 +142,10 @@ TEST(DialogDrawWineTest, DrawPicturesDrawsEveryPictureWithRFromThePath) {
     status = Text(GetDlgItem(dialog, kStatusLine));
     return status.find(L" drawn") != std::wstring::npos;
   })) << "the run did not end";
+  // The line is broken to the control's width: read as one.
+  for (std::size_t at = status.find(L"\r\n"); at != std::wstring::npos;
+       at = status.find(L"\r\n", at))
+    status.replace(at, 2, L" ");
   EXPECT_EQ(status.substr(0, status.find(L" Script saved")),
             L"1 of 1 files converted. 2 of 2 pictures drawn.");
   EXPECT_TRUE(fs::is_regular_file(first));

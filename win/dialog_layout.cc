@@ -31,18 +31,25 @@ void DialogLayout::Remember(HWND dialog) {
   RECT client{};
   GetClientRect(dialog, &client);
   clientWidth_ = client.right;
+  clientHeight_ = client.bottom;
   folderBox_ = ChildRect(dialog, IDC_FOLDER_PATH);
   folderLabelBox_ = ChildRect(dialog, IDC_STATIC);
   browseBox_ = ChildRect(dialog, IDC_BROWSE);
   closeBox_ = ChildRect(dialog, IDC_CLOSE);
   statusBox_ = ChildRect(dialog, IDC_STATUS_LINE);
   openReportBox_ = ChildRect(dialog, IDC_OPEN_REPORT);
+  openFolderBox_ = ChildRect(dialog, IDC_OPEN_PICTURES_FOLDER);
   laidOut_ = true;
 }
 
-void DialogLayout::Stretch(int clientWidth) const {
+void DialogLayout::Stretch(int clientWidth, int clientHeight) const {
   if (!laidOut_) return;
   const int grow = std::max(clientWidth - clientWidth_, 0);
+  const int taller = std::max(clientHeight - clientHeight_, 0);
+  const auto down = [this, taller](int id, RECT rect) {
+    OffsetRect(&rect, 0, taller);
+    MoveChild(dialog_, id, rect);
+  };
   const auto widen = [this, grow](int id, RECT rect) {
     rect.right += grow;
     MoveChild(dialog_, id, rect);
@@ -53,10 +60,13 @@ void DialogLayout::Stretch(int clientWidth) const {
   };
   widen(IDC_FOLDER_PATH, folderBox_);
   widen(IDC_STATIC, folderLabelBox_);
-  widen(IDC_STATUS_LINE, statusBox_);
+  RECT status = statusBox_;
+  status.bottom += taller;
+  widen(IDC_STATUS_LINE, status);
   shift(IDC_BROWSE, browseBox_);
   shift(IDC_CLOSE, closeBox_);
-  shift(IDC_OPEN_REPORT, openReportBox_);
+  down(IDC_OPEN_REPORT, openReportBox_);
+  down(IDC_OPEN_PICTURES_FOLDER, openFolderBox_);
 }
 
 bool DialogLayout::Limit(MINMAXINFO* info) const {

@@ -1,7 +1,9 @@
 // The main dialog's controls as the resource places them, stretched when
-// the window grows wider: the folder box, its label and the status line
-// take the extra width; the buttons on the right keep their distance from
-// the right edge. The window never gets smaller than the resource made it.
+// the window grows: the folder box, its label and the status line take the
+// extra width; the buttons on the right keep their distance from the right
+// edge. The status line takes the extra height; the buttons under it keep
+// their distance from the bottom edge. The window never gets smaller than
+// the resource made it.
 #ifndef QUILLFERN_WIN_DIALOG_LAYOUT_H_
 #define QUILLFERN_WIN_DIALOG_LAYOUT_H_
 
@@ -13,8 +15,8 @@ class DialogLayout {
  public:
   // Takes the places the resource gave "dialog"'s controls.
   void Remember(HWND dialog);
-  // WM_SIZE with the new client width.
-  void Stretch(int clientWidth) const;
+  // WM_SIZE with the new client size.
+  void Stretch(int clientWidth, int clientHeight) const;
   // WM_GETMINMAXINFO: true when answered.
   bool Limit(MINMAXINFO* info) const;
 
@@ -23,12 +25,14 @@ class DialogLayout {
   HWND dialog_ = nullptr;
   SIZE minimumSize_{};
   int clientWidth_ = 0;
+  int clientHeight_ = 0;
   RECT folderBox_{};
   RECT folderLabelBox_{};
   RECT browseBox_{};
   RECT closeBox_{};
   RECT statusBox_{};
   RECT openReportBox_{};
+  RECT openFolderBox_{};
 };
 
 }  // namespace quillfern

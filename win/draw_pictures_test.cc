@@ -100,8 +100,8 @@ TEST_F(DrawDialogTest, NewControlsTheirPlacesAndStart) {
        L"Keep going when R cannot draw a pedigree",
        {100, 37, 168, 10}},
       {IDC_DRAW_PICTURES, L"Draw pictures", {63, 52, 56, 14}},
-      {IDC_STATUS_LINE, L"", {7, 71, 206, 26}},
-      {IDC_OPEN_REPORT, L"Open report", {218, 71, 50, 14}},
+      {IDC_STATUS_LINE, L"", {7, 71, 261, 26}},
+      {IDC_OPEN_REPORT, L"Open report", {7, 100, 50, 14}},
   };
   for (const Control& c : controls) {
     HWND control = GetDlgItem(dialog, c.id);
@@ -127,21 +127,31 @@ TEST_F(DrawDialogTest, NewControlsTheirPlacesAndStart) {
 
 TEST_F(DrawDialogTest, TabOrderAndKeys) {
   HWND dialog = dialog_.hwnd();
-  // Enabled, "Open report" is the last stop before "Create file" again.
+  // Enabled, "Open report" and "Open pictures folder" are the last stops
+  // before the folder box again: reading order.
   EnableWindow(GetDlgItem(dialog, IDC_OPEN_REPORT), TRUE);
-  const int order[] = {
-      IDC_CREATE_FILE, IDC_DRAW_PICTURES, IDC_CLOSE,
-      IDC_FOLDER_PATH, IDC_BROWSE,        IDC_INCLUDE_SUBDIRECTORIES,
-      IDC_KEEP_GOING,  IDC_OPEN_REPORT,   IDC_CREATE_FILE};
+  EnableWindow(GetDlgItem(dialog, IDC_OPEN_PICTURES_FOLDER), TRUE);
+  const int order[] = {IDC_FOLDER_PATH,
+                       IDC_BROWSE,
+                       IDC_INCLUDE_SUBDIRECTORIES,
+                       IDC_KEEP_GOING,
+                       IDC_CREATE_FILE,
+                       IDC_DRAW_PICTURES,
+                       IDC_DRAW_ALL_AGAIN,
+                       IDC_CLOSE,
+                       IDC_OPEN_REPORT,
+                       IDC_OPEN_PICTURES_FOLDER,
+                       IDC_FOLDER_PATH};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
     EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]) << "after " << order[i];
   }
-  // Disabled before any run, it is passed over.
+  // Disabled before any run, they are passed over.
   EnableWindow(GetDlgItem(dialog, IDC_OPEN_REPORT), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_OPEN_PICTURES_FOLDER), FALSE);
   EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(
-                dialog, GetDlgItem(dialog, IDC_KEEP_GOING), FALSE)),
-            IDC_CREATE_FILE);
+                dialog, GetDlgItem(dialog, IDC_CLOSE), FALSE)),
+            IDC_FOLDER_PATH);
 }
 
 // The flow's requests on the screen: the status line, its second line
@@ -152,6 +162,9 @@ TEST_F(DrawDialogTest, StatusLineAndOpenReportShowTheRun) {
   drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true),
                              Picture("Case A - H2-Unrelated.png", true),
                              Picture("Case B - H1- Mother.png", true)};
+  // Wide enough for the whole text on one line.
+  SetWindowPos(dialog_.hwnd(), nullptr, 0, 0, 4000, 400,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
 
@@ -176,6 +189,57 @@ TEST_F(DrawDialogTest, StatusLineAndOpenReportShowTheRun) {
                             L"\r\nThe report could not be written: ";
   EXPECT_NE(StatusLine().find(line), std::wstring::npos);
   EXPECT_FALSE(OpenReportEnabled());
+
+  // At its first size the line breaks where it must, and each of its
+  // lines fits.
+  SetWindowPos(dialog_.hwnd(), nullptr, 0, 0, 10, 10,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND status = GetDlgItem(dialog_.hwnd(), IDC_STATUS_LINE);
+  const std::wstring shown = StatusLine();
+  EXPECT_NE(shown.find(L"\r\n"), std::wstring::npos);
+  RECT client{};
+  GetClientRect(status, &client);
+  HDC context = GetDC(status);
+  HGDIOBJ before = SelectObject(
+      context, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+  std::size_t start = 0;
+  while (start <= shown.size()) {
+    std::size_t end = shown.find(L"\r\n", start);
+    if (end == std::wstring::npos) end = shown.size();
+    SIZE size{};
+    GetTextExtentPoint32W(context, shown.c_str() + start,
+                          static_cast<int>(end - start), &size);
+    EXPECT_LE(size.cx, client.right) << shown.substr(start, end - start);
+    start = end + 2;
+  }
+  SelectObject(context, before);
+  ReleaseDC(status, context);
+}
+
+// Another folder in the box clears the status line and what it offered to
+// open, which belonged to the last run.
+TEST_F(DrawDialogTest, AnotherFolderClearsTheLastRun) {
+  drawer_.answer.status = DrawStatus::kDone;
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true)};
+  Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
+  ASSERT_TRUE(OpenReportEnabled());
+  HWND openFolder = GetDlgItem(dialog_.hwnd(), IDC_OPEN_PICTURES_FOLDER);
+  ASSERT_TRUE(IsWindowEnabled(openFolder));
+  platform_.opened.clear();
+  Click(dialog_.hwnd(), IDC_OPEN_PICTURES_FOLDER);
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{"Pedigree plots"});
+
+  SetDlgItemTextW(dialog_.hwnd(), IDC_FOLDER_PATH, L"C:\\other cases");
+
+  EXPECT_EQ(StatusLine(), L"");
+  EXPECT_FALSE(OpenReportEnabled());
+  EXPECT_FALSE(IsWindowEnabled(openFolder));
+
+  // "Draw all again" draws every picture.
+  Click(dialog_.hwnd(), IDC_DRAW_ALL_AGAIN);
+  EXPECT_EQ(drawer_.redraws, (std::vector<bool>{false, true}));
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].folderPath, "C:\\other cases");
 }
 
 // Seen in the progress window while it is shown: once it shows the second

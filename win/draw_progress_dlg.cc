@@ -14,8 +14,9 @@ namespace quillfern {
 
 namespace {
 
-std::wstring CountText(int done, int expected, int secondsLeft = -1) {
-  return WideFromAnsi(ProgressCountText(done, expected, secondsLeft));
+void SetFitted(HWND dialog, int id, const std::string& text) {
+  HWND control = GetDlgItem(dialog, id);
+  SetWindowTextW(control, FittedText(control, text, false).c_str());
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     self->hwnd_ = dialog;
     SetDlgItemTextW(dialog, IDC_PROGRESS_COUNT,
-                    CountText(0, self->expected_).c_str());
+                    WideFromAnsi(ProgressStartText(self->expected_)).c_str());
     SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0,
                         self->expected_);
     // Over the middle of the dialog that started it.
@@ -91,12 +92,14 @@ void CDrawProgressDlg::Show(const DrawProgress& progress) {
   }
   SendDlgItemMessageW(hwnd_, IDC_PROGRESS_BAR, PBM_SETPOS,
                       static_cast<WPARAM>(std::max(progress.done, 0)), 0);
+  DrawProgress shown = progress;
+  shown.expected = expected;
   SetDlgItemTextW(hwnd_, IDC_PROGRESS_COUNT,
-                  CountText(progress.done, expected, progress.secondsLeft)
-                      .c_str());
-  if (!progress.current.empty()) {
-    SetDlgItemTextW(hwnd_, IDC_PROGRESS_PICTURE,
-                    WideFromAnsi(progress.current).c_str());
+                  WideFromAnsi(ProgressCountText(shown)).c_str());
+  const std::string picture = ProgressPictureText(progress);
+  if (!picture.empty()) {
+    SetFitted(hwnd_, IDC_PROGRESS_CASE, progress.caseFile);
+    SetFitted(hwnd_, IDC_PROGRESS_PICTURE, picture);
   }
 }
 

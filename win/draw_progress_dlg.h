@@ -1,5 +1,6 @@
-// The window shown while R draws: pictures done of pictures expected, the
-// picture being drawn, and Cancel.
+// The window shown while R draws: pictures done of pictures expected (and
+// those left alone), the case file and the picture being drawn, each
+// shortened in the middle to fit, and Cancel.
 #ifndef QUILLFERN_WIN_DRAW_PROGRESS_DLG_H_
 #define QUILLFERN_WIN_DRAW_PROGRESS_DLG_H_
 

@@ -156,7 +156,7 @@ echo "== no R anywhere"
 draw
 expect_status 3 "no R"
 same "no R: the message" <"$work/messages" "$script_line
-quillfern-cli: R was not found: no Rscript program on the PATH or where R installs it. Install R (the r-base-core package on Debian and Ubuntu, R for Windows from CRAN on Windows) and try again.
+quillfern-cli: R was not found: no Rscript program on the PATH or where R installs it. Install R for Windows from CRAN (cran.r-project.org), then the Kestrova package in R (install.packages(\"Kestrova\")), and try again.
 $report_line"
 
 echo "== the newest R under Program Files"

@@ -1,5 +1,8 @@
 #include "win/quillfern_dlg.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
 #include <utility>
 
 #include "draw/batch_drawing.h"
@@ -73,8 +76,12 @@ INT_PTR CQuillfernDlg::HandleMessage(UINT message, WPARAM wParam,
       // One of the messages whose answer is the dialog procedure's result.
       return reinterpret_cast<INT_PTR>(appIcon_);
     case WM_SIZE:
-      layout_.Stretch(LOWORD(lParam));
+      layout_.Stretch(LOWORD(lParam), HIWORD(lParam));
+      FitStatusLine();
       return FALSE;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return TRUE;
     case WM_GETMINMAXINFO:
       return layout_.Limit(reinterpret_cast<MINMAXINFO*>(lParam));
     case kWakeMessage:
@@ -86,6 +93,11 @@ INT_PTR CQuillfernDlg::HandleMessage(UINT message, WPARAM wParam,
       // end the dialog and so the program.
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         End(LOWORD(wParam));
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDC_FOLDER_PATH && HIWORD(wParam) == EN_CHANGE) {
+        flow_.OnFolderChanged(
+            AnsiFromWide(ControlText(hwnd_, IDC_FOLDER_PATH)));
         return TRUE;
       }
       return HIWORD(wParam) == BN_CLICKED && OnCommand(LOWORD(wParam));
@@ -103,8 +115,15 @@ bool CQuillfernDlg::OnCommand(int id) {
       UpdateData(true);
       flow_.OnDrawPictures();
       return true;
+    case IDC_DRAW_ALL_AGAIN:
+      UpdateData(true);
+      flow_.OnDrawAllAgain();
+      return true;
     case IDC_OPEN_REPORT:
       flow_.OnOpenReport();
+      return true;
+    case IDC_OPEN_PICTURES_FOLDER:
+      flow_.OnOpenPicturesFolder();
       return true;
     case IDC_CLOSE:
       End(kCloseResult);
@@ -132,9 +151,26 @@ BOOL CQuillfernDlg::OnInitDialog() {
     own->set_owner(hwnd_);
   layout_.Remember(hwnd_);
 
+  // The whole status line as a tip, for when it had to be shortened.
+  statusTipWindow_ = CreateWindowExW(
+      WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+      nullptr, instance_, nullptr);
+  if (statusTipWindow_) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(hwnd_, IDC_STATUS_LINE));
+    tool.lpszText = statusTip_.data();
+    SendMessageW(statusTipWindow_, TTM_ADDTOOLW, 0,
+                 reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(statusTipWindow_, TTM_SETMAXTIPWIDTH, 0, 600);
+  }
+
   folderLabel_ = L"Folder path";
   UpdateData(false);
-  return TRUE;  // the system puts the focus on the first tab stop
+  return TRUE;  // the system puts the focus on the first tab stop, the folder
 }
 
 std::wstring CQuillfernDlg::folderPath() const {
@@ -191,6 +227,21 @@ void CQuillfernDlg::OnBrowse() {
   SetDlgItemTextW(hwnd_, IDC_FOLDER_PATH, folder->c_str());
 }
 
+void CQuillfernDlg::OnDropFiles(HDROP drop) {
+  // One folder, as if typed; the folder is taken when a command starts.
+  if (!flow_.busy() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    DragQueryFileW(drop, 0, path.data(), length + 1);
+    path.resize(length);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      SetDlgItemTextW(hwnd_, IDC_FOLDER_PATH, path.c_str());
+  }
+  DragFinish(drop);
+}
+
 void CQuillfernDlg::End(INT_PTR result) {
   ended_ = true;
   result_ = result;
@@ -202,17 +253,37 @@ void CQuillfernDlg::End(INT_PTR result) {
 }
 
 void CQuillfernDlg::SetStatusLine(const std::string& text) {
-  // A static control breaks lines at CR LF.
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
+  statusText_ = text;
+  FitStatusLine();
+  if (statusTipWindow_) {
+    std::string lines;
+    for (const char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    statusTip_ = WideFromAnsi(lines);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(hwnd_, IDC_STATUS_LINE));
+    tool.lpszText = statusTip_.data();
+    SendMessageW(statusTipWindow_, TTM_UPDATETIPTEXTW, 0,
+                 reinterpret_cast<LPARAM>(&tool));
   }
-  SetDlgItemTextW(hwnd_, IDC_STATUS_LINE, WideFromAnsi(lines).c_str());
+}
+
+void CQuillfernDlg::FitStatusLine() {
+  if (!hwnd_) return;
+  HWND line = GetDlgItem(hwnd_, IDC_STATUS_LINE);
+  SetWindowTextW(line, FittedText(line, statusText_, true).c_str());
 }
 
 void CQuillfernDlg::EnableOpenReport(bool enabled) {
   EnableWindow(GetDlgItem(hwnd_, IDC_OPEN_REPORT), enabled);
+}
+
+void CQuillfernDlg::EnableOpenPicturesFolder(bool enabled) {
+  EnableWindow(GetDlgItem(hwnd_, IDC_OPEN_PICTURES_FOLDER), enabled);
 }
 
 void CQuillfernDlg::ShowProgressWindow(int expectedPictures) {

@@ -1,7 +1,8 @@
 // The main dialog on the Windows user interface: the folder, the subfolder
-// and keep-going ticks, "Create file", "Draw pictures", the status line and
-// "Open report"; "Browse..." picks the folder and the system menu's About
-// entry shows the about box. What the buttons do is the flow's
+// and keep-going ticks, "Create file", "Draw pictures", "Draw all again",
+// the status line, "Open report" and "Open pictures folder"; "Browse..."
+// picks the folder, a folder dropped on the window fills the folder box,
+// and the system menu's About entry shows the about box. What the buttons do is the flow's
 // (dialog/dialog_flow.h); this class runs the dialog resource, hands its
 // events to the flow and carries out what the flow asks of the window.
 #ifndef QUILLFERN_WIN_QUILLFERN_DLG_H_
@@ -61,7 +62,10 @@ class CQuillfernDlg : private DialogView {
   bool OnSysCommand(WPARAM command);
   bool OnPaint();
   void OnBrowse();
+  void OnDropFiles(HDROP drop);
   void End(INT_PTR result);
+  // Shows the status line's text in the lines that fit its width.
+  void FitStatusLine();
 
   // Copies the controls into the stored values (true) or the stored values
   // into the controls (false).
@@ -77,6 +81,7 @@ class CQuillfernDlg : private DialogView {
   void CloseProgressWindow() override;
   void SetStatusLine(const std::string& text) override;
   void EnableOpenReport(bool enabled) override;
+  void EnableOpenPicturesFolder(bool enabled) override;
 
   HINSTANCE instance_;
   std::unique_ptr<PlatformOperations> ownPlatform_;
@@ -91,6 +96,9 @@ class CQuillfernDlg : private DialogView {
   INT_PTR result_ = 0;
 
   std::wstring folderLabel_;
+  std::string statusText_;     // the whole of it, as the flow gave it
+  std::wstring statusTip_;     // the tip's text; lives as long as the tip
+  HWND statusTipWindow_ = nullptr;
   HICON appIcon_;
   DialogLayout layout_;
 };

@@ -98,6 +98,16 @@ TEST_F(DialogTest, ControlsAsTheResourceGivesThem) {
        {7, 52, 50, 14},
        BS_PUSHBUTTON},
       {IDC_CLOSE, L"Button", L"Close", {218, 52, 50, 14}, BS_PUSHBUTTON},
+      {IDC_DRAW_ALL_AGAIN,
+       L"Button",
+       L"Draw all again",
+       {125, 52, 56, 14},
+       BS_PUSHBUTTON},
+      {IDC_OPEN_PICTURES_FOLDER,
+       L"Button",
+       L"Open pictures folder",
+       {63, 100, 76, 14},
+       BS_PUSHBUTTON},
       {IDC_FOLDER_PATH, L"Edit", L"", {7, 18, 206, 14}, ES_AUTOHSCROLL},
       {IDC_BROWSE, L"Button", L"Browse...", {218, 17, 50, 14}, BS_PUSHBUTTON},
       {IDC_STATIC, L"Static", L"Folder path", {7, 7, 185, 8}, SS_LEFT},
@@ -137,12 +147,14 @@ TEST_F(DialogTest, InitialStateAndTabOrder) {
   EXPECT_EQ(dialog_.includeSubdirectories(), 0);
   EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_INCLUDE_SUBDIRECTORIES),
             BST_UNCHECKED);
-  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_CREATE_FILE));
+  // The folder comes first, as it does on the screen.
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_FOLDER_PATH));
 
-  const int order[] = {IDC_CREATE_FILE, IDC_DRAW_PICTURES,
-                       IDC_CLOSE,       IDC_FOLDER_PATH,
-                       IDC_BROWSE,      IDC_INCLUDE_SUBDIRECTORIES,
-                       IDC_KEEP_GOING,  IDC_CREATE_FILE};
+  const int order[] = {IDC_FOLDER_PATH,   IDC_BROWSE,
+                       IDC_INCLUDE_SUBDIRECTORIES, IDC_KEEP_GOING,
+                       IDC_CREATE_FILE,   IDC_DRAW_PICTURES,
+                       IDC_DRAW_ALL_AGAIN, IDC_CLOSE,
+                       IDC_FOLDER_PATH};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
     EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]) << "after " << order[i];

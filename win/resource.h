@@ -22,6 +22,9 @@
 #define IDC_PROGRESS_COUNT 1010
 #define IDC_PROGRESS_PICTURE 1011
 #define IDC_PROGRESS_BAR 1012
+#define IDC_DRAW_ALL_AGAIN 1013
+#define IDC_OPEN_PICTURES_FOLDER 1014
+#define IDC_PROGRESS_CASE 1015
 
 // The system-menu command of the About entry. System commands of the
 // window itself start at 0xF000 and their low four bits are the system's.

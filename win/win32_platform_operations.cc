@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "casefile/path_bytes.h"
+#include "dialog/progress_text.h"
 
 namespace quillfern {
 
@@ -52,19 +54,34 @@ std::wstring ControlText(HWND dialog, int id) {
   return text;
 }
 
-std::wstring ApplicationName() {
-  std::wstring module(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, module.data(),
-                                            static_cast<DWORD>(module.size()));
-    if (length == 0) return L"quillfern";
-    if (length < module.size()) {
-      module.resize(length);
-      break;
-    }
-    module.resize(module.size() * 2);
+std::wstring ApplicationName() { return L"Quillfern"; }
+
+std::wstring FittedText(HWND control, const std::string& text, bool wrap) {
+  RECT client{};
+  GetClientRect(control, &client);
+  const LONG width = client.right - client.left;
+  HDC context = GetDC(control);
+  if (context == nullptr) return WideFromAnsi(text);
+  const auto font =
+      reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ before = font ? SelectObject(context, font) : nullptr;
+  const FitsText fits = [&](std::string_view part) {
+    const std::wstring wide = WideFromAnsi(std::string(part));
+    SIZE size{};
+    GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()),
+                          &size);
+    return size.cx <= width;
+  };
+  const std::string fitted =
+      wrap ? WrapText(text, fits) : ElideMiddle(text, fits);
+  if (before) SelectObject(context, before);
+  ReleaseDC(control, context);
+  std::string lines;
+  for (const char c : fitted) {
+    if (c == '\n') lines += '\r';
+    lines += c;
   }
-  return std::filesystem::path(module).stem().native();
+  return WideFromAnsi(lines);
 }
 
 std::optional<std::wstring> PickFolder(HWND owner) {
@@ -145,11 +162,14 @@ void Win32PlatformOperations::SetSaveFolder(const std::string& folder) {
   saveFolder_ = WideFromAnsi(folder);
 }
 
-void Win32PlatformOperations::OpenDocument(const std::string& path) {
-  // The default action for the file's type, not waited for; its outcome is
-  // the system's affair.
-  ShellExecuteW(nullptr, nullptr, WideFromAnsi(path).c_str(), nullptr, nullptr,
-                SW_SHOWNORMAL);
+bool Win32PlatformOperations::OpenDocument(const std::string& path) {
+  // The default action for the file's type, not waited for. A value above
+  // 32 is success; below, among others, no program is associated with the
+  // type.
+  const HINSTANCE result =
+      ShellExecuteW(nullptr, nullptr, WideFromAnsi(path).c_str(), nullptr,
+                    nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 }  // namespace quillfern

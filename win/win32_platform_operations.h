@@ -24,7 +24,7 @@ class Win32PlatformOperations : public PlatformOperations {
   std::optional<std::string> AskSavePath() override;
   // The save dialog then opens in "folder" when it is one.
   void SetSaveFolder(const std::string& folder) override;
-  void OpenDocument(const std::string& path) override;
+  bool OpenDocument(const std::string& path) override;
 
  private:
   HWND owner_;
@@ -38,8 +38,13 @@ std::optional<std::wstring> PickFolder(HWND owner);
 // The text of the control "id" of "dialog".
 std::wstring ControlText(HWND dialog, int id);
 
-// The application's name, used as the caption of its message boxes: the
-// base name of the executable, as the system reports it.
+// "text" fitted to the width of "control" in its font: broken into lines
+// ("wrap", WrapText) or shortened in the middle (ElideMiddle), on whole
+// characters. Lines end in CR LF, as a static control breaks them.
+std::wstring FittedText(HWND control, const std::string& text, bool wrap);
+
+// The application's name, "Quillfern", the caption of its message boxes
+// as of its main dialog, whatever the executable's file is called.
 std::wstring ApplicationName();
 
 // Texts as the program carries them, in UTF-8, and the system's UTF-16

@@ -67,8 +67,9 @@ TEST_F(PlatformOperationsTest, ShowMessageIsABoxWithOneOkAndTheProgramName) {
   platform.ShowMessage(text);
 
   EXPECT_EQ(watcher.seen(), 1);
-  // The program's own name: the base name of its executable.
-  EXPECT_EQ(caption, L"win32_platform_operations_test");
+  // The application's name, as the dialog's caption has it, whatever the
+  // executable is called (here a test's).
+  EXPECT_EQ(caption, L"Quillfern");
   EXPECT_EQ(shown, L"First line\n\nThe folder <b>x</b> & more");
   EXPECT_EQ(buttons, std::vector<std::wstring>{L"OK"});
   EXPECT_EQ(buttonIds, std::vector<int>{IDOK});

@@ -55,6 +55,11 @@ Var Upgrade
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+; Quillfern's own side picture on the welcome and finish pages, where the
+; build could make it; else NSIS's own.
+!ifdef SIDE_BITMAP
+  !define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_BITMAP}"
+!endif
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"

@@ -26,7 +26,7 @@ class PackagePlatform final : public PlatformOperations {
       : scriptPath_(std::move(scriptPath)) {}
   void ShowMessage(const std::string&) override {}
   std::optional<std::string> AskSavePath() override { return scriptPath_; }
-  void OpenDocument(const std::string&) override {}
+  bool OpenDocument(const std::string&) override { return true; }
 
  private:
   std::string scriptPath_;
