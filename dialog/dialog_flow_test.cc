@@ -822,7 +822,11 @@ TEST(DialogFlowRunTest, CancelLeavesNoEmptyPicture) {
   DialogFlow flow(view, platform, drawer);
   view.flow = &flow;
   flow.SetFolderPath(cases.str());
-  view.onProgress = [&](const DrawProgress&) { flow.OnCancelDrawing(); };
+  // Cancelled once R has begun the picture, not at the first report,
+  // which comes before R starts.
+  view.onProgress = [&](const DrawProgress& progress) {
+    if (!progress.current.empty()) flow.OnCancelDrawing();
+  };
 
   flow.OnDrawPictures();
 
