@@ -6,6 +6,7 @@
 
 #include "app/app_icon.h"
 #include "app/dialog_units.h"
+#include "draw/quillfern_version.h"
 
 namespace quillfern {
 
@@ -21,11 +22,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const int side = std::min(iconRect.width(), iconRect.height());
   icon->setPixmap(ApplicationIcon().pixmap(QSize(side, side)));
 
-  auto* version = new QLabel(QStringLiteral("Quillfern, Version 1.0"), this);
+  auto* version = new QLabel(QStringLiteral("Quillfern, Version ") +
+                                     QString::fromStdString(QuillfernVersion()), this);
   version->setObjectName(kAboutVersionName);
   version->setGeometry(units.ToPixels(42, 14, 114, 8));
 
-  auto* rights = new QLabel(QStringLiteral("Copyright (C) 2026"), this);
+  auto* rights = new QLabel(QStringLiteral("(C) 2026, MIT License"), this);
   rights->setObjectName(kAboutRightsName);
   rights->setGeometry(units.ToPixels(42, 26, 114, 8));
 

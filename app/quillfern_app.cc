@@ -1,6 +1,10 @@
 #include "app/quillfern_app.h"
 
+#include <cstdio>
+
 #include "app/app_icon.h"
+#include "app/desktop_arguments.h"
+#include "draw/quillfern_version.h"
 #include "app/quillfern_dlg.h"
 
 namespace quillfern {
@@ -11,13 +15,27 @@ CQuillfernApp::CQuillfernApp(int& argc, char** argv)
   // keeps no settings, so no organisation is named for them.
   setApplicationName(QStringLiteral("quillfern"));
   setApplicationDisplayName(QStringLiteral("Quillfern"));
-  setApplicationVersion(QStringLiteral(QUILLFERN_VERSION));
+  setApplicationVersion(QString::fromStdString(QuillfernVersion()));
   setDesktopFileName(QStringLiteral("quillfern"));
   setWindowIcon(ApplicationIcon());
 }
 
 int CQuillfernApp::InitInstance() {
+  // Qt has taken its own options (-platform and the like) by now.
+  const DesktopArguments parsed = ParseDesktopArguments(arguments());
+  switch (parsed.action) {
+    case DesktopArguments::Action::kShowDialog:
+      break;
+    case DesktopArguments::Action::kHelp:
+    case DesktopArguments::Action::kVersion:
+      std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+      return 0;
+    case DesktopArguments::Action::kUsageError:
+      std::fputs(parsed.text.toLocal8Bit().constData(), stderr);
+      return 2;
+  }
   CQuillfernDlg dialog;
+  if (!parsed.folder.isEmpty()) dialog.SetFolderPath(parsed.folder);
   dialog.exec();
   return 0;
 }

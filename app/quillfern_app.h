@@ -12,12 +12,14 @@ class CQuillfernApp : public QApplication {
 
  public:
   // Qt takes the options it knows (-platform and the like) from the
-  // command line; the program has none of its own and ignores the rest.
-  // "argc" and "argv" must outlive the application object.
+  // command line; InitInstance reads the rest. "argc" and "argv" must
+  // outlive the application object.
   CQuillfernApp(int& argc, char** argv);
 
-  // Shows the main dialog modally and returns when it has closed; its
-  // result is not looked at.
+  // Reads the command line (--help, --version, a folder for the folder
+  // box), then shows the main dialog modally and returns when it has
+  // closed; its result is not looked at. Returns the exit status: 2 for
+  // arguments it does not know.
   int InitInstance();
 };
 

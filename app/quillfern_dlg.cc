@@ -86,6 +86,11 @@ QString CQuillfernDlg::folderPath() const {
   return ToQString(flow_->folderPath());
 }
 
+void CQuillfernDlg::SetFolderPath(const QString& folder) {
+  flow_->SetFolderPath(FromQString(folder));
+  controls_.folderPath->setText(folderPath());
+}
+
 void CQuillfernDlg::UpdateData(bool saveAndValidate) {
   if (saveAndValidate) {
     flow_->SetFolderPath(FromQString(controls_.folderPath->text()));

@@ -40,6 +40,8 @@ class CQuillfernDlg : public QDialog, private DialogView {
 
   // The stored values, as last exchanged with the controls.
   QString folderPath() const;
+  // Puts "folder" in the folder box, as a pick in the folder picker does.
+  void SetFolderPath(const QString& folder);
   const QString& folderLabel() const { return folderLabel_; }
   bool includeSubdirectories() const { return flow_->includeSubdirectories(); }
   bool keepGoing() const { return flow_->keepGoing(); }

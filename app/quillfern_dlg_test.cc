@@ -236,8 +236,10 @@ void QuillfernDlgTest::aboutEntryOpensAndClosesTheAboutBox() {
     }
     sawAboutBox = box->windowTitle() == QStringLiteral("About Quillfern") &&
                   Child<QLabel>(box, kAboutVersionName)->text() ==
-                      QStringLiteral("Quillfern, Version 1.0") &&
-                  !Child<QLabel>(box, kAboutRightsName)->text().isEmpty() &&
+                      QStringLiteral("Quillfern, Version " QUILLFERN_VERSION) &&
+                  Child<QLabel>(box, kAboutRightsName)
+                      ->text()
+                      .contains(QStringLiteral("MIT License")) &&
                   !Child<QLabel>(box, kAboutIconName)->pixmap().isNull() &&
                   box->parentWidget() == &dialog;
     QTest::mouseClick(Child<QPushButton>(box, kAboutOkId), Qt::LeftButton);

@@ -158,4 +158,22 @@ bool ListFolder(const std::string& folderPath, bool includeSubdirectories,
   }
 }
 
+std::size_t CaseFilesInSubfolders(const std::string& folderPath) {
+  // Both listings hold the listing file's own entry once, so it cancels.
+  const auto count = [&folderPath](bool includeSubdirectories) {
+    FolderListing listing;
+    std::string error;
+    std::size_t cases = 0;
+    if (!ListFolder(folderPath, includeSubdirectories, &listing, &error))
+      return cases;
+    for (const std::string& line : listing.lines) {
+      if (IsCaseListEntry(line)) ++cases;
+    }
+    return cases;
+  };
+  const std::size_t all = count(true);
+  const std::size_t top = count(false);
+  return all > top ? all - top : 0;
+}
+
 }  // namespace quillfern

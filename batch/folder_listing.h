@@ -4,6 +4,7 @@
 #ifndef QUILLFERN_BATCH_FOLDER_LISTING_H_
 #define QUILLFERN_BATCH_FOLDER_LISTING_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,12 @@ bool ListingOrderLess(std::string_view a, std::string_view b);
 // Whether a listing line names a case file: longer than four characters and
 // ending in exactly ".kvr" or ".txt" (case-sensitive).
 bool IsCaseListEntry(std::string_view line);
+
+// How many case files (entries that IsCaseListEntry keeps) lie in the
+// subfolders of "folderPath", at any depth, as a run that includes
+// subfolders would list them: what to tell someone whose run without them
+// found none. 0 when the folder cannot be read. Never throws.
+std::size_t CaseFilesInSubfolders(const std::string& folderPath);
 
 }  // namespace quillfern
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/folder_listing.h"
+#include "batch/script_file.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
@@ -21,14 +23,16 @@
 #include "cli/interrupt.h"
 #include "draw/batch_drawing.h"
 #include "draw/drawing_run.h"
+#include "draw/quillfern_version.h"
 #include "report/html_report.h"
+#include "report/provenance.h"
+#include "report/run_json.h"
 
 namespace quillfern {
 
 namespace {
 
 constexpr const char* kProgram = "quillfern-cli";
-constexpr const char* kVersion = "quillfern-cli 1.0";
 // The largest limit that can still be counted in bytes.
 constexpr std::size_t kMaxCaseOutputMib =
     std::numeric_limits<std::size_t>::max() >> 20;
@@ -38,6 +42,7 @@ struct Arguments {
   std::string output;
   std::string report;
   std::string rscript;
+  std::string json;
   bool recursive = false;
   bool verbose = false;
   bool keepGoing = false;
@@ -46,6 +51,8 @@ struct Arguments {
   bool draw = false;
   bool redraw = false;
   std::string caseEncoding;
+  // The command line as given, for the run's provenance.
+  std::string command;
 };
 
 // Set by InterruptDrawing(), perhaps from a signal handler. R runs in a
@@ -150,42 +157,122 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// Terminal columns that a code point takes: none for combining marks, two
+// for the wide characters of East Asian scripts and for emoji, else one.
+// Erring wide only leaves a little room unused.
+int Columns(char32_t point) {
+  if ((point >= 0x300 && point <= 0x36f) || point == 0x200b) return 0;
+  const bool wide =
+      (point >= 0x1100 && point <= 0x115f) ||
+      (point >= 0x2e80 && point <= 0xa4cf) ||
+      (point >= 0xac00 && point <= 0xd7a3) ||
+      (point >= 0xf900 && point <= 0xfaff) ||
+      (point >= 0xfe30 && point <= 0xfe4f) ||
+      (point >= 0xff00 && point <= 0xff60) ||
+      (point >= 0xffe0 && point <= 0xffe6) ||
+      (point >= 0x1f300 && point <= 0x1faff) ||
+      (point >= 0x20000 && point <= 0x3fffd);
+  return wide ? 2 : 1;
+}
+
+// "text" (printable UTF-8) cut to at most "room" columns, with "…" where it
+// was cut, always between two characters. "*width" receives the columns
+// taken.
+std::string FitColumns(std::string_view text, int room, int* width) {
+  std::vector<std::pair<std::size_t, int>> ends;  // byte end, columns so far
+  int columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t point = 0;
+    std::size_t length = DecodeUtf8Sequence(text.substr(i), &point);
+    if (length == 0) {  // not expected after Printable: one column a byte
+      length = 1;
+      point = '?';
+    }
+    i += length;
+    columns += Columns(point);
+    ends.emplace_back(i, columns);
+  }
+  if (columns <= room) {
+    *width = columns;
+    return std::string(text);
+  }
+  // Room for the ellipsis, then as many whole characters as fit.
+  std::size_t cut = 0;
+  int cutColumns = 0;
+  for (const auto& [end, taken] : ends) {
+    if (taken > room - 1) break;
+    cut = end;
+    cutColumns = taken;
+  }
+  if (room < 1) {
+    *width = 0;
+    return {};
+  }
+  *width = cutColumns + 1;
+  return std::string(text.substr(0, cut)) + "\u2026";
+}
+
 // The progress of a drawing run on the error stream. On a terminal one
-// status line is rewritten as each picture starts; elsewhere (a log, a
-// pipe) one line is written as each case's first picture starts. Both say
-// about how long is left once that is known.
+// status line is rewritten as each picture starts, never wider than the
+// terminal (a line that wrapped could not be rewritten in place);
+// elsewhere (a log, a pipe) one line is written as each case's first
+// picture starts. Both say about how long is left once that is known.
 class ProgressPrinter {
  public:
-  ProgressPrinter(const BatchResult& batch, std::ostream& report, bool terminal)
-      : report_(report), terminal_(terminal) {
+  ProgressPrinter(const BatchResult& batch, std::ostream& report, bool terminal,
+                  int columns)
+      : report_(report), terminal_(terminal), columns_(columns) {
     for (const CaseOutcome& outcome : batch.cases) {
       for (std::size_t i = 0; i < outcome.pictures.size(); ++i)
         caseOfPicture_.push_back(i == 0 ? &outcome : nullptr);
     }
+    started_.assign(caseOfPicture_.size(), false);
   }
 
   void operator()(const DrawProgress& progress) {
-    // A picture's end repeats its name with one more done; only starts
-    // are shown.
-    if (progress.done != lastDone_) {
-      lastDone_ = progress.done;
-      return;
+    // Each picture is told as it starts and again as it ends; with several
+    // R processes the two kinds interleave. A picture counts once, when it
+    // is first told, so that the count goes up by one at a time.
+    const bool indexed = progress.index >= 0 &&
+                         static_cast<std::size_t>(progress.index) <
+                             started_.size();
+    if (indexed) {
+      const auto index = static_cast<std::size_t>(progress.index);
+      if (started_[index]) return;
+      started_[index] = true;
+    } else {
+      // Told in the script's order: an end repeats the name with one more
+      // done.
+      if (progress.done != lastDone_) {
+        lastDone_ = progress.done;
+        return;
+      }
     }
-    // Processes drawing side by side start their pictures out of the
-    // script's order; the drawer says which one started.
     const std::size_t index =
-        progress.index >= 0 ? static_cast<std::size_t>(progress.index)
-                            : started_;
-    ++started_;
-    std::string count = std::to_string(progress.done + 1) + "/" +
-                        std::to_string(progress.expected);
+        indexed ? static_cast<std::size_t>(progress.index) : startedCount_;
+    const int expected = std::max(progress.expected, 0);
+    if (startedCount_ < static_cast<std::size_t>(expected)) ++startedCount_;
+    std::string count = std::to_string(startedCount_) + "/" +
+                        std::to_string(expected);
     const std::string left = TimeLeftText(progress.secondsLeft);
     if (!left.empty()) count += ", " + left;
     if (terminal_) {
-      std::string line = "drawing " + count + ": \"" +
-                         Printable(ShortName(progress.current)) + "\"";
-      const std::size_t width = line.size();
-      if (width < shown_) line.append(shown_ - width, ' ');
+      // One column short of the width: a line that fills the last column
+      // makes some terminals wrap.
+      const int limit = std::max((columns_ > 0 ? columns_ : 80) - 1, 1);
+      int width = 0;
+      std::string line = FitColumns("drawing " + count, limit, &width);
+      const int room = limit - width - 4;  // ': "' and '"'
+      if (room >= 2) {
+        int nameWidth = 0;
+        const std::string name =
+            FitColumns(Printable(ShortName(progress.current)), room,
+                       &nameWidth);
+        line += ": \"" + name + "\"";
+        width += nameWidth + 4;
+      }
+      // Blanks over what is left of a longer line before.
+      if (width < shown_) line.append(static_cast<std::size_t>(shown_ - width), ' ');
       shown_ = width;
       report_ << '\r' << line << std::flush;
     } else if (index < caseOfPicture_.size() && caseOfPicture_[index]) {
@@ -204,24 +291,20 @@ class ProgressPrinter {
   }
 
  private:
-  // The picture's name without ".png", cut at a character boundary so
-  // that the line fits a terminal's width.
+  // The picture's name without ".png".
   static std::string ShortName(std::string name) {
-    constexpr std::size_t kLongest = 60;
     if (name.size() > 4 && name.ends_with(".png")) name.resize(name.size() - 4);
-    if (name.size() <= kLongest) return name;
-    std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
-      --cut;
-    return name.substr(0, cut) + "...";
+    return name;
   }
 
   std::ostream& report_;
   const bool terminal_;
+  const int columns_;
   std::vector<const CaseOutcome*> caseOfPicture_;
+  std::vector<bool> started_;  // by the picture's place in the script
   int lastDone_ = 0;
-  std::size_t started_ = 0;
-  std::size_t shown_ = 0;
+  std::size_t startedCount_ = 0;
+  int shown_ = 0;  // columns of the status line on the screen
 };
 
 void ReportEntry(const EntryReport& entry, std::ostream& report) {
@@ -243,11 +326,12 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
 
 // Runs R on the written script; returns the exit code for its outcome.
 int Draw(const Arguments& arguments, const BatchResult& batch,
-         std::ostream& report, bool reportIsTerminal, DrawResult* draw) {
+         std::ostream& report, bool reportIsTerminal, int columns,
+         DrawResult* draw) {
   int expected = 0;
   for (const CaseOutcome& outcome : batch.cases)
     expected += static_cast<int>(outcome.pictures.size());
-  ProgressPrinter printer(batch, report, reportIsTerminal);
+  ProgressPrinter printer(batch, report, reportIsTerminal, columns);
   BatchDrawOptions options;
   options.draw.rscript = arguments.rscript;
   options.jobs = arguments.jobs;
@@ -293,8 +377,71 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
   return kExitRFailed;
 }
 
+// A command line as a person would type it again: arguments with blanks,
+// quotes or other special characters in single quotes.
+std::string CommandText(int argc, const char* const* argv) {
+  std::string text = kProgram;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    text += ' ';
+    const bool plain =
+        !argument.empty() &&
+        argument.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+            "-_./:=,+@%") == std::string_view::npos;
+    if (plain) {
+      text += argument;
+      continue;
+    }
+    text += '\'';
+    for (const char c : argument) {
+      if (c == '\'')
+        text += "'\\''";
+      else
+        text += c;
+    }
+    text += '\'';
+  }
+  return text;
+}
+
+// Writes the run's JSON document to "path", or to "out" for "-".
+bool WriteJson(const std::string& path, const std::string& json,
+               std::ostream& out, std::string* error) {
+  if (json.empty()) {
+    *error = "out of memory";
+    return false;
+  }
+  if (path == "-") {
+    out << json << std::flush;
+    if (out) return true;
+    *error = "standard output refused it";
+    return false;
+  }
+  ScriptFile file;
+  if (!file.Open(path, error)) return false;
+  if (std::fwrite(json.data(), 1, json.size(), file.file()) != json.size()) {
+    *error = "the disk refused the bytes";
+    return false;
+  }
+  return file.Commit(error);
+}
+
 int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
-        bool reportIsTerminal) {
+        bool reportIsTerminal, int columns) {
+  RunProvenance provenance = BeginProvenance(arguments.command);
+  // Options that only the drawing uses do nothing without it; say so
+  // rather than let someone believe they took effect.
+  if (!arguments.draw) {
+    for (const auto& [given, name] :
+         {std::pair{arguments.redraw, "--redraw"},
+          std::pair{!arguments.rscript.empty(), "--rscript"}}) {
+      if (given) {
+        report << kProgram << ": warning: " << name
+               << " does nothing without --draw\n";
+      }
+    }
+  }
   std::string scriptPath = arguments.output;
   if (arguments.draw && scriptPath.empty()) {
     std::string error;
@@ -323,11 +470,34 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
     };
   }
 
-  const BatchResult result = RunBatch(AbsoluteFolder(arguments.folder),
-                                      arguments.recursive, platform, options);
+  const std::string folder = AbsoluteFolder(arguments.folder);
+  const BatchResult result =
+      RunBatch(folder, arguments.recursive, platform, options);
 
-  for (const std::string& folder : result.skippedFolders) {
-    report << kProgram << ": warning: the folder \"" << Printable(folder)
+  int code = kExitDone;
+  DrawResult draw;
+  bool drew = false;
+  // The JSON document is written whatever became of the run, last, with
+  // the exit status it ends with.
+  const auto finish = [&](int status) {
+    if (arguments.json.empty()) return status;
+    EndProvenance(result, drew ? &draw : nullptr, arguments.rscript,
+                  &provenance);
+    std::string error;
+    if (!WriteJson(arguments.json,
+                   RunJson(result, drew ? &draw : nullptr, provenance, status),
+                   out, &error)) {
+      report << kProgram << ": the JSON outcome \""
+             << Printable(arguments.json) << "\" cannot be written: "
+             << Printable(error) << '\n';
+      if (status == kExitDone || status == kExitNothingToConvert)
+        return kExitRunFailed;
+    }
+    return status;
+  };
+
+  for (const std::string& skipped : result.skippedFolders) {
+    report << kProgram << ": warning: the folder \"" << Printable(skipped)
            << "\" could not be read; its case files are left out\n";
   }
   const std::string converted = std::to_string(result.converted) + " of " +
@@ -336,38 +506,59 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   if (result.status != BatchStatus::kDone) {
     if (!result.error.empty())
       report << kProgram << ": " << Printable(result.error) << '\n';
-    report << converted << ", no command script written\n";
-    return kExitRunFailed;
+    // When the script could not be written, the count would only say how
+    // far the run got before it stopped, not how the case files are.
+    if (result.status == BatchStatus::kScriptNotWritable)
+      report << "no command script written\n";
+    else
+      report << converted << ", no command script written\n";
+    return finish(kExitRunFailed);
   }
   report << converted << ", command script written to "
          << (scriptPath.empty() ? "standard output"
                                 : "\"" + Printable(scriptPath) + "\"")
          << '\n';
+  if (CaseFileCount(result) == 0) {
+    report << kProgram << ": warning: no case files in \"" << Printable(folder)
+           << "\"";
+    const std::size_t below =
+        arguments.recursive ? 0 : CaseFilesInSubfolders(folder);
+    if (arguments.recursive) {
+      report << " or its subfolders";
+    } else if (below > 0) {
+      report << "; its subfolders hold "
+             << Counted(below, "case file", "case files")
+             << ": add --recursive to convert them";
+    }
+    report << '\n';
+    code = kExitNothingToConvert;
+  }
 
-  int code = kExitDone;
-  DrawResult draw;
   // Heard from the start of the drawing to the written report, so that
   // a console that closes waits for both.
   std::optional<InterruptWatch> watch;
-  if (arguments.draw) {
+  if (arguments.draw && code == kExitDone) {
     interrupted = false;
     watch.emplace();
-    code = Draw(arguments, result, report, reportIsTerminal, &draw);
+    code = Draw(arguments, result, report, reportIsTerminal, columns, &draw);
+    drew = true;
   }
   std::string reportPath = arguments.report;
   if (reportPath.empty() && arguments.draw)
     reportPath = ReportPathFor(scriptPath);
   if (!reportPath.empty()) {
+    EndProvenance(result, drew ? &draw : nullptr, arguments.rscript,
+                  &provenance);
     std::string error;
-    if (WriteReport(reportPath, result, arguments.draw ? &draw : nullptr,
-                    &error)) {
+    if (WriteReport(reportPath, result, drew ? &draw : nullptr, &error,
+                    &provenance)) {
       report << "report written to \"" << Printable(reportPath) << "\"\n";
     } else {
       report << kProgram << ": " << Printable(error) << '\n';
       if (code == kExitDone) code = kExitRunFailed;
     }
   }
-  return code;
+  return finish(code);
 }
 
 }  // namespace
@@ -375,13 +566,16 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
 void InterruptDrawing() { interrupted = true; }
 
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
-                   std::ostream& report, bool reportIsTerminal) {
+                   std::ostream& report, bool reportIsTerminal,
+                   int terminalColumns) {
   Arguments arguments;
+  arguments.command = CommandText(argc, argv);
   CLI::App app(
       "Turns a folder of Kestrova case files into one R script that, run in "
       "R with the Kestrova package, draws every pedigree into a PNG picture.",
       kProgram);
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version",
+                       std::string(kProgram) + " " + QuillfernVersion());
   app.add_flag("-r,--recursive", arguments.recursive,
                "Include the case files of all subfolders");
   app.add_option("-o,--output", arguments.output,
@@ -401,6 +595,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.add_option("--report", arguments.report,
                  "Write the HTML report of the run to FILE (with --draw, by "
                  "default the script's path with \".html\")")
+      ->option_text("FILE");
+  app.add_option("--json", arguments.json,
+                 "Write the outcome of the run as one JSON document to FILE "
+                 "(- for standard output): versions, times, every listed "
+                 "file with its status and pictures")
       ->option_text("FILE");
   app.add_option("--rscript", arguments.rscript,
                  "The Rscript program to draw with (by default the one on "
@@ -440,16 +639,22 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "made, 1 when the folder could not be listed or the script or the "
       "report could not be written, 2 for bad arguments, 3 when R or the "
       "Kestrova R package is not installed, 4 when R failed, a picture was "
-      "not drawn, or the drawing was interrupted.");
+      "not drawn, or the drawing was interrupted, 5 when the folder holds "
+      "no case files (nothing to convert).");
 
   try {
     app.parse(argc, argv);
     if (arguments.folder.empty())
       throw CLI::ValidationError("FOLDER", "must not be empty");
+    // The script goes to standard output unless it has a file.
+    if (arguments.json == "-" && arguments.output.empty() && !arguments.draw)
+      throw CLI::ValidationError(
+          "--json", "- needs --output FILE or --draw: the script is on "
+                    "standard output");
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, report) == 0 ? kExitDone : kExitUsage;
   }
-  return Run(arguments, out, report, reportIsTerminal);
+  return Run(arguments, out, report, reportIsTerminal, terminalColumns);
 }
 
 }  // namespace quillfern

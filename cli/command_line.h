@@ -15,6 +15,8 @@ inline constexpr int kExitRMissing = 3;   // --draw: R or the Kestrova
                                           // package is not installed
 inline constexpr int kExitRFailed = 4;    // --draw: R failed, or the run
                                           // was interrupted
+inline constexpr int kExitNothingToConvert = 5;  // the folder holds no
+                                                 // case files
 
 // Parses the arguments, runs the batch and reports on "report": one line
 // per case-list entry with --verbose, then a one-line summary. The script,
@@ -22,8 +24,11 @@ inline constexpr int kExitRFailed = 4;    // --draw: R failed, or the run
 // --draw, R then draws the pictures with progress on "report": one status
 // line rewritten in place when "reportIsTerminal", else one line per case.
 // Returns the exit code.
+// "terminalColumns" is that terminal's width (0: not known). With --json,
+// the run's outcome is written as a JSON document at the end.
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
-                   std::ostream& report, bool reportIsTerminal = false);
+                   std::ostream& report, bool reportIsTerminal = false,
+                   int terminalColumns = 0);
 
 // Ends a drawing run of RunCommandLine that is under way (R with it), as
 // an interrupt from the keyboard should. Safe to call from a signal

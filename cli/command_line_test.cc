@@ -79,7 +79,7 @@ Outcome RunCli(std::vector<std::string> options, const std::string& folder) {
 TEST(CommandLineTest, VersionAndHelp) {
   const Outcome version = RunCli({"--version"});
   EXPECT_EQ(version.code, kExitDone);
-  EXPECT_EQ(version.out, "quillfern-cli 1.0\n");
+  EXPECT_EQ(version.out, "quillfern-cli " QUILLFERN_VERSION "\n");
 
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.code, kExitDone);
@@ -372,7 +372,7 @@ TEST(CommandLineProgramTest, ExitStatusesAndOutput) {
   const fs::path err = output.path() / "stderr";
 
   EXPECT_EQ(RunProgram("--version", out, err), 0);
-  EXPECT_EQ(ReadBytes(out), "quillfern-cli 1.0\n");
+  EXPECT_EQ(ReadBytes(out), "quillfern-cli " QUILLFERN_VERSION "\n");
 
   EXPECT_EQ(RunProgram("'" + cases.str() + "'", out, err), 0);
   EXPECT_EQ(ReadBytes(out), std::string(kScriptHeader) +

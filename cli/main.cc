@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments)
     pointers.push_back(argument.c_str());
-  return quillfern::RunCommandLine(static_cast<int>(pointers.size()),
-                                   pointers.data(), std::cout, std::cerr,
-                                   quillfern::StandardErrorIsTerminal());
+  const bool terminal = quillfern::StandardErrorIsTerminal();
+  return quillfern::RunCommandLine(
+      static_cast<int>(pointers.size()), pointers.data(), std::cout, std::cerr,
+      terminal, terminal ? quillfern::StandardErrorColumns() : 0);
 }

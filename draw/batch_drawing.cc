@@ -415,7 +415,14 @@ DrawResult Merge(const std::vector<CaseWork>& work,
       break;
     }
   }
-  for (const Part& part : parts) merged.rOutput += part.result.rOutput;
+  for (const Part& part : parts) {
+    merged.rOutput += part.result.rOutput;
+    // Every process runs the same R.
+    if (merged.rVersion.empty()) {
+      merged.rVersion = part.result.rVersion;
+      merged.packageVersions = part.result.packageVersions;
+    }
+  }
   return merged;
 }
 

@@ -11,6 +11,11 @@
 # The standard output carries only lines for the calling program, each
 # "@quillfern EVENT [FIELD...]", where a text field is "x" followed by the
 # hexadecimal bytes of the text:
+#   versions x<R> x<packages>
+#                            first of all: R's version ("4.2.2") and, one
+#                            "name version" line each, the Kestrova
+#                            package's and those of the packages it needs
+#                            (none when it does not load)
 #   package-missing          the Kestrova package does not load (status 3)
 #   start x<file> x<path>    png() opens a picture, named as the script names
 #                            it; <path> is where it is written, made absolute
@@ -41,7 +46,27 @@ local({
   }
   sink(stderr())
 
-  if (!requireNamespace("Kestrova", quietly = TRUE)) {
+  # What drew the pictures, for the run's report.
+  PackageVersions <- function() {
+    tryCatch({
+      description <- utils::packageDescription("Kestrova")
+      needs <- paste(c(description$Depends, description$Imports),
+                     collapse = ",")
+      needs <- trimws(gsub("\\([^)]*\\)", "", strsplit(needs, ",")[[1]]))
+      packages <- c("Kestrova", setdiff(needs[nzchar(needs)], c("R", "NA")))
+      versions <- vapply(packages, function(package) {
+        tryCatch(as.character(utils::packageVersion(package)),
+                 error = function(e) "")
+      }, "")
+      paste(packages[nzchar(versions)], versions[nzchar(versions)],
+            collapse = "\n")
+    }, error = function(e) "")
+  }
+  loads <- requireNamespace("Kestrova", quietly = TRUE)
+  Tell("versions", Hex(paste(R.version$major, R.version$minor, sep = ".")),
+       Hex(if (loads) PackageVersions() else ""))
+
+  if (!loads) {
     Tell("package-missing")
     sink()
     quit(save = "no", status = 3)

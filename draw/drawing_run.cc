@@ -93,10 +93,18 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                         kInstallR);
     }
   } else if (!IsProgram(rscript)) {
-    return Failed(DrawStatus::kRMissing, "R was not found: \"" + rscript +
-                                             "\" is not the Rscript "
-                                             "program. " +
-                                             kInstallR);
+    // R may well be installed: the path given is what is wrong, so say
+    // what is wrong with it rather than how to install R.
+    std::error_code statusError;
+    const fs::file_status status =
+        fs::status(PathFromBytes(rscript), statusError);
+    const char* why = !fs::exists(status) ? "it does not exist"
+                      : fs::is_directory(status)
+                          ? "it is a folder, not a program"
+                          : "it is not an executable program";
+    return Failed(DrawStatus::kRMissing, "The Rscript program \"" + rscript +
+                                             "\" cannot be run: " + why +
+                                             ".");
   }
 
   // R changes its working directory from case to case; the script's path

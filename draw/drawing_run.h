@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -61,6 +62,12 @@ struct DrawResult {
   int exitCode = 0;  // R's exit status, when R ran
   std::vector<PictureOutcome> pictures;
   std::string rOutput;  // everything R wrote, for the report
+  // What R told of itself as it started (empty when no R ran or it did not
+  // say): its version, e.g. "4.2.2", and the Kestrova package's version
+  // with those of the packages it needs, as (name, version), Kestrova
+  // first.
+  std::string rVersion;
+  std::vector<std::pair<std::string, std::string>> packageVersions;
 };
 
 struct DrawOptions {

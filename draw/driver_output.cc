@@ -138,6 +138,9 @@ void DriverOutput::Event(std::string_view line) {
     if (firstError_.empty()) firstError_ = message;
     if (open_ && result_.pictures.back().error.empty())
       result_.pictures.back().error = std::move(message);
+  } else if (event == "versions" && started == 0 && !toldVersions_) {
+    toldVersions_ = true;
+    Versions(FromHex(field(1)), FromHex(field(2)));
   } else if (event == "package-missing" && started == 0) {
     packageMissing_ = true;
   } else if (event == "end") {
@@ -148,6 +151,31 @@ void DriverOutput::Event(std::string_view line) {
     Output(kTell);
     Output(whole);
     Output("\n");
+  }
+}
+
+void DriverOutput::Versions(std::string_view r, std::string_view packages) {
+  // Bounded like everything else from R: a version is a short word.
+  constexpr std::size_t kLongest = 64;
+  constexpr std::size_t kMostPackages = 64;
+  const auto fit = [](std::string_view text) {
+    return !text.empty() && text.size() <= kLongest &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+             return c > ' ' && c < 0x7f;
+           });
+  };
+  if (fit(r)) result_.rVersion = r;
+  while (!packages.empty() &&
+         result_.packageVersions.size() < kMostPackages) {
+    const std::size_t end = std::min(packages.find('\n'), packages.size());
+    const std::string_view line = packages.substr(0, end);
+    packages.remove_prefix(std::min(end + 1, packages.size()));
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, blank);
+    const std::string_view version = line.substr(blank + 1);
+    if (fit(name) && fit(version))
+      result_.packageVersions.emplace_back(name, version);
   }
 }
 

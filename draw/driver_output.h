@@ -55,6 +55,7 @@ class DriverOutput {
   void Output(std::string_view text);
   void Line(std::string_view line);
   void Event(std::string_view line);
+  void Versions(std::string_view r, std::string_view packages);
   void Close(bool drawnByR);
   void Progress();
 
@@ -68,6 +69,7 @@ class DriverOutput {
   int done_ = 0;
   int drawn_ = 0;
   bool open_ = false;  // a picture was started and not yet closed
+  bool toldVersions_ = false;
   bool packageMissing_ = false;
   bool reachedEnd_ = false;
   int errors_ = 0;

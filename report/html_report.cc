@@ -44,6 +44,12 @@ constexpr std::string_view kStyle =
     ".missing{color:#b71c1c}"
     ".unchanged{font-size:.85em;color:#555;margin:.2em 0 0}"
     "ul.planned{margin:0;padding-left:1.2em}"
+    "table.provenance{border-collapse:collapse;margin:0 0 1em;"
+    "font-size:.9em}"
+    "table.provenance th{text-align:left;font-weight:normal;color:#555;"
+    "padding:.1em 1.5em .1em 0;vertical-align:top}"
+    "table.provenance td{overflow-wrap:anywhere}"
+    ".digest{font-family:monospace;font-size:.9em}"
     "pre{white-space:pre-wrap;overflow-wrap:anywhere;background:#f6f6f6;"
     "padding:.5em;font-size:.85em}";
 
@@ -369,6 +375,57 @@ void AppendCase(const CaseOutcome& outcome, const DrawResult* draw,
   out += "</section>\n";
 }
 
+void AppendProvenanceRow(const char* what, std::string_view text,
+                         std::string& out) {
+  out += "<tr><th>";
+  out += what;
+  out += "</th><td>";
+  AppendHtml(text, out);
+  out += "</td></tr>\n";
+}
+
+// Where the pictures came from, first in the report: a signed case report
+// must be traceable to the software and to the bytes it was drawn from.
+void AppendProvenance(const RunProvenance& provenance, std::string& out) {
+  out += "<table class=\"provenance\">\n";
+  AppendProvenanceRow("Quillfern", provenance.quillfernVersion, out);
+  AppendProvenanceRow("R",
+                      provenance.rState == "started" ? provenance.rVersion
+                      : provenance.rState == "unknown"
+                          ? "started; its version was not told"
+                          : "not started",
+                      out);
+  std::string packages;
+  for (const auto& [name, version] : provenance.packageVersions) {
+    if (!packages.empty()) packages += ", ";
+    packages += name + " " + version;
+  }
+  AppendProvenanceRow("Packages", packages.empty() ? "not known" : packages,
+                      out);
+  AppendProvenanceRow("System", provenance.operatingSystem, out);
+  AppendProvenanceRow("Started", provenance.started, out);
+  AppendProvenanceRow("Ended", provenance.ended, out);
+  AppendProvenanceRow("Asked for", provenance.command, out);
+  out += "<tr><th>Case files</th><td><details><summary>";
+  out += Counted(provenance.caseFiles.size(), "file", "files");
+  out += ", with size and SHA-256</summary>\n<ul>\n";
+  for (const CaseFileDigest& file : provenance.caseFiles) {
+    out += "<li>";
+    AppendHtml(file.path, out);
+    if (file.read) {
+      out += ": ";
+      out += Counted(static_cast<std::size_t>(file.size), "byte", "bytes");
+      out += ", <span class=\"digest\">";
+      out += file.sha256;
+      out += "</span>";
+    } else {
+      out += ": could not be read";
+    }
+    out += "</li>\n";
+  }
+  out += "</ul></details></td></tr>\n</table>\n";
+}
+
 fs::path ReportFolder(const std::string& reportPath) {
   if (reportPath.empty()) return {};
   std::error_code ec;
@@ -388,7 +445,8 @@ std::string ReportPathFor(const std::string& scriptPath) {
 }
 
 std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
-                       const std::string& reportPath) {
+                       const std::string& reportPath,
+                       const RunProvenance* provenance) {
   const fs::path reportFolder = ReportFolder(reportPath);
   const Totals totals = CountTotals(batch, draw);
 
@@ -412,6 +470,7 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
     }
     out += "</p>\n";
   }
+  if (provenance) AppendProvenance(*provenance, out);
   out += "<table class=\"summary\">\n";
   AppendSummaryRow("Files listed", totals.listed, out);
   AppendSummaryRow("Converted", totals.converted, out);
@@ -447,10 +506,11 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
 }
 
 bool WriteReport(const std::string& reportPath, const BatchResult& batch,
-                 const DrawResult* draw, std::string* error) {
+                 const DrawResult* draw, std::string* error,
+                 const RunProvenance* provenance) {
   std::string reason;
   try {
-    const std::string html = ReportHtml(batch, draw, reportPath);
+    const std::string html = ReportHtml(batch, draw, reportPath, provenance);
     ScriptFile file;
     if (file.Open(reportPath, &reason)) {
       const bool written =

@@ -8,6 +8,7 @@
 
 #include "batch/batch_run.h"
 #include "draw/drawing_run.h"
+#include "report/provenance.h"
 
 namespace quillfern {
 
@@ -16,14 +17,17 @@ namespace quillfern {
 std::string ReportPathFor(const std::string& scriptPath);
 
 // The whole report. "draw" is null when R was not run: the report then
-// lists the pictures that the script will make.
+// lists the pictures that the script will make. It opens with
+// "provenance" when given.
 std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
-                       const std::string& reportPath);
+                       const std::string& reportPath,
+                       const RunProvenance* provenance = nullptr);
 
 // Writes ReportHtml to "reportPath", replacing it only once complete.
 // False with "*error" set when it cannot be written. Never throws.
 bool WriteReport(const std::string& reportPath, const BatchResult& batch,
-                 const DrawResult* draw, std::string* error);
+                 const DrawResult* draw, std::string* error,
+                 const RunProvenance* provenance = nullptr);
 
 }  // namespace quillfern
 

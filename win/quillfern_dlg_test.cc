@@ -11,6 +11,10 @@
 #include "batch/fake_platform_for_tests.h"
 #include "win/resource.h"
 
+// The project's version as a wide literal, as the about box shows it.
+#define QUILLFERN_WIDE_(text) L##text
+#define QUILLFERN_WIDE(text) QUILLFERN_WIDE_(text)
+
 namespace quillfern {
 namespace {
 
@@ -238,7 +242,8 @@ TEST_F(DialogTest, AboutEntryShowsTheAboutBox) {
   seen = nullptr;
   ASSERT_TRUE(about.shown);
   EXPECT_EQ(about.texts.size(), 4u);
-  EXPECT_EQ(about.texts.at(1), L"Quillfern, Version 1.0");
+  EXPECT_EQ(about.texts.at(1), L"Quillfern, Version " QUILLFERN_WIDE(QUILLFERN_VERSION));
+  EXPECT_NE(about.texts.at(2).find(L"MIT"), std::wstring::npos);
   EXPECT_EQ(about.texts.at(3), L"OK");
   EXPECT_EQ(about.units.right, 170);
   EXPECT_EQ(about.units.bottom, 62);

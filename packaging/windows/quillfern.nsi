@@ -6,6 +6,7 @@
 ;   VERSION   the project's version, x.y.z
 ;   OUTFILE   the setup program to write
 ;   GUI_EXE, CLI_EXE, README, ICON   the files to take in
+;   LICENSE   the licence, shown on a page of its own
 ;
 ; Command line, besides NSIS's own /S (silent) and /D=FOLDER (the folder of
 ; a first installation; NSIS wants it last and unquoted):
@@ -45,7 +46,7 @@ VIAddVersionKey /LANG=1033 ProductVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 CompanyName "Quillfern"
 VIAddVersionKey /LANG=1033 FileDescription "Quillfern ${VERSION} Setup"
 VIAddVersionKey /LANG=1033 FileVersion "${VERSION}"
-VIAddVersionKey /LANG=1033 LegalCopyright "Quillfern"
+VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 The Quillfern developers. MIT License"
 
 ; 1 when an installation is there already: it is replaced in its folder.
 Var Upgrade
@@ -56,6 +57,7 @@ Var Upgrade
 !define MUI_COMPONENTSPAGE_NODESC
 
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY

@@ -1,0 +1,34 @@
+#include <sys/utsname.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "report/provenance.h"
+
+namespace quillfern {
+
+std::string OperatingSystemName() {
+  std::string name;
+  struct utsname system;
+  if (uname(&system) == 0) {
+    name = std::string(system.sysname) + " " + system.release + " " +
+           system.machine;
+  }
+  // The distribution, where the system names it.
+  std::ifstream release("/etc/os-release");
+  std::string line;
+  while (std::getline(release, line)) {
+    constexpr std::string_view kPretty = "PRETTY_NAME=";
+    if (!line.starts_with(kPretty)) continue;
+    std::string pretty = line.substr(kPretty.size(), 200);
+    if (pretty.size() >= 2 && pretty.front() == '"' && pretty.back() == '"')
+      pretty = pretty.substr(1, pretty.size() - 2);
+    if (pretty.empty()) break;
+    name = name.empty() ? pretty : name + " (" + pretty + ")";
+    break;
+  }
+  return name.empty() ? "unknown" : name;
+}
+
+}  // namespace quillfern

@@ -1,0 +1,126 @@
+#include "report/provenance.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "casefile/path_bytes.h"
+#include "draw/kestrova_version.h"
+#include "draw/picture_fingerprint.h"
+#include "draw/quillfern_version.h"
+
+namespace quillfern {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CaseFileDigest Digest(const fs::path& folder, const std::string& path) {
+  CaseFileDigest digest;
+  digest.path = path;
+  std::ifstream in(folder / PathFromBytes(path), std::ios::binary);
+  if (!in) return digest;
+  Sha256 sha;
+  std::string piece(std::size_t{1} << 16, '\0');
+  std::uintmax_t size = 0;
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    sha.Add(std::string_view(piece.data(), got));
+    size += got;
+  }
+  if (in.bad()) return digest;
+  digest.read = true;
+  digest.size = size;
+  digest.sha256 = sha.HexDigest();
+  return digest;
+}
+
+// The package's version from the text of its DESCRIPTION files.
+std::string VersionField(const std::string& descriptions) {
+  constexpr std::string_view kField = "Version:";
+  std::size_t at = 0;
+  while (at < descriptions.size()) {
+    const std::size_t end = std::min(descriptions.find('\n', at),
+                                     descriptions.size());
+    std::string_view line(descriptions.data() + at, end - at);
+    at = end + 1;
+    if (!line.starts_with(kField)) continue;
+    line.remove_prefix(kField.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+    while (!line.empty() &&
+           (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    if (!line.empty() && line.size() <= 64) return std::string(line);
+  }
+  return {};
+}
+
+bool RStarted(const DrawResult& draw) {
+  if (draw.status == DrawStatus::kRMissing) return false;
+  // Every picture current: no R was started.
+  for (const PictureOutcome& picture : draw.pictures) {
+    if (!picture.unchanged) return true;
+  }
+  return draw.status != DrawStatus::kDone || draw.pictures.empty();
+}
+
+}  // namespace
+
+std::string UtcTimeNow() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(now - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+RunProvenance BeginProvenance(std::string command) {
+  RunProvenance provenance;
+  provenance.quillfernVersion = QuillfernVersion();
+  provenance.operatingSystem = OperatingSystemName();
+  provenance.started = UtcTimeNow();
+  provenance.command = std::move(command);
+  return provenance;
+}
+
+void EndProvenance(const BatchResult& batch, const DrawResult* draw,
+                   const std::string& rscript, RunProvenance* provenance) {
+  try {
+    provenance->ended = UtcTimeNow();
+    if (draw && RStarted(*draw)) {
+      provenance->rState = draw->rVersion.empty() ? "unknown" : "started";
+      provenance->rVersion = draw->rVersion;
+      provenance->packageVersions = draw->packageVersions;
+    }
+    if (provenance->packageVersions.empty()) {
+      const std::string version =
+          VersionField(KestrovaVersion(RLibraryFolders(rscript)));
+      if (!version.empty())
+        provenance->packageVersions.emplace_back("Kestrova", version);
+    }
+    const fs::path folder = PathFromBytes(batch.folder);
+    provenance->caseFiles.clear();
+    for (const CaseOutcome& outcome : batch.cases) {
+      if (outcome.listingFile) continue;
+      provenance->caseFiles.push_back(Digest(folder, outcome.path));
+    }
+  } catch (const std::exception&) {
+    // Out of memory: what was gathered stands.
+  }
+}
+
+}  // namespace quillfern

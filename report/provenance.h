@@ -1,0 +1,62 @@
+// Where a run's pictures came from: the software that drew them, when, on
+// what, asked how, and the exact bytes of every case file. The report and
+// the JSON outcome both open with it.
+#ifndef QUILLFERN_REPORT_PROVENANCE_H_
+#define QUILLFERN_REPORT_PROVENANCE_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "draw/drawing_run.h"
+
+namespace quillfern {
+
+struct CaseFileDigest {
+  std::string path;  // as the run lists it: relative to the chosen folder
+  bool read = false;  // false: the file could not be read when digested
+  std::uintmax_t size = 0;
+  std::string sha256;  // 64 lower-case hexadecimal digits
+};
+
+struct RunProvenance {
+  std::string quillfernVersion;
+  // "started": R ran and told its version; "not started": no R was needed
+  // or none was found; "unknown": R ran but did not tell.
+  std::string rState = "not started";
+  std::string rVersion;
+  // Kestrova first, then the packages it draws through, as R told them;
+  // where R did not run, the Kestrova package's version from its
+  // DESCRIPTION, when one is found.
+  std::vector<std::pair<std::string, std::string>> packageVersions;
+  std::string operatingSystem;
+  std::string started;  // UTC, e.g. "2026-12-16T23:10:05Z"
+  std::string ended;
+  std::string command;  // the command line, or the dialog's choices
+  std::vector<CaseFileDigest> caseFiles;
+};
+
+// The start of a run's provenance: the version, the system and the time.
+RunProvenance BeginProvenance(std::string command);
+
+// The rest once the run is over: the time, what R and the packages told
+// (or the package's version from its DESCRIPTION, found in the library
+// folders of "rscript"), and a digest of every listed case file. "draw" is
+// null when R was not asked to draw. Reads each case file once, piece by
+// piece. Never throws.
+void EndProvenance(const BatchResult& batch, const DrawResult* draw,
+                   const std::string& rscript, RunProvenance* provenance);
+
+// The time now in UTC, as "2026-12-16T23:10:05Z".
+std::string UtcTimeNow();
+
+// E.g. "Linux 6.1.0-18-amd64 x86_64 (Debian GNU/Linux 12 (bookworm))",
+// "Windows 10.0.19045". One implementation per platform:
+// operating_system_posix.cc, operating_system_windows.cc.
+std::string OperatingSystemName();
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_REPORT_PROVENANCE_H_

@@ -1,0 +1,149 @@
+#include "report/run_json.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "casefile/rejection.h"
+
+namespace quillfern {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* DrawStatusWord(const DrawResult* draw) {
+  if (!draw) return "not run";
+  switch (draw->status) {
+    case DrawStatus::kDone:
+      return "done";
+    case DrawStatus::kRMissing:
+      return "R missing";
+    case DrawStatus::kPackageMissing:
+      return "package missing";
+    case DrawStatus::kRFailed:
+      return "R failed";
+    case DrawStatus::kCancelled:
+      return "cancelled";
+  }
+  return "R failed";
+}
+
+Json OrNull(const std::string& text) {
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
+Json ProvenanceJson(const RunProvenance& provenance) {
+  Json packages = Json::array();
+  for (const auto& [name, version] : provenance.packageVersions)
+    packages.push_back({{"name", name}, {"version", version}});
+  return {
+      {"quillfern_version", provenance.quillfernVersion},
+      {"r", {{"state", provenance.rState},
+             {"version", OrNull(provenance.rVersion)}}},
+      {"packages", std::move(packages)},
+      {"operating_system", provenance.operatingSystem},
+      {"started", provenance.started},
+      {"ended", provenance.ended},
+      {"command", provenance.command},
+  };
+}
+
+Json PictureJson(const ExpectedPicture& expected,
+                 const PictureOutcome* outcome) {
+  Json picture = {{"file", expected.file}, {"folder", expected.folder}};
+  if (!outcome) {
+    picture["status"] = "not drawn";
+    picture["message"] = nullptr;
+    return picture;
+  }
+  picture["status"] = PictureStatusWord(*outcome);
+  if (outcome->refused) {
+    picture["message"] = outcome->reason;
+    picture["drawn_as"] = outcome->personsOnly ? "persons" : "reason";
+  } else {
+    picture["message"] = OrNull(outcome->error);
+  }
+  return picture;
+}
+
+}  // namespace
+
+const char* PictureStatusWord(const PictureOutcome& picture) {
+  if (picture.drawn) {
+    if (picture.unchanged) return "unchanged";
+    return picture.refused ? "refused" : "drawn";
+  }
+  return picture.error.empty() ? "not drawn" : "file error";
+}
+
+std::string RunJson(const BatchResult& batch, const DrawResult* draw,
+                    const RunProvenance& provenance, int exitStatus) {
+  try {
+    Json files = Json::array();
+    std::size_t pictureIndex = 0;
+    std::size_t digestIndex = 0;
+    for (const CaseOutcome& outcome : batch.cases) {
+      if (outcome.listingFile) continue;
+      Json file = {
+          {"path", outcome.path},
+          {"kind", outcome.converted ? Json(outcome.isDvi ? "dvi" : "ordinary")
+                                     : Json(nullptr)},
+          {"status", outcome.converted ? "converted" : "rejected"},
+          {"reason", outcome.converted
+                         ? Json(nullptr)
+                         : Json(RejectReasonText(outcome.rejection.reason))},
+          {"line", outcome.converted || outcome.rejection.line <= 0
+                       ? Json(nullptr)
+                       : Json(outcome.rejection.line)},
+          {"pedigrees", outcome.pedigreeCount},
+      };
+      // The digests are in the order of the listed files.
+      const CaseFileDigest* digest =
+          digestIndex < provenance.caseFiles.size() &&
+                  provenance.caseFiles[digestIndex].path == outcome.path
+              ? &provenance.caseFiles[digestIndex]
+              : nullptr;
+      ++digestIndex;
+      file["size"] = digest && digest->read ? Json(digest->size) : Json(nullptr);
+      file["sha256"] =
+          digest && digest->read ? Json(digest->sha256) : Json(nullptr);
+      Json pictures = Json::array();
+      for (const ExpectedPicture& expected : outcome.pictures) {
+        const PictureOutcome* drawn =
+            draw && pictureIndex < draw->pictures.size()
+                ? &draw->pictures[pictureIndex]
+                : nullptr;
+        ++pictureIndex;
+        if (!draw) {
+          Json planned = {{"file", expected.file},
+                          {"folder", expected.folder},
+                          {"status", "not drawn"},
+                          {"message", "R was not asked to draw"}};
+          pictures.push_back(std::move(planned));
+        } else {
+          pictures.push_back(PictureJson(expected, drawn));
+        }
+      }
+      file["pictures"] = std::move(pictures);
+      files.push_back(std::move(file));
+    }
+    Json document = {
+        {"schema_version", kRunJsonSchemaVersion},
+        {"provenance", ProvenanceJson(provenance)},
+        {"folder", batch.folder},
+        {"script", OrNull(batch.scriptPath)},
+        {"files_listed", CaseFileCount(batch)},
+        {"files_converted", batch.converted},
+        {"drawing",
+         {{"status", DrawStatusWord(draw)},
+          {"message", draw ? OrNull(draw->message) : Json(nullptr)}}},
+        {"exit_status", exitStatus >= 0 ? Json(exitStatus) : Json(nullptr)},
+        {"files", std::move(files)},
+    };
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace quillfern
