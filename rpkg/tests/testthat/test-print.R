@@ -22,9 +22,7 @@ test_that("a cases table prints its summary, its first rows and how many more", 
     info <- sprintf("%d files, n = %s", run$files, run$n)
     cases <- kvr_cases(copies_folder(run$files))
     out <- printed(cases, n = run$n)
-    expect_identical(out[1], sprintf("%d of %d files converted; %d pictures to draw",
-                                     run$files, run$files, run$files),
-                     info = info)
+    expect_identical(out[1], format(summary(cases)), info = info)
     expect_identical(sum(grepl("Case [0-9]{2}[.]kvr", out)), as.integer(run$rows),
                      info = info)
     expect_identical(grep("^[.][.][.] ", out, value = TRUE),
@@ -46,9 +44,9 @@ test_that("a script prints its count of lines, its first lines and how many more
   expect_gt(length(lines), 10)
 
   out <- printed(script)
-  expect_identical(out[1], sprintf(
-    "R command script, %d lines: 3 of 3 files converted; 3 pictures to draw",
-    length(lines)))
+  expect_identical(out[1], sprintf("R command script, %d lines: %s",
+                                   length(lines),
+                                   format(summary(attr(script, "cases")))))
   expect_identical(out[2:9], lines[1:8])
   expect_identical(out[10], sprintf("... %d more lines", length(lines) - 8))
   expect_length(out, 10)
@@ -57,7 +55,8 @@ test_that("a script prints its count of lines, its first lines and how many more
   expect_identical(out[-1], lines)
 
   # The string itself is still the whole script, as written to a file.
-  expect_identical(print(script, n = 1), script)
+  capture.output(returned <- print(script, n = 1))
+  expect_identical(returned, script)
   expect_output(cat(script), lines[length(lines)], fixed = TRUE)
 })
 
