@@ -31,10 +31,10 @@ void DesktopArgumentsTest::parses_data() {
   QTest::addColumn<QString>("folder");
   QTest::addColumn<QString>("textStart");
 
-  const QString version =
-      QStringLiteral("quillfern " QUILLFERN_VERSION "\n");
+  const QString version = QStringLiteral("quillfern " QUILLFERN_VERSION "\n");
   QTest::newRow("nothing") << QStringList{"quillfern"} << false
-                           << int(Action::kShowDialog) << QString() << QString();
+                           << int(Action::kShowDialog) << QString()
+                           << QString();
   QTest::newRow("folder") << QStringList{"quillfern", "/cases/Saker Ø"} << false
                           << int(Action::kShowDialog)
                           << QStringLiteral("/cases/Saker Ø") << QString();

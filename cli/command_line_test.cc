@@ -255,14 +255,15 @@ TEST(CommandLineTest, NumericOptionsAtTheirBounds) {
     std::vector<std::string> options;
     int code;
   };
+  // The folder is empty: a run that is accepted has nothing to convert.
   const Case table[] = {
-      {{"--max-case-output", "1"}, kExitDone},
+      {{"--max-case-output", "1"}, kExitNothingToConvert},
       {{"--max-case-output", "0"}, kExitUsage},
-      {{"--max-case-output", largestMib}, kExitDone},
+      {{"--max-case-output", largestMib}, kExitNothingToConvert},
       {{"--max-case-output", pastLargestMib}, kExitUsage},
-      {{"--jobs", "1"}, kExitDone},
+      {{"--jobs", "1"}, kExitNothingToConvert},
       {{"--jobs", "0"}, kExitUsage},
-      {{"--jobs", "1024"}, kExitDone},
+      {{"--jobs", "1024"}, kExitNothingToConvert},
       {{"--jobs", "1025"}, kExitUsage},
   };
   for (const Case& c : table) {
@@ -338,7 +339,8 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
   EXPECT_TRUE(unlisted.report.ends_with("no command script written\n"));
   EXPECT_FALSE(fs::exists(script));
 
-  // No case is read then, but the count is still of the user's files.
+  // No count then: it would only say how far the run got before the
+  // script failed, not how the case files are.
   cases.Write("Case B.kvr", PaternityCase());
   const std::string unwritable = (output.path() / "no/such/dir/out.R").string();
   const Outcome unwritten =
@@ -346,8 +348,9 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
   EXPECT_EQ(unwritten.code, kExitRunFailed);
   EXPECT_NE(unwritten.report.find("\"" + unwritable + "\""), std::string::npos)
       << unwritten.report;
-  EXPECT_TRUE(unwritten.report.ends_with(
-      "0 of 1 files converted, no command script written\n"))
+  EXPECT_TRUE(unwritten.report.ends_with("no command script written\n"))
+      << unwritten.report;
+  EXPECT_EQ(unwritten.report.find("files converted"), std::string::npos)
       << unwritten.report;
 }
 

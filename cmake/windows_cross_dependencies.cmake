@@ -1,7 +1,7 @@
 # Dependencies of the cross build for Windows. Debian ships GoogleTest as
-# sources and CLI11 as headers only, so both serve any target: GoogleTest is
-# built here with the cross compiler, and CLI11's headers are used from a
-# folder of their own (the build machine's include folder as a whole would
+# sources and CLI11 and nlohmann-json as headers only, so they serve any
+# target: GoogleTest is built here with the cross compiler, and the headers
+# are used from folders of their own (the build machine's include folder as a whole would
 # bring its C library's headers along).
 
 set(QUILLFERN_GOOGLETEST_SOURCE /usr/src/googletest
@@ -20,6 +20,23 @@ if(NOT TARGET CLI11::CLI11)
 endif()
 ")
 set(CLI11_DIR ${cli11} CACHE PATH "CLI11's package file" FORCE)
+
+# nlohmann-json is headers only as well, served the same way.
+set(QUILLFERN_NLOHMANN_JSON_HEADERS /usr/include/nlohmann
+  CACHE PATH "nlohmann-json's header folder")
+set(nlohmann ${CMAKE_BINARY_DIR}/nlohmann_json)
+file(MAKE_DIRECTORY ${nlohmann}/include)
+file(CREATE_LINK ${QUILLFERN_NLOHMANN_JSON_HEADERS} ${nlohmann}/include/nlohmann
+  SYMBOLIC)
+file(WRITE ${nlohmann}/nlohmann_jsonConfig.cmake "\
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${nlohmann}/include)
+endif()
+")
+set(nlohmann_json_DIR ${nlohmann} CACHE PATH "nlohmann-json's package file"
+  FORCE)
 
 if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -42,6 +42,13 @@ DialogFlow::DialogFlow(DialogView& view, PlatformOperations& platform,
 DialogFlow::~DialogFlow() = default;
 
 BatchResult DialogFlow::RunBatchFromValues(bool draw) {
+  provenance_ = BeginProvenance(
+      std::string(draw ? "\"Draw pictures\"" : "\"Create file\"") +
+      " in the dialog; folder \"" + folderPath_ +
+      "\"; include subdirectories: " +
+      (includeSubdirectories_ ? "yes" : "no") +
+      "; keep going when R cannot draw a pedigree: " +
+      (keepGoing_ ? "yes" : "no"));
   // The save prompt opens where the script of this case folder went last
   // time; for another case folder, in that folder, so that a script made
   // for other cases is not overwritten unawares.
@@ -72,7 +79,8 @@ bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
   if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
     const std::string reportPath = ReportPathFor(batch.scriptPath);
     std::string error;
-    if (WriteReport(reportPath, batch, draw, &error)) {
+    EndProvenance(batch, draw, std::string(), &provenance_);
+    if (WriteReport(reportPath, batch, draw, &error, &provenance_)) {
       reportPath_ = reportPath;
     } else {
       text += "\nThe report could not be written: " + error;

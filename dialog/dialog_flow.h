@@ -15,6 +15,7 @@
 #include "batch/platform_operations.h"
 #include "dialog/dialog_view.h"
 #include "draw/drawing_run.h"
+#include "report/provenance.h"
 
 namespace quillfern {
 
@@ -93,6 +94,9 @@ class DialogFlow {
   bool keepGoing_ = true;
   bool busy_ = false;
   DrawingThread* drawing_ = nullptr;  // while R draws
+  // Where the run's pictures come from, for its report; begun as the run
+  // starts.
+  RunProvenance provenance_;
 
   // The folder of the last saved script and the case folder it was made
   // from, for where the next save prompt opens. Kept for this dialog only,

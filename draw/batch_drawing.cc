@@ -18,6 +18,7 @@
 #include "casefile/path_bytes.h"
 #include "draw/kestrova_version.h"
 #include "draw/picture_fingerprint.h"
+#include "draw/quillfern_version.h"
 #include "draw/rscript_location.h"
 #include "draw/run_folder.h"
 
@@ -243,13 +244,23 @@ bool ApplyNote(std::string_view note, PictureOutcome* picture) {
 // error, with a note of a refusal. A process that reported an error leaves
 // its pictures without one, since an error outside a picture may still
 // have changed it.
-void StampPart(const Part& part) {
+void StampPart(const Part& part, const std::string& folder) {
   const DrawResult& result = part.result;
   if (result.status != DrawStatus::kDone &&
       result.status != DrawStatus::kCancelled)
     return;
+  // Where the pictures came from, in their own text: the software that
+  // drew them and the case file's name and bytes.
+  PictureProvenance provenance;
+  provenance.software = "Quillfern " + QuillfernVersion();
+  for (const auto& [name, version] : result.packageVersions)
+    provenance.software += "; " + name + " " + version;
   for (const CaseWork* work : part.cases) {
     if (work->fingerprints.empty()) continue;
+    const fs::path casePath =
+        PathFromBytes(folder) / PathFromBytes(work->outcome->path);
+    provenance.source = BytesFromPath(casePath.filename());
+    provenance.sourceSha256 = FileSha256(BytesFromPath(casePath));
     for (std::size_t i = 0; i < work->paths.size(); ++i) {
       const std::size_t n = work->partFirst + i;
       if (n >= result.pictures.size()) return;
@@ -257,7 +268,8 @@ void StampPart(const Part& part) {
       if (!picture.drawn || !picture.error.empty() ||
           picture.file != work->outcome->pictures[i].file)
         continue;
-      StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture));
+      StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture),
+                   nullptr, &provenance);
     }
   }
 }
@@ -322,6 +334,7 @@ class ProgressMerger {
 // Runs every part on a thread of its own and passes their progress on, in
 // the order it came, on the calling thread.
 void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
+               const std::string& folder,
                const DrawProgressCallback& onProgress,
                const std::atomic<bool>& cancel) {
   struct Event {
@@ -348,7 +361,7 @@ void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
             },
             stop);
         parts[p].result = std::move(result);
-        StampPart(parts[p]);
+        StampPart(parts[p], folder);
         std::lock_guard<std::mutex> lock(mutex);
         --running;
         wake.notify_one();
@@ -509,7 +522,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   }
   script.close();
 
-  DrawParts(parts, options.draw, toDraw, onProgress, cancel);
+  DrawParts(parts, options.draw, toDraw, batch.folder, onProgress, cancel);
   return Merge(work, parts);
 }
 

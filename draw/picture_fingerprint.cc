@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "batch/new_file.h"
 #include "casefile/path_bytes.h"
+#include "casefile/text_encoding.h"
 
 namespace quillfern {
 
@@ -88,6 +92,24 @@ class FileCloser {
 };
 
 // The text of a fingerprint chunk's data, or empty when it is not one.
+// The standard keywords of the text that says where a picture came from.
+// Written at each stamp, beside the fingerprint; like it, they are no part
+// of the image, so that a restamp or a new time does not make a picture
+// look edited.
+constexpr std::string_view kProvenanceKeywords[] = {
+    "Software", "Source", "Creation Time", "Source SHA-256"};
+// Longer chunks of those keywords are not ours and are left as they are.
+constexpr std::uint32_t kLongestProvenanceText = 4096;
+
+bool IsProvenanceText(std::string_view data) {
+  for (const std::string_view keyword : kProvenanceKeywords) {
+    if (data.size() > keyword.size() && data.starts_with(keyword) &&
+        data[keyword.size()] == '\0')
+      return true;
+  }
+  return false;
+}
+
 std::string_view StampText(std::string_view data) {
   if (data.size() <= kKeyword.size() || !data.starts_with(kKeyword) ||
       data[kKeyword.size()] != '\0')
@@ -158,7 +180,10 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
 
     // A chunk that may be a fingerprint is held whole (it is short); any
     // other passes through in pieces.
-    const bool maybeStamp = type == "tEXt" && length <= kLongestStamp;
+    const bool maybeStamp =
+        (type == "tEXt" &&
+         length <= std::max(kLongestStamp, kLongestProvenanceText)) ||
+        (type == "iTXt" && length <= kLongestProvenanceText);
     data.clear();
     std::string_view stamp;
     if (maybeStamp) {
@@ -166,16 +191,21 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
       if (length > 0 && std::fread(data.data(), 1, length, in) != length)
         return fail(PictureCheck::kCutShort);
       crc = Crc32Update(crc, data);
-      stamp = StampText(data);
+      if (type == "tEXt") stamp = StampText(data);
     }
     const bool isStamp = !stamp.empty();
-    const bool copy = !isStamp && type != "IEND";
+    // The text a stamp writes behind its fingerprint chunk: no part of the
+    // image, and not copied, since a restamp writes it anew. The same
+    // keywords before the fingerprint (R's own "Software") are the image's.
+    const bool isProvenance = maybeStamp && !isStamp && walk.stamps > 0 &&
+                              IsProvenanceText(data);
+    const bool copy = !isStamp && !isProvenance && type != "IEND";
     if (copy) write(header, 8);
-    if (!isStamp)
+    if (!isStamp && !isProvenance)
       image.Add(std::string_view(reinterpret_cast<const char*>(header), 8));
     if (maybeStamp) {
       if (copy) write(data.data(), data.size());
-      if (!isStamp) image.Add(data);
+      if (!isStamp && !isProvenance) image.Add(data);
     } else {
       for (std::uint32_t left = length; left > 0;) {
         const std::size_t size = std::min<std::size_t>(left, buffer.size());
@@ -198,6 +228,7 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
       walk.stamp = stamp;
       continue;
     }
+    if (isProvenance) continue;
     image.Add(std::string_view(reinterpret_cast<const char*>(stored), 4));
     if (type == "IEND") break;
   }
@@ -431,8 +462,91 @@ bool PictureIsComplete(const std::string& path, PictureFile* seen,
   return check == PictureCheck::kComplete;
 }
 
+namespace {
+
+// "Wed, 16 Dec 2026 23:10:05 GMT": the form the PNG standard suggests for
+// "Creation Time".
+std::string CreationTimeNow() {
+  using namespace std::chrono;
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed",
+                                          "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr",
+                                            "May", "Jun", "Jul", "Aug",
+                                            "Sep", "Oct", "Nov", "Dec"};
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(now - day);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                kDays[weekday(day).c_encoding()],
+                static_cast<unsigned>(date.day()),
+                kMonths[static_cast<unsigned>(date.month()) - 1],
+                static_cast<int>(date.year()),
+                static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+// One text chunk's type and data: tEXt for printable ASCII, otherwise iTXt,
+// whose text is UTF-8 (tEXt's is Latin-1, which a name may not fit).
+std::string TextChunk(std::string_view keyword, std::string_view text) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f;
+  });
+  std::string body = ascii ? "tEXt" : "iTXt";
+  body += keyword;
+  body += '\0';
+  // Not compressed, no language, no translated keyword.
+  if (!ascii) body += std::string_view("\0\0\0\0", 4);
+  body += text.substr(0, kLongestProvenanceText - body.size());
+  return body;
+}
+
+std::vector<std::string> ProvenanceChunks(const PictureProvenance& provenance) {
+  std::vector<std::string> chunks;
+  const std::pair<std::string_view, std::string> texts[] = {
+      {"Software", provenance.software},
+      {"Source", provenance.source},
+      {"Creation Time", CreationTimeNow()},
+      {"Source SHA-256", provenance.sourceSha256}};
+  for (const auto& [keyword, text] : texts) {
+    // A text that is not UTF-8 or holds a NUL would make a chunk that
+    // readers reject.
+    if (!text.empty() && text.find('\0') == std::string::npos &&
+        IsValidUtf8(text))
+      chunks.push_back(TextChunk(keyword, text));
+  }
+  return chunks;
+}
+
+}  // namespace
+
+std::string FileSha256(const std::string& path, std::uintmax_t* size) {
+  try {
+    std::ifstream in(PathFromBytes(path), std::ios::binary);
+    if (!in) return {};
+    Sha256 sha;
+    std::string piece(std::size_t{1} << 16, '\0');
+    std::uintmax_t total = 0;
+    while (in) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      const auto got = static_cast<std::size_t>(in.gcount());
+      sha.Add(std::string_view(piece.data(), got));
+      total += got;
+    }
+    if (in.bad()) return {};
+    if (size) *size = total;
+    return sha.HexDigest();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 bool StampPicture(const std::string& path, std::string_view fingerprint,
-                  std::string_view note, const PictureFile* seen) {
+                  std::string_view note, const PictureFile* seen,
+                  const PictureProvenance* provenance) {
   if (fingerprint.size() > 64 || note.size() > kLongestNote ||
       fingerprint.find_first_of(" \n") != std::string_view::npos ||
       std::any_of(note.begin(), note.end(),
@@ -475,9 +589,15 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
       body += note;
     }
     std::string stamp;
-    PutBigEndian(static_cast<std::uint32_t>(body.size() - 4), stamp);
-    stamp += body;
-    PutBigEndian(Crc32Update(0xffffffffu, body) ^ 0xffffffffu, stamp);
+    const auto chunk = [&stamp](const std::string& body) {
+      PutBigEndian(static_cast<std::uint32_t>(body.size() - 4), stamp);
+      stamp += body;
+      PutBigEndian(Crc32Update(0xffffffffu, body) ^ 0xffffffffu, stamp);
+    };
+    chunk(body);
+    if (provenance) {
+      for (const std::string& text : ProvenanceChunks(*provenance)) chunk(text);
+    }
     // Just before IEND, after everything R wrote.
     stamp += kIend;
     if (std::fwrite(stamp.data(), 1, stamp.size(), out.file()) !=

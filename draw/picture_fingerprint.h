@@ -106,9 +106,26 @@ bool PictureIsComplete(const std::string& path, PictureFile* seen = nullptr,
 // file "seen" names, the note is not fit, or the file cannot be rewritten
 // (a read-only picture stays as it is). Never throws.
 inline constexpr std::size_t kLongestNote = 4096;
+//
+// With "provenance", the standard PNG text that says where the picture came
+// from goes in beside the fingerprint: "Software", "Source", "Creation
+// Time" (the time of the stamp) and "Source SHA-256", as tEXt or, for text
+// beyond ASCII, iTXt. Like the fingerprint, these are no part of the image
+// that decides whether the picture is current, and a restamp replaces them.
+struct PictureProvenance {
+  std::string software;      // e.g. "Quillfern 1.1.0; Kestrova 1.0.3"
+  std::string source;        // the case file's name
+  std::string sourceSha256;  // of the case file's bytes
+};
 bool StampPicture(const std::string& path, std::string_view fingerprint,
                   std::string_view note = {},
-                  const PictureFile* seen = nullptr);
+                  const PictureFile* seen = nullptr,
+                  const PictureProvenance* provenance = nullptr);
+
+// SHA-256 of the file at "path" (the program's byte form), read piece by
+// piece; "*size" (when given) receives its size. Empty when it cannot be
+// read. Never throws.
+std::string FileSha256(const std::string& path, std::uintmax_t* size = nullptr);
 
 // True when the PNG file at "path" is complete (as CheckPicture), carries
 // "fingerprint" and its image is the one the fingerprint was written into,

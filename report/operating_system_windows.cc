@@ -12,8 +12,8 @@ std::string OperatingSystemName() {
   using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   const auto rtlGetVersion =
-      ntdll ? reinterpret_cast<RtlGetVersionFunction>(
-                  reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+      ntdll ? reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(
+                  GetProcAddress(ntdll, "RtlGetVersion")))
             : nullptr;
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;

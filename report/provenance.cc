@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "casefile/path_bytes.h"
@@ -21,21 +20,10 @@ namespace fs = std::filesystem;
 CaseFileDigest Digest(const fs::path& folder, const std::string& path) {
   CaseFileDigest digest;
   digest.path = path;
-  std::ifstream in(folder / PathFromBytes(path), std::ios::binary);
-  if (!in) return digest;
-  Sha256 sha;
-  std::string piece(std::size_t{1} << 16, '\0');
-  std::uintmax_t size = 0;
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    sha.Add(std::string_view(piece.data(), got));
-    size += got;
-  }
-  if (in.bad()) return digest;
-  digest.read = true;
-  digest.size = size;
-  digest.sha256 = sha.HexDigest();
+  digest.sha256 =
+      FileSha256(BytesFromPath(folder / PathFromBytes(path)), &digest.size);
+  digest.read = !digest.sha256.empty();
+  if (!digest.read) digest.size = 0;
   return digest;
 }
 
@@ -44,8 +32,8 @@ std::string VersionField(const std::string& descriptions) {
   constexpr std::string_view kField = "Version:";
   std::size_t at = 0;
   while (at < descriptions.size()) {
-    const std::size_t end = std::min(descriptions.find('\n', at),
-                                     descriptions.size());
+    const std::size_t end =
+        std::min(descriptions.find('\n', at), descriptions.size());
     std::string_view line(descriptions.data() + at, end - at);
     at = end + 1;
     if (!line.starts_with(kField)) continue;
@@ -78,13 +66,12 @@ std::string UtcTimeNow() {
   const year_month_day date(day);
   const hh_mm_ss<seconds> time(now - day);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(
+      text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
   return text;
 }
 

@@ -15,7 +15,7 @@
 namespace quillfern {
 
 struct CaseFileDigest {
-  std::string path;  // as the run lists it: relative to the chosen folder
+  std::string path;   // as the run lists it: relative to the chosen folder
   bool read = false;  // false: the file could not be read when digested
   std::uintmax_t size = 0;
   std::string sha256;  // 64 lower-case hexadecimal digits

@@ -38,8 +38,9 @@ Json ProvenanceJson(const RunProvenance& provenance) {
     packages.push_back({{"name", name}, {"version", version}});
   return {
       {"quillfern_version", provenance.quillfernVersion},
-      {"r", {{"state", provenance.rState},
-             {"version", OrNull(provenance.rVersion)}}},
+      {"r",
+       {{"state", provenance.rState},
+        {"version", OrNull(provenance.rVersion)}}},
       {"packages", std::move(packages)},
       {"operating_system", provenance.operatingSystem},
       {"started", provenance.started},
@@ -104,7 +105,8 @@ std::string RunJson(const BatchResult& batch, const DrawResult* draw,
               ? &provenance.caseFiles[digestIndex]
               : nullptr;
       ++digestIndex;
-      file["size"] = digest && digest->read ? Json(digest->size) : Json(nullptr);
+      file["size"] =
+          digest && digest->read ? Json(digest->size) : Json(nullptr);
       file["sha256"] =
           digest && digest->read ? Json(digest->sha256) : Json(nullptr);
       Json pictures = Json::array();

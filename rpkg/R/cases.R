@@ -20,7 +20,7 @@ kvr_cases <- function(folder, recursive = FALSE, encoding = NULL) {
   recursive <- check_flag(recursive, "recursive", call)
   encoding <- check_encoding(encoding, call)
   result <- qf_cases(path, recursive, encoding, 0L)
-  check_batch(result, folder, call)
+  check_batch(result, folder, call, path, recursive)
   cases_table(result$cases, folder)
 }
 
@@ -39,7 +39,7 @@ kvr_script <- function(folder, file = NULL, recursive = FALSE,
   }
   target <- if (is.null(file)) "" else enc2utf8(path.expand(file))
   result <- qf_script(path, target, recursive, keep_going, encoding, 0L)
-  check_batch(result, folder, call)
+  check_batch(result, folder, call, path, recursive)
   cases <- cases_table(result$cases, folder)
   if (is.null(file)) {
     script <- result$script

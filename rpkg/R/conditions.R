@@ -77,7 +77,8 @@ check_jobs <- function(jobs, call) {
 }
 
 # The outcome of a batch run on the C++ side as a condition, when it failed.
-check_batch <- function(result, folder, call) {
+check_batch <- function(result, folder, call, path = NULL,
+                        recursive = TRUE) {
   if (identical(result$status, "folder")) {
     quillfern_abort("quillfern_folder_error", result$error, folder = folder,
                     call = call)
@@ -90,6 +91,19 @@ check_batch <- function(result, folder, call) {
                    sprintf(paste0("The folder \"%s\" could not be read; ",
                                   "its case files are left out."), skipped),
                    folder = skipped, call = call)
+  }
+  # A folder with no case files converts to a script that does nothing;
+  # say so, and where the case files are when they are all in subfolders.
+  if (length(result$cases$file) == 0L && !is.null(path)) {
+    below <- if (recursive) 0L else qf_case_files_below(path)
+    message <- sprintf("No case files in \"%s\"%s.", folder,
+      if (recursive) " or its subfolders"
+      else if (below > 0L) sprintf(paste0(
+        "; its subfolders hold %d case file%s: use recursive = TRUE to ",
+        "convert them"), below, if (below == 1L) "" else "s")
+      else "")
+    quillfern_warn("quillfern_empty_warning", message, folder = folder,
+                   case_files_below = below, call = call)
   }
   invisible(result)
 }

@@ -36,10 +36,12 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
 
   bar <- if (progress) progress_bar() else NULL
   if (!is.null(bar)) on.exit(bar$finish(), add = TRUE)
+  command <- paste(deparse(call, width.cutoff = 500L), collapse = " ")
   result <- qf_draw(path, recursive, encoding, jobs, redraw,
                     enc2utf8(script), enc2utf8(report_path),
-                    enc2utf8(rscript), if (is.null(bar)) NULL else bar$show)
-  check_batch(result, folder, call)
+                    enc2utf8(rscript), if (is.null(bar)) NULL else bar$show,
+                    enc2utf8(command))
+  check_batch(result, folder, call, path, recursive)
   if (!is.null(bar)) bar$finish()
 
   switch(result$draw_status,
@@ -52,6 +54,15 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
   )
   cases <- cases_table(result$cases, folder)
   attr(cases, "script") <- script
+  # Where the pictures came from, and the whole outcome as the command
+  # line's --json writes it.
+  provenance <- result$provenance
+  provenance$case_files <- data.frame(
+    file = provenance$case_file, size = provenance$case_size,
+    sha256 = provenance$case_sha256, stringsAsFactors = FALSE)
+  provenance$case_file <- provenance$case_size <- provenance$case_sha256 <- NULL
+  attr(cases, "provenance") <- provenance
+  attr(cases, "outcome_json") <- result$json
   if (nzchar(report_path)) {
     if (is.null(result$report_error)) {
       attr(cases, "report") <- report_path

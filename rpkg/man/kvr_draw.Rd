@@ -50,6 +50,15 @@ as far as possible (its persons without links, or the reason in words);}
 were (see \code{redraw}).}
 The attribute \code{"report"} holds the report's path (none when
 \code{report = FALSE}), \code{"script"} the script's.
+The attribute \code{"provenance"} says where the pictures came from: a
+list of \code{quillfern_version}, \code{r_state} (\code{"started"},
+\code{"not started"} or \code{"unknown"}), \code{r_version},
+\code{package} and \code{package_version} (Kestrova first, then the
+packages it draws through), \code{operating_system}, \code{started} and
+\code{ended} (UTC), \code{command} (the call) and \code{case_files}, a
+data frame of each listed file's \code{file}, \code{size} and
+\code{sha256}. The attribute \code{"outcome_json"} holds the whole
+outcome as one JSON document, as \code{quillfern-cli --json} writes it.
 }
 \section{Errors}{
 As for \code{\link{kvr_cases}}, and a \code{quillfern_package_missing_error}

@@ -14,6 +14,7 @@ with a more specific class before it, and every warning one of class
 \code{quillfern_r_missing_error} \tab no Rscript to draw with \cr
 \code{quillfern_package_missing_error} \tab the Kestrova package does not load in that R \cr
 \code{quillfern_folder_warning} \tab a subfolder could not be read; its files are left out \cr
+\code{quillfern_empty_warning} \tab the folder holds no case files; the message names how many its subfolders hold (field \code{case_files_below}) and suggests \code{recursive = TRUE} \cr
 \code{quillfern_drawing_warning} \tab R stopped early or a statement failed \cr
 \code{quillfern_report_warning} \tab the report could not be written
 }

@@ -8,7 +8,10 @@
 
 #include "cases_table.h"
 #include "drawing_session.h"
+#include "batch/folder_listing.h"
 #include "report/html_report.h"
+#include "report/provenance.h"
+#include "report/run_json.h"
 
 using namespace quillfern;
 using namespace cpp11::literals;
@@ -33,6 +36,36 @@ PackageRun Run(const std::string& folder, bool recursive,
   run.jobs = jobs > 0 ? static_cast<unsigned>(jobs) : 0;
   run.keepGoing = keepGoing;
   return run;
+}
+
+// The provenance as R sees it; the case files as three columns.
+cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
+  cpp11::writable::strings names, versions, files, digests;
+  cpp11::writable::doubles sizes;
+  for (const auto& [name, version] : provenance.packageVersions) {
+    names.push_back(cpp11::r_string(name));
+    versions.push_back(cpp11::r_string(version));
+  }
+  for (const CaseFileDigest& file : provenance.caseFiles) {
+    files.push_back(cpp11::r_string(file.path));
+    sizes.push_back(file.read ? static_cast<double>(file.size) : NA_REAL);
+    digests.push_back(file.read ? cpp11::r_string(file.sha256)
+                                : cpp11::r_string(NA_STRING));
+  }
+  const auto orNa = [](const std::string& text) {
+    return text.empty() ? cpp11::r_string(NA_STRING) : cpp11::r_string(text);
+  };
+  return cpp11::writable::list(
+      {"quillfern_version"_nm = cpp11::r_string(provenance.quillfernVersion),
+       "r_state"_nm = cpp11::r_string(provenance.rState),
+       "r_version"_nm = orNa(provenance.rVersion),
+       "package"_nm = names, "package_version"_nm = versions,
+       "operating_system"_nm = cpp11::r_string(provenance.operatingSystem),
+       "started"_nm = cpp11::r_string(provenance.started),
+       "ended"_nm = cpp11::r_string(provenance.ended),
+       "command"_nm = cpp11::r_string(provenance.command),
+       "case_file"_nm = files, "case_size"_nm = sizes,
+       "case_sha256"_nm = digests});
 }
 
 }  // namespace
@@ -63,11 +96,16 @@ PackageRun Run(const std::string& folder, bool recursive,
 // Writes the script to "script", draws it with "rscript" and writes the
 // report to "report" unless it is empty. "progress" is an R function of
 // (done, expected, current, left), or NULL.
+[[cpp11::register]] int qf_case_files_below(std::string folder) {
+  return static_cast<int>(CaseFilesInSubfolders(folder));
+}
+
 [[cpp11::register]] cpp11::list qf_draw(std::string folder, bool recursive,
                                         std::string encoding, int jobs,
                                         bool redraw, std::string script,
                                         std::string report, std::string rscript,
-                                        SEXP progress) {
+                                        SEXP progress, std::string command) {
+  RunProvenance provenance = BeginProvenance(command);
   // The script that R draws with goes on past a refused pedigree, as the
   // command line's does. "jobs" is both the threads that read the case
   // files and the R processes that draw, as the command line's --jobs is.
@@ -92,8 +130,12 @@ PackageRun Run(const std::string& folder, bool recursive,
   const DrawResult draw = DrawFromSession(batch, drawOptions, onProgress);
 
   cpp11::writable::list list = DrawList(batch, draw);
+  EndProvenance(batch, &draw, rscript, &provenance);
+  list.push_back("provenance"_nm = ProvenanceList(provenance));
+  list.push_back("json"_nm = cpp11::r_string(RunJson(batch, &draw, provenance)));
   std::string reportError;
-  if (!report.empty() && !WriteReport(report, batch, &draw, &reportError)) {
+  if (!report.empty() &&
+      !WriteReport(report, batch, &draw, &reportError, &provenance)) {
     list.push_back("report_error"_nm = cpp11::r_string(reportError));
   }
   return list;

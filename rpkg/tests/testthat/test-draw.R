@@ -86,7 +86,12 @@ test_that("jobs draws on several R processes and changes nothing else", {
   one <- with_stand_in(kvr_draw(folder, jobs = 1, report = FALSE))
   four <- with_stand_in(kvr_draw(folder, jobs = 4L, redraw = TRUE,
                                  report = FALSE))
-  expect_equal(four, one, ignore_attr = "script")
+  # The provenance differs by its times and call, and by nothing else.
+  expect_equal(four, one,
+               ignore_attr = c("script", "provenance", "outcome_json"))
+  same <- c("quillfern_version", "r_version", "package", "package_version",
+            "case_files")
+  expect_equal(attr(four, "provenance")[same], attr(one, "provenance")[same])
   expect_equal(sum(one$drawn), length(expected_pictures("ordinary")))
 })
 

@@ -1,0 +1,157 @@
+// A run's provenance: the digests of its case files, and the block that
+// opens the report.
+#include "report/provenance.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "batch/test_folder.h"
+#include "draw/picture_fingerprint.h"
+#include "report/html_report.h"
+
+namespace quillfern {
+namespace {
+
+std::string Sha256Of(const std::string& bytes) {
+  Sha256 sha;
+  sha.Add(bytes);
+  return sha.HexDigest();
+}
+
+CaseOutcome Listed(std::string path, bool listingFile = false) {
+  CaseOutcome outcome;
+  outcome.path = std::move(path);
+  outcome.listingFile = listingFile;
+  return outcome;
+}
+
+// Every listed file of the user's is digested from its bytes, in a
+// subfolder too and larger than one piece read; one that is gone is said
+// to be unreadable; the listing's own entry is no file of the user's.
+TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
+  TestFolder cases;
+  const std::string small = "Output\r\nsmall case\n";
+  std::string large(200000, 'k');
+  large[123456] = '\0';
+  cases.Write("a.kvr", small);
+  cases.Write("Saker Ø/b.kvr", large);
+  BatchResult batch;
+  batch.folder = cases.str();
+  batch.cases = {Listed("a.kvr"), Listed("fileNames.txt", true),
+                 Listed("Saker Ø/b.kvr"), Listed("gone.kvr")};
+
+  RunProvenance provenance = BeginProvenance("quillfern-cli FOLDER");
+  EndProvenance(batch, nullptr, "", &provenance);
+
+  EXPECT_FALSE(provenance.quillfernVersion.empty());
+  EXPECT_FALSE(provenance.operatingSystem.empty());
+  const std::regex time(
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+  EXPECT_TRUE(std::regex_match(provenance.started, time)) << provenance.started;
+  EXPECT_TRUE(std::regex_match(provenance.ended, time)) << provenance.ended;
+  EXPECT_LE(provenance.started, provenance.ended);
+  EXPECT_EQ(provenance.rState, "not started");
+  ASSERT_EQ(provenance.caseFiles.size(), 3u);
+  const struct {
+    const char* path;
+    bool read;
+    const std::string* bytes;
+  } expected[] = {{"a.kvr", true, &small},
+                  {"Saker Ø/b.kvr", true, &large},
+                  {"gone.kvr", false, nullptr}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].path);
+    const CaseFileDigest& digest = provenance.caseFiles[i];
+    EXPECT_EQ(digest.path, expected[i].path);
+    EXPECT_EQ(digest.read, expected[i].read);
+    if (!expected[i].bytes) continue;
+    EXPECT_EQ(digest.size, expected[i].bytes->size());
+    EXPECT_EQ(digest.sha256, Sha256Of(*expected[i].bytes));
+  }
+}
+
+// R's and the packages' versions come from what R told, or from the
+// package's DESCRIPTION when R did not run; a run whose pictures were all
+// current started no R.
+TEST(ProvenanceTest, RIsNamedOnlyWhenItRan) {
+  BatchResult batch;
+  DrawResult told;
+  told.pictures.resize(1);
+  told.rVersion = "4.2.2";
+  told.packageVersions = {{"Kestrova", "1.0.3"}, {"graphics", "4.2.2"}};
+  DrawResult current;
+  current.pictures.resize(2);
+  for (PictureOutcome& picture : current.pictures)
+    picture.drawn = picture.unchanged = true;
+  DrawResult silent;
+  silent.pictures.resize(1);
+  DrawResult missing;
+  missing.status = DrawStatus::kRMissing;
+  const struct {
+    const char* name;
+    const DrawResult* draw;
+    const char* state;
+    const char* version;
+  } cases[] = {{"R told", &told, "started", "4.2.2"},
+               {"every picture current", &current, "not started", ""},
+               {"R said nothing", &silent, "unknown", ""},
+               {"no R", &missing, "not started", ""},
+               {"not asked to draw", nullptr, "not started", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunProvenance provenance = BeginProvenance("");
+    // No library folder holds the package here.
+    EndProvenance(batch, c.draw, "/nonexistent/Rscript", &provenance);
+    EXPECT_EQ(provenance.rState, c.state);
+    EXPECT_EQ(provenance.rVersion, c.version);
+    if (c.draw == &told) {
+      EXPECT_EQ(provenance.packageVersions, told.packageVersions);
+    }
+  }
+}
+
+// The report opens with the block: every fact of it, names escaped as
+// HTML, before the summary.
+TEST(ProvenanceTest, ReportOpensWithTheBlock) {
+  BatchResult batch;
+  batch.folder = "/cases";
+  RunProvenance provenance;
+  provenance.quillfernVersion = "1.1.0";
+  provenance.rState = "started";
+  provenance.rVersion = "4.2.2";
+  provenance.packageVersions = {{"Kestrova", "1.0.3"}, {"graphics", "4.2.2"}};
+  provenance.operatingSystem = "Linux 6.1 x86_64";
+  provenance.started = "2026-12-16T23:10:05Z";
+  provenance.ended = "2026-12-16T23:11:00Z";
+  provenance.command = "quillfern-cli --draw '<cases>'";
+  provenance.caseFiles = {{"a&b.kvr", true, 1234, std::string(64, 'f')},
+                          {"gone.kvr", false, 0, ""}};
+  const std::string html =
+      ReportHtml(batch, nullptr, "/cases/Rcommands.html", &provenance);
+  const std::size_t block = html.find("<table class=\"provenance\">");
+  ASSERT_NE(block, std::string::npos) << html;
+  EXPECT_LT(block, html.find("<table class=\"summary\">"));
+  for (const std::string& fact :
+       {std::string("<th>Quillfern</th><td>1.1.0</td>"),
+        std::string("<th>R</th><td>4.2.2</td>"),
+        std::string("<td>Kestrova 1.0.3, graphics 4.2.2</td>"),
+        std::string("<td>Linux 6.1 x86_64</td>"),
+        std::string("<td>2026-12-16T23:10:05Z</td>"),
+        std::string("<td>2026-12-16T23:11:00Z</td>"),
+        std::string("quillfern-cli --draw &#39;&lt;cases&gt;&#39;"),
+        std::string("2 files, with size and SHA-256"),
+        "<li>a&amp;b.kvr: 1234 bytes, <span class=\"digest\">" +
+            std::string(64, 'f') + "</span></li>",
+        std::string("<li>gone.kvr: could not be read</li>")}) {
+    EXPECT_NE(html.find(fact), std::string::npos) << fact;
+  }
+  // Without a provenance, as before.
+  EXPECT_EQ(
+      ReportHtml(batch, nullptr, "/cases/Rcommands.html").find("provenance\">"),
+      std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillfern
