@@ -23,7 +23,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(ApplicationIcon().pixmap(QSize(side, side)));
 
   auto* version = new QLabel(QStringLiteral("Quillfern, Version ") +
-                                     QString::fromStdString(QuillfernVersion()), this);
+                                 QString::fromStdString(QuillfernVersion()),
+                             this);
   version->setObjectName(kAboutVersionName);
   version->setGeometry(units.ToPixels(42, 14, 114, 8));
 

@@ -4,8 +4,8 @@
 
 #include "app/app_icon.h"
 #include "app/desktop_arguments.h"
-#include "draw/quillfern_version.h"
 #include "app/quillfern_dlg.h"
+#include "draw/quillfern_version.h"
 
 namespace quillfern {
 

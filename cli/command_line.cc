@@ -285,9 +285,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
     if (!WriteJson(arguments.json,
                    RunJson(result, drew ? &draw : nullptr, provenance, status),
                    out, &error)) {
-      report << kProgram << ": the JSON outcome \""
-             << Printable(arguments.json) << "\" cannot be written: "
-             << Printable(error) << '\n';
+      report << kProgram << ": the JSON outcome \"" << Printable(arguments.json)
+             << "\" cannot be written: " << Printable(error) << '\n';
       if (status == kExitDone || status == kExitNothingToConvert)
         return kExitRunFailed;
     }
@@ -447,8 +446,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
     // The script goes to standard output unless it has a file.
     if (arguments.json == "-" && arguments.output.empty() && !arguments.draw)
       throw CLI::ValidationError(
-          "--json", "- needs --output FILE or --draw: the script is on "
-                    "standard output");
+          "--json",
+          "- needs --output FILE or --draw: the script is on "
+          "standard output");
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, report) == 0 ? kExitDone : kExitUsage;
   }

@@ -45,8 +45,7 @@ BatchResult DialogFlow::RunBatchFromValues(bool draw) {
   provenance_ = BeginProvenance(
       std::string(draw ? "\"Draw pictures\"" : "\"Create file\"") +
       " in the dialog; folder \"" + folderPath_ +
-      "\"; include subdirectories: " +
-      (includeSubdirectories_ ? "yes" : "no") +
+      "\"; include subdirectories: " + (includeSubdirectories_ ? "yes" : "no") +
       "; keep going when R cannot draw a pedigree: " +
       (keepGoing_ ? "yes" : "no"));
   // The save prompt opens where the script of this case folder went last

@@ -25,6 +25,19 @@
 namespace quillfern {
 namespace {
 
+// A picture without the "Creation Time" text of its stamp, which is the
+// time of the run and so differs from run to run.
+std::string WithoutStampTime(std::string png) {
+  const std::string key("tEXtCreation Time", 17);
+  const std::size_t at = png.find(key);
+  if (at == std::string::npos || at < 4) return png;
+  std::size_t length = 0;
+  for (std::size_t k = at - 4; k < at; ++k)
+    length = (length << 8) | static_cast<unsigned char>(png[k]);
+  png.erase(at - 4, 4 + 4 + length + 4);
+  return png;
+}
+
 namespace fs = std::filesystem;
 
 using testing::FakePlatform;
@@ -181,7 +194,7 @@ TEST_F(BatchDrawingTest, SameOutcomesAndPicturesWhateverTheNumberOfProcesses) {
     ASSERT_EQ(pictures.size(), plainPictures.size());
     std::vector<std::string> stamped;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-      const std::string drawn = ReadBytes(pictures[i]);
+      const std::string drawn = WithoutStampTime(ReadBytes(pictures[i]));
       stamped.push_back(drawn);
       const std::string bare = ReadBytes(plainPictures[i]);
       ASSERT_GT(bare.size(), 12u) << plainPictures[i];

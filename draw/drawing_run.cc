@@ -103,8 +103,7 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                           ? "it is a folder, not a program"
                           : "it is not an executable program";
     return Failed(DrawStatus::kRMissing, "The Rscript program \"" + rscript +
-                                             "\" cannot be run: " + why +
-                                             ".");
+                                             "\" cannot be run: " + why + ".");
   }
 
   // R changes its working directory from case to case; the script's path

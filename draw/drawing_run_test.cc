@@ -290,17 +290,25 @@ TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
     std::string message;
   };
   const std::string nowhere = (empty.path() / "Rscript").string();
+  TestFolder plain;
+  const std::string notExecutable =
+      plain.Write("Rscript", "#!/bin/sh\n").string();
   for (const Case& c : std::vector<Case>{
            {empty.str(), "",
             "R was not found: no Rscript program on the PATH or where R "
             "installs it. " +
                 install},
+           // A path given that is wrong says what is wrong with it: R
+           // may well be installed.
            {getenv("PATH"), nowhere,
-            "R was not found: \"" + nowhere +
-                "\" is not the Rscript program. " + install},
+            "The Rscript program \"" + nowhere +
+                "\" cannot be run: it does not exist."},
            {getenv("PATH"), empty.str(),
-            "R was not found: \"" + empty.str() +
-                "\" is not the Rscript program. " + install}}) {
+            "The Rscript program \"" + empty.str() +
+                "\" cannot be run: it is a folder, not a program."},
+           {getenv("PATH"), notExecutable,
+            "The Rscript program \"" + notExecutable +
+                "\" cannot be run: it is not an executable program."}}) {
     ScopedVariable path("PATH", c.path);
     DrawOptions options;
     options.rscript = c.rscript;

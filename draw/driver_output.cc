@@ -160,13 +160,11 @@ void DriverOutput::Versions(std::string_view r, std::string_view packages) {
   constexpr std::size_t kMostPackages = 64;
   const auto fit = [](std::string_view text) {
     return !text.empty() && text.size() <= kLongest &&
-           std::all_of(text.begin(), text.end(), [](char c) {
-             return c > ' ' && c < 0x7f;
-           });
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return c > ' ' && c < 0x7f; });
   };
   if (fit(r)) result_.rVersion = r;
-  while (!packages.empty() &&
-         result_.packageVersions.size() < kMostPackages) {
+  while (!packages.empty() && result_.packageVersions.size() < kMostPackages) {
     const std::size_t end = std::min(packages.find('\n'), packages.size());
     const std::string_view line = packages.substr(0, end);
     packages.remove_prefix(std::min(end + 1, packages.size()));

@@ -99,8 +99,8 @@ TEST(DriverOutputTest, VersionsAreTakenOnceAtTheStartAndBounded) {
                             Hex("/written/a.png") + "\n@quillfern done 1\n";
   const std::string told = "@quillfern versions " + Hex("4.2.2") + " " +
                            Hex("Kestrova 1.0.3\nkinship2 1.9.6") + "\n";
-  const std::string other = "@quillfern versions " + Hex("9.9") + " " +
-                            Hex("Kestrova 6.6.6") + "\n";
+  const std::string other =
+      "@quillfern versions " + Hex("9.9") + " " + Hex("Kestrova 6.6.6") + "\n";
   const struct {
     const char* name;
     std::string bytes;
@@ -108,19 +108,30 @@ TEST(DriverOutputTest, VersionsAreTakenOnceAtTheStartAndBounded) {
     Packages packages;
     bool otherIsOutput;
   } cases[] = {
-      {"told at the start", told + start, "4.2.2",
-       {{"Kestrova", "1.0.3"}, {"kinship2", "1.9.6"}}, false},
-      {"a second line is R's output", told + other + start, "4.2.2",
-       {{"Kestrova", "1.0.3"}, {"kinship2", "1.9.6"}}, true},
+      {"told at the start",
+       told + start,
+       "4.2.2",
+       {{"Kestrova", "1.0.3"}, {"kinship2", "1.9.6"}},
+       false},
+      {"a second line is R's output",
+       told + other + start,
+       "4.2.2",
+       {{"Kestrova", "1.0.3"}, {"kinship2", "1.9.6"}},
+       true},
       {"after a picture started, R's output", start + other, "", {}, true},
       {"no packages when Kestrova does not load",
-       "@quillfern versions " + Hex("4.3.1") + " x\n", "4.3.1", {}, false},
+       "@quillfern versions " + Hex("4.3.1") + " x\n",
+       "4.3.1",
+       {},
+       false},
       {"blanks, control characters and overlong words are left out",
        "@quillfern versions " + Hex("4.2.2 \x1b[2J") + " " +
            Hex("Kestrova\n\nKestrova 1.0\x07\nok 1.2\nlong " +
                std::string(65, '1') + "\nbad \x1b" + "\n") +
            "\n",
-       "", {{"ok", "1.2"}}, false},
+       "",
+       {{"ok", "1.2"}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

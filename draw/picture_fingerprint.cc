@@ -197,8 +197,8 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
     // The text a stamp writes behind its fingerprint chunk: no part of the
     // image, and not copied, since a restamp writes it anew. The same
     // keywords before the fingerprint (R's own "Software") are the image's.
-    const bool isProvenance = maybeStamp && !isStamp && walk.stamps > 0 &&
-                              IsProvenanceText(data);
+    const bool isProvenance =
+        maybeStamp && !isStamp && walk.stamps > 0 && IsProvenanceText(data);
     const bool copy = !isStamp && !isProvenance && type != "IEND";
     if (copy) write(header, 8);
     if (!isStamp && !isProvenance)
@@ -478,23 +478,21 @@ std::string CreationTimeNow() {
   const year_month_day date(day);
   const hh_mm_ss<seconds> time(now - day);
   char text[40];
-  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
-                kDays[weekday(day).c_encoding()],
-                static_cast<unsigned>(date.day()),
-                kMonths[static_cast<unsigned>(date.month()) - 1],
-                static_cast<int>(date.year()),
-                static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::snprintf(
+      text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+      kDays[weekday(day).c_encoding()], static_cast<unsigned>(date.day()),
+      kMonths[static_cast<unsigned>(date.month()) - 1],
+      static_cast<int>(date.year()), static_cast<int>(time.hours().count()),
+      static_cast<int>(time.minutes().count()),
+      static_cast<int>(time.seconds().count()));
   return text;
 }
 
 // One text chunk's type and data: tEXt for printable ASCII, otherwise iTXt,
 // whose text is UTF-8 (tEXt's is Latin-1, which a name may not fit).
 std::string TextChunk(std::string_view keyword, std::string_view text) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f;
-  });
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return c >= 0x20 && c < 0x7f; });
   std::string body = ascii ? "tEXt" : "iTXt";
   body += keyword;
   body += '\0';

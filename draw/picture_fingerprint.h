@@ -118,8 +118,7 @@ struct PictureProvenance {
   std::string sourceSha256;  // of the case file's bytes
 };
 bool StampPicture(const std::string& path, std::string_view fingerprint,
-                  std::string_view note = {},
-                  const PictureFile* seen = nullptr,
+                  std::string_view note = {}, const PictureFile* seen = nullptr,
                   const PictureProvenance* provenance = nullptr);
 
 // SHA-256 of the file at "path" (the program's byte form), read piece by

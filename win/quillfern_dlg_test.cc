@@ -242,7 +242,8 @@ TEST_F(DialogTest, AboutEntryShowsTheAboutBox) {
   seen = nullptr;
   ASSERT_TRUE(about.shown);
   EXPECT_EQ(about.texts.size(), 4u);
-  EXPECT_EQ(about.texts.at(1), L"Quillfern, Version " QUILLFERN_WIDE(QUILLFERN_VERSION));
+  EXPECT_EQ(about.texts.at(1),
+            L"Quillfern, Version " QUILLFERN_WIDE(QUILLFERN_VERSION));
   EXPECT_NE(about.texts.at(2).find(L"MIT"), std::wstring::npos);
   EXPECT_EQ(about.texts.at(3), L"OK");
   EXPECT_EQ(about.units.right, 170);

@@ -6,9 +6,9 @@
 #include <streambuf>
 #include <string>
 
+#include "batch/folder_listing.h"
 #include "cases_table.h"
 #include "drawing_session.h"
-#include "batch/folder_listing.h"
 #include "report/html_report.h"
 #include "report/provenance.h"
 #include "report/run_json.h"
@@ -58,8 +58,8 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   return cpp11::writable::list(
       {"quillfern_version"_nm = cpp11::r_string(provenance.quillfernVersion),
        "r_state"_nm = cpp11::r_string(provenance.rState),
-       "r_version"_nm = orNa(provenance.rVersion),
-       "package"_nm = names, "package_version"_nm = versions,
+       "r_version"_nm = orNa(provenance.rVersion), "package"_nm = names,
+       "package_version"_nm = versions,
        "operating_system"_nm = cpp11::r_string(provenance.operatingSystem),
        "started"_nm = cpp11::r_string(provenance.started),
        "ended"_nm = cpp11::r_string(provenance.ended),
@@ -132,7 +132,8 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   cpp11::writable::list list = DrawList(batch, draw);
   EndProvenance(batch, &draw, rscript, &provenance);
   list.push_back("provenance"_nm = ProvenanceList(provenance));
-  list.push_back("json"_nm = cpp11::r_string(RunJson(batch, &draw, provenance)));
+  list.push_back("json"_nm =
+                     cpp11::r_string(RunJson(batch, &draw, provenance)));
   std::string reportError;
   if (!report.empty() &&
       !WriteReport(report, batch, &draw, &reportError, &provenance)) {
