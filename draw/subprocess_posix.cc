@@ -2,7 +2,14 @@
 // itself a subreaper (PR_SET_CHILD_SUBREAPER), starts the child, and ends
 // everything the child started, even what left the child's process group
 // or session, once the child ends or the keeper is told to (or this
-// program dies). The host program's own children and its signal handling
+// program dies).
+//
+// The subreaper and the list of the keeper's children in /proc are
+// Linux's. Elsewhere the keeper falls back to the child's process group:
+// it kills that group, which holds all the child started unless something
+// left it (setsid(), setpgid()); such a process is given to init when its
+// parent ends and may outlive the run. That is weaker, and said so in the
+// README. The host program's own children and its signal handling
 // stay untouched, which matters when the host is a GUI program that has
 // children of its own; and no cgroup write access is needed.
 //
@@ -13,7 +20,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -91,6 +100,7 @@ void SetDisposition(int signal, void (*handler)(int)) {
 // poll() with nothing to watch: a pause that is safe after fork().
 void Sleep(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
+#ifdef __linux__
 // The parent process id in the text of /proc/<pid>/stat, or -1. The name
 // in parentheses may hold anything, ')' included: the fields follow the
 // last ')'.
@@ -111,9 +121,16 @@ long ParentInStat(const char* text, ssize_t length) {
   }
   return any ? parent : -1;
 }
+#endif
 
-// Kills every child of this process; how many it found.
+// Kills every child of this process; how many it found. Only a subreaper
+// inherits the orphans of the child's processes, so elsewhere there is
+// nothing to look for: the group kill in EndEverything() is all there is.
 int KillChildren(pid_t self) {
+#ifndef __linux__
+  (void)self;
+  return 0;
+#else
   const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc < 0) return 0;
   int found = 0;
@@ -145,6 +162,7 @@ int KillChildren(pid_t self) {
   }
   close(proc);
   return found;
+#endif
 }
 
 // Ends and reaps everything left below the keeper: the child's group at
@@ -220,7 +238,10 @@ void CloseOthers(const int (&keep)[4]) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const pid_t self = getpid();
+#ifdef __linux__
+  // Orphans of the child's processes come to the keeper, not to init.
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+#endif
 
   int execError[2];
   if (pipe2(execError, O_CLOEXEC) != 0) {

@@ -1,33 +1,58 @@
-# Packaging: `cpack -G DEB` in the build folder makes a Debian package of
-# everything `cmake --install` installs.
+# Packaging: `cpack -G DEB` in the build folder makes the Debian packages
+# of what `cmake --install` installs, one for each component: quillfern-cli
+# (component "cli": the command line, no Qt) and quillfern (component
+# "gui": the dialog, which depends on the first), so that a server can
+# install the command line alone.
 set(CPACK_PACKAGE_NAME quillfern)
 set(CPACK_PACKAGE_VENDOR "Quillfern developers")
 set(CPACK_PACKAGE_CONTACT "Quillfern developers <quillfern@example.org>")
+# The summary line of both packages; their descriptions say which is which.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Turns a folder of kinship case files into one R script")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quillfern reads a folder of Kestrova case files (.kvr) and writes one R
-script that, run in R with the Kestrova package, draws every pedigree of
-every case into a PNG picture. It comes as a desktop dialog (quillfern)
-and a command line (quillfern-cli).")
 set(CPACK_STRIP_FILES ON)
 
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli)
+if(QUILLFERN_BUILD_GUI)
+  list(APPEND CPACK_COMPONENTS_ALL gui)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# Both come from one source, whose changelog they carry.
+set(CPACK_DEBIAN_PACKAGE_SOURCE quillfern)
 # dpkg-shlibdeps (from dpkg-dev) finds the libraries the programs link.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's X11 plugin, which the dialog loads at run time, comes with
-# libqt6gui6, one of the libraries found above.
-if(QUILLFERN_BUILD_GUI)
-  # The dialog opens the finished script through xdg-open.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-endif()
-# The script is run in R; quillfern-cli --draw runs R itself.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "r-base-core")
+# libqt6gui6, one of the libraries it finds for the dialog.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dialog's package depends on the command line's of the same version.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME quillfern-cli)
+set(CPACK_DEBIAN_CLI_PACKAGE_SECTION science)
+set(CPACK_COMPONENT_CLI_DESCRIPTION
+    "Quillfern reads a folder of Kestrova case files (.kvr) and writes one R
+script that, run in R with the Kestrova package, draws every pedigree of
+every case into a PNG picture. This package holds the command line,
+quillfern-cli, which needs no desktop; quillfern-cli --draw runs the script
+in R and writes a report of the pictures.")
+# Drawing (--draw, the dialog's "Draw pictures") runs R; converting alone
+# does not, so R is recommended rather than required.
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "r-base-core")
+
+set(CPACK_DEBIAN_GUI_PACKAGE_NAME quillfern)
+set(CPACK_DEBIAN_GUI_PACKAGE_SECTION science)
+set(CPACK_COMPONENT_GUI_DESCRIPTION
+    "Quillfern reads a folder of Kestrova case files (.kvr) and writes one R
+script that, run in R with the Kestrova package, draws every pedigree of
+every case into a PNG picture. This package holds the desktop dialog,
+quillfern; the command line comes with quillfern-cli.")
+set(CPACK_COMPONENT_GUI_DEPENDS cli)
+# The dialog opens the finished script through xdg-open.
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "r-base-core, xdg-utils")
 
 # What Debian asks of every package: the licence in its machine-readable
-# form and the changelog, compressed, in the package's documentation
-# folder; a manual page for each program. The changelog's newest entry
+# form and the changelog, compressed, in the package's own documentation
+# folder; a manual page for each program, in the package of the program. The changelog's newest entry
 # must name the project's version, so that the package says one version.
 if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   set(debian ${PROJECT_SOURCE_DIR}/packaging/debian)
@@ -38,7 +63,6 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${debian}/changelog)
-  set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern)
   set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
   add_custom_command(OUTPUT ${changelog}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
@@ -55,10 +79,12 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   find_program(QUILLFERN_HELP2MAN help2man)
   if(QUILLFERN_HELP2MAN)
     set(programs quillfern-cli)
+    set(component_quillfern-cli cli)
     set(summary_quillfern-cli
         "turn a folder of Kestrova case files into one R script and draw it")
     if(QUILLFERN_BUILD_GUI)
       list(APPEND programs quillfern)
+      set(component_quillfern gui)
       set(summary_quillfern
           "dialog that turns a folder of Kestrova case files into one R script")
     endif()
@@ -75,13 +101,19 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
         COMMENT "Making the manual page of ${program}"
         VERBATIM)
       list(APPEND packaging_outputs ${page})
-      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+      install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT ${component_${program}})
     endforeach()
   else()
     message(STATUS "help2man not found: no manual pages")
   endif()
   add_custom_target(packaging_files ALL DEPENDS ${packaging_outputs})
-  install(FILES ${debian}/copyright ${changelog} DESTINATION ${docdir})
+  install(FILES ${debian}/copyright ${changelog}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern-cli COMPONENT cli)
+  if(QUILLFERN_BUILD_GUI)
+    install(FILES ${debian}/copyright ${changelog}
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern COMPONENT gui)
+  endif()
 
   find_program(QUILLFERN_LINTIAN lintian)
   if(BUILD_TESTING AND QUILLFERN_LINTIAN)

@@ -44,6 +44,8 @@ kvr_script <- function(folder, file = NULL, recursive = FALSE,
   if (is.null(file)) {
     script <- result$script
     attr(script, "cases") <- cases
+    # Printed as a few lines and their count (print.R).
+    class(script) <- "quillfern_script"
     return(script)
   }
   invisible(cases)
@@ -99,16 +101,5 @@ format.summary.quillfern_cases <- function(x, ...) {
 
 print.summary.quillfern_cases <- function(x, ...) {
   cat(format(x), "\n", sep = "")
-  invisible(x)
-}
-
-print.quillfern_cases <- function(x, ...) {
-  if (summarisable(x)) print(summary(x))
-  shown <- x
-  class(shown) <- "data.frame"
-  attr(shown, "folder") <- NULL
-  # A list of paths per file would crowd the console; the count tells.
-  if (is.list(x$pictures)) shown$pictures <- lengths(x$pictures)
-  print(shown, ...)
   invisible(x)
 }

@@ -1,6 +1,5 @@
 \name{summary.quillfern_cases}
 \alias{summary.quillfern_cases}
-\alias{print.quillfern_cases}
 \alias{format.summary.quillfern_cases}
 \alias{print.summary.quillfern_cases}
 \alias{quillfern_cases}
@@ -9,17 +8,16 @@
 The tables of \code{\link{kvr_cases}}, \code{\link{kvr_script}} and
 \code{\link{kvr_draw}} are data frames of class \code{quillfern_cases}.
 Their summary counts files and pictures; printing shows it above the
-table, with the pictures of each file counted.
+first rows of the table (see \code{\link{print.quillfern_cases}}).
 }
 \usage{
 \method{summary}{quillfern_cases}(object, ...)
-\method{print}{quillfern_cases}(x, ...)
 \method{format}{summary.quillfern_cases}(x, ...)
 \method{print}{summary.quillfern_cases}(x, ...)
 }
 \arguments{
 \item{object, x}{A cases table, or its summary.}
-\item{...}{Passed on to \code{print.data.frame}; unused otherwise.}
+\item{...}{Unused.}
 }
 \value{
 \code{summary} returns a list of counts (\code{files}, \code{converted},

@@ -20,9 +20,10 @@ fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(sed -n 's/^project(Quillfern VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
-# The core is compiled twice, by R CMD build (for the vignette) and by
-# R CMD check; a compiler cache makes the second time cheap. It is compiled
-# with the warnings CRAN asks for, any of which fails the check, and without
+# The core is compiled once, by R CMD check (R CMD build compiles nothing:
+# the vignette is made without running its code); a compiler cache makes
+# that cheap when little changed. It is compiled with the warnings CRAN
+# asks for, any of which fails the check, and without
 # R's default debug information, which takes time and makes the library
 # large enough for a NOTE of its own (see the README).
 makevars=$build/rpkg/Makevars.user
