@@ -27,7 +27,8 @@ test_that("kvr_draw draws every picture and returns the table", {
   # time left comes first, depends on how fast the machine is.
   text <- paste(output, collapse = "\n")
   expect_match(text, "8/8 [", fixed = TRUE)
-  shown <- sub("^[0-9]+/8 \\[[= ]+\\] ([a-z0-9 ]+ left: )?", "",
+  # The first line, before R starts, has a count and no name yet.
+  shown <- sub("^[0-9]+/8 \\[[= ]+\\]( ([a-z0-9 ]+ left: )?)?", "",
                trimws(strsplit(text, "[\r\n]")[[1]]))
   shown <- shown[nzchar(shown)]
   names <- sub("[.]png$", "", basename(expected_pictures("examples")))
