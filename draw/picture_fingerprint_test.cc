@@ -16,6 +16,7 @@
 
 #include "batch/test_folder.h"
 #include "draw/kestrova_version.h"
+#include "draw/png_for_tests.h"
 
 namespace quillfern {
 namespace {
@@ -59,30 +60,11 @@ TEST(PictureFingerprintTest, EveryInputCounts) {
   }
 }
 
-std::uint32_t Crc(std::string_view bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (const char b : bytes) {
-    crc ^= static_cast<unsigned char>(b);
-    for (int k = 0; k < 8; ++k)
-      crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return crc ^ 0xffffffffu;
-}
+using testing::BigEndian;
+using testing::Chunk;
+using testing::Crc;
 
-std::string BigEndian(std::uint32_t value) {
-  std::string bytes;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    bytes += static_cast<char>((value >> shift) & 0xff);
-  return bytes;
-}
-
-// A chunk with its right CRC.
-std::string Chunk(const std::string& type, const std::string& data) {
-  return BigEndian(static_cast<std::uint32_t>(data.size())) + type + data +
-         BigEndian(Crc(type + data));
-}
-
-const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+const std::string& kSignature = testing::kPngSignature;
 const std::string kIend = Chunk("IEND", "");
 
 // A PNG as far as its chunk layout goes: the checks read chunks, not pixels.
