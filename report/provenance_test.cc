@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
 #include "batch/test_folder.h"
+#include "casefile/path_bytes.h"
 #include "draw/picture_fingerprint.h"
 #include "report/html_report.h"
 
@@ -36,7 +39,14 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
   std::string large(200000, 'k');
   large[123456] = '\0';
   cases.Write("a.kvr", small);
-  cases.Write("Saker Ø/b.kvr", large);
+  {
+    // Named as the program names paths (UTF-8 on every system), not in the
+    // system's narrow code page.
+    const std::filesystem::path file =
+        cases.path() / PathFromBytes("Saker Ø/b.kvr");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << large;
+  }
   BatchResult batch;
   batch.folder = cases.str();
   batch.cases = {Listed("a.kvr"), Listed("fileNames.txt", true),

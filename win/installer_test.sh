@@ -1,7 +1,7 @@
 #!/bin/sh
 # The setup program under Wine, in a Wine prefix made afresh for it:
 #   installer_test.sh WINE PREFIX WORK SETUP GUI_EXE CLI_EXE README \
-#     LINUX_CLI EXAMPLES HOLD_FILE
+#     LINUX_CLI EXAMPLES HOLD_FILE VERSION
 # 1. a silent first installation: the files, the Start-menu shortcut, the
 #    entry in Apps & features, the user's PATH untouched;
 # 2. the installed quillfern-cli.exe writes the Linux build's script;
@@ -27,6 +27,7 @@ readme=$7
 linux_cli=$8
 examples=$9
 hold_file=${10}
+version=${11}  # the project's, as the uninstall entry must show it
 
 run_under_wine=$here/../cmake/run-under-wine
 wineserver="$(dirname "$wine")/wineserver${wine##*wine}"
@@ -119,7 +120,7 @@ done
 estimated=$(printf '0x%x' "$size")
 expected_key="DisplayIcon    REG_SZ    C:\\Program Files\\Quillfern\\quillfern.exe,0
 DisplayName    REG_SZ    Quillfern
-DisplayVersion    REG_SZ    1.0.0
+DisplayVersion    REG_SZ    $version
 EstimatedSize    REG_DWORD    $estimated
 InstallLocation    REG_SZ    C:\\Program Files\\Quillfern
 NoModify    REG_DWORD    0x1
