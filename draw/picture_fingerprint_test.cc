@@ -333,10 +333,9 @@ TEST(PictureFingerprintTest, EditOfTheSameLengthInsideAChunkIsNotCurrent) {
   EXPECT_TRUE(PictureIsCurrent(path, "f")) << "the unchanged picture";
 }
 
+// On Windows the whole path of such a name would pass MAX_PATH.
+#ifndef _WIN32
 TEST(PictureFingerprintTest, StampsNamesAsLongAsTheSystemAllows) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the whole path would pass MAX_PATH";
-#endif
   TestFolder folder;
   const std::string name = std::string(251, 'n') + ".png";
   ASSERT_EQ(name.size(), 255u);
@@ -350,6 +349,7 @@ TEST(PictureFingerprintTest, StampsNamesAsLongAsTheSystemAllows) {
             1)
       << "no temporary file is left";
 }
+#endif  // _WIN32
 
 // A stamp given what a check saw goes onto that very file only: a picture
 // that another run put at the path since is not made current.
@@ -405,8 +405,9 @@ TEST(PictureFingerprintTest, StampsOnlyTheFileThatWasChecked) {
   }
 }
 
+#ifndef _WIN32
 // A picture reached through a link is stamped where the link leads; the
-// link stays.
+// link stays. (On Windows links need rights a user rarely has.)
 TEST(PictureFingerprintTest, StampsThroughALink) {
   TestFolder folder;
   const std::filesystem::path target = folder.Write("real.png", Png("pixels"));
@@ -418,6 +419,7 @@ TEST(PictureFingerprintTest, StampsThroughALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(PictureIsCurrent(target.string(), "f"));
 }
+#endif  // _WIN32
 
 TEST(KestrovaVersionTest, NamesEveryCopyAndChangesWithIt) {
   TestFolder folder;
