@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "batch/test_folder.h"
 #include "casefile/path_bytes.h"
@@ -16,6 +16,17 @@
 
 namespace quillfern {
 namespace {
+
+// "2026-12-16T23:05:09Z": digits where the form has "d".
+bool IsUtcTime(const std::string& text) {
+  const std::string_view form = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
+}
 
 std::string Sha256Of(const std::string& bytes) {
   Sha256 sha;
@@ -57,10 +68,8 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
 
   EXPECT_FALSE(provenance.quillfernVersion.empty());
   EXPECT_FALSE(provenance.operatingSystem.empty());
-  const std::regex time(
-      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-  EXPECT_TRUE(std::regex_match(provenance.started, time)) << provenance.started;
-  EXPECT_TRUE(std::regex_match(provenance.ended, time)) << provenance.ended;
+  EXPECT_TRUE(IsUtcTime(provenance.started)) << provenance.started;
+  EXPECT_TRUE(IsUtcTime(provenance.ended)) << provenance.ended;
   EXPECT_LE(provenance.started, provenance.ended);
   EXPECT_EQ(provenance.rState, "not started");
   ASSERT_EQ(provenance.caseFiles.size(), 3u);
