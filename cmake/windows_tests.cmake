@@ -59,8 +59,10 @@ endforeach()
 add_test(NAME windows_tests_listed
   COMMAND sh ${runner} ${CMAKE_CTEST_COMMAND}
     ${QUILLFERN_WINDOWS_BINARY_DIR} --known ${windows_tests})
-# A first build compiles GoogleTest and the core for Windows.
+# A first build compiles GoogleTest and the core for Windows. It is the
+# longest test and every windows_ test waits for it: a high cost makes a
+# fresh build (with no timings of earlier runs) start it first.
 set_tests_properties(windows_build PROPERTIES
-  LABELS windows FIXTURES_SETUP windows_build TIMEOUT 2400)
+  LABELS windows FIXTURES_SETUP windows_build TIMEOUT 2400 COST 1000)
 set_tests_properties(windows_tests_listed PROPERTIES
   LABELS windows FIXTURES_REQUIRED windows_build)
