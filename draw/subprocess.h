@@ -34,8 +34,10 @@ class Subprocess {
 
   // Whether the process has not yet ended. Does not wait. Once it is
   // false, every process the child started has been ended too, even one
-  // that left its process group or session (POSIX) or was started
-  // detached (Windows): nothing of it can hold the streams.
+  // that left its process group or session (Linux) or was started
+  // detached (Windows): nothing of it can hold the streams. On other POSIX
+  // systems only the child's process group is ended: what left it lives
+  // on, and may hold the streams.
   bool Running();
 
   // Ends the process and every process it started. Wait() then reaps it.

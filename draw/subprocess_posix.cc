@@ -4,14 +4,18 @@
 // or session, once the child ends or the keeper is told to (or this
 // program dies).
 //
-// The subreaper and the list of the keeper's children in /proc are
-// Linux's. Elsewhere the keeper falls back to the child's process group:
-// it kills that group, which holds all the child started unless something
-// left it (setsid(), setpgid()); such a process is given to init when its
-// parent ends and may outlive the run. That is weaker, and said so in the
-// README. The host program's own children and its signal handling
-// stay untouched, which matters when the host is a GUI program that has
-// children of its own; and no cgroup write access is needed.
+// The subreaper, the list of the keeper's children in /proc, and the
+// system calls that make descriptors close-on-exec at once are Linux's.
+// Elsewhere the keeper falls back to plain POSIX calls and to the child's
+// process group: it kills that group, which holds all the child started
+// unless something left it (setsid(), setpgid()); such a process is given
+// to init when its parent ends and may outlive the run, holding the
+// child's streams. That is weaker, and said so in the README. Building
+// with QUILLFERN_GENERIC_POSIX takes the fallback on Linux too, so that it
+// is built and tested where the tests run. The host program's own
+// children and its signal handling stay untouched, which matters when the
+// host is a GUI program that has children of its own; and no cgroup write
+// access is needed.
 //
 // Between fork() and exec the keeper uses only async-signal-safe calls and
 // raw system calls: the host may have other threads holding locks.
@@ -20,32 +24,112 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__linux__) && !defined(QUILLFERN_GENERIC_POSIX)
+#define QUILLFERN_LINUX_KEEPER 1
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
 
 #include "draw/subprocess.h"
 
+#ifdef __APPLE__
+// A shared library or bundle (the R package is one) cannot link "environ"
+// on macOS; the process's environment is reached this way instead.
+#include <crt_externs.h>
+#define environ (*_NSGetEnviron())
+#else
 extern char** environ;
+#endif
 
 namespace quillfern {
 
 namespace {
 
 // Ends a forked process at once, as _exit() does: no exit handlers of the
-// host, no flushing of its buffers. Made as the system call itself because
-// R's package checks reject a library that links _exit.
+// host, no flushing of its buffers. Not _exit() itself, because R's package
+// checks reject a library that links it. Elsewhere than on Linux the
+// process kills itself: no one reads these statuses (the keeper tells the
+// host what it needs through the reports pipe).
 [[noreturn]] void EndForkedProcess(int status) {
+#ifdef QUILLFERN_LINUX_KEEPER
   for (;;) syscall(SYS_exit_group, status);
+#else
+  (void)status;
+  for (;;) kill(getpid(), SIGKILL);
+#endif
+}
+
+// A pipe, or a connected pair of stream sockets, whose ends are
+// close-on-exec, so that no other child of this program inherits them and
+// keeps the streams open. Linux sets the flag as it makes them; elsewhere
+// it is set just after, and a child that another thread of the host
+// starts in between (not a keeper, which closes what is not its own) may
+// hold an end open as long as it runs.
+bool MakePipe(int (&fds)[2]) {
+#ifdef QUILLFERN_LINUX_KEEPER
+  return pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (pipe(fds) != 0) return false;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return true;
+#endif
+}
+
+bool MakeSocketPair(int (&fds)[2]) {
+#ifdef QUILLFERN_LINUX_KEEPER
+  return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
+#else
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return false;
+  for (const int fd : fds) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Telling the keeper must never wait on it; the keeper only polls.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+#ifdef SO_NOSIGPIPE
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+  }
+  return true;
+#endif
+}
+
+// Sends one byte without waiting and without raising SIGPIPE when the
+// other end is gone. Where neither MSG_NOSIGNAL nor SO_NOSIGPIPE is to be
+// had, SIGPIPE is blocked in this thread for the send, and one that the
+// send raised is taken before the mask is restored ("fd" is nonblocking).
+void SendQuietly(int fd, char byte) {
+#ifdef QUILLFERN_LINUX_KEEPER
+  send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+#elif defined(SO_NOSIGPIPE)
+  send(fd, &byte, 1, 0);
+#else
+  sigset_t pipeSignal, before, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  if (pthread_sigmask(SIG_BLOCK, &pipeSignal, &before) != 0) return;
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t sent;
+  do {
+    sent = send(fd, &byte, 1, 0);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0 && errno == EPIPE && !pendingBefore) {
+    sigpending(&pending);
+    int taken;
+    if (sigismember(&pending, SIGPIPE) == 1) sigwait(&pipeSignal, &taken);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
 }
 
 // The keeper's reports to the host, each one write of a whole message.
@@ -100,7 +184,7 @@ void SetDisposition(int signal, void (*handler)(int)) {
 // poll() with nothing to watch: a pause that is safe after fork().
 void Sleep(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
-#ifdef __linux__
+#ifdef QUILLFERN_LINUX_KEEPER
 // The parent process id in the text of /proc/<pid>/stat, or -1. The name
 // in parentheses may hold anything, ')' included: the fields follow the
 // last ')'.
@@ -127,7 +211,7 @@ long ParentInStat(const char* text, ssize_t length) {
 // inherits the orphans of the child's processes, so elsewhere there is
 // nothing to look for: the group kill in EndEverything() is all there is.
 int KillChildren(pid_t self) {
-#ifndef __linux__
+#ifndef QUILLFERN_LINUX_KEEPER
   (void)self;
   return 0;
 #else
@@ -193,19 +277,33 @@ void EndEverything(pid_t self, pid_t child, bool* childReaped,
   }
 }
 
+// Closes the descriptors from "from" to "until" (inclusive) in one system
+// call where there is one; false where the caller must close them one by
+// one.
+bool CloseRange(unsigned from, unsigned until) {
+#ifdef QUILLFERN_LINUX_KEEPER
+  return syscall(SYS_close_range, from, until, 0) == 0;
+#else
+  (void)from;
+  (void)until;
+  return false;
+#endif
+}
+
 // Closes every descriptor from 3 up but those in "keep" (ascending): the
 // keeper must not hold another run's pipes open, as a fork of a host with
-// several runs under way would.
+// several runs under way would. Without close_range() it closes up to the
+// descriptor limit (at most 65536): listing /dev/fd would allocate.
 void CloseOthers(const int (&keep)[4]) {
   unsigned from = 3;
   for (const int fd : keep) {
     const unsigned until = static_cast<unsigned>(fd);
-    if (until > from && syscall(SYS_close_range, from, until - 1, 0) != 0) {
+    if (until > from && !CloseRange(from, until - 1)) {
       for (unsigned i = from; i < until; ++i) close(static_cast<int>(i));
     }
     if (until + 1 > from) from = until + 1;
   }
-  if (syscall(SYS_close_range, from, ~0U, 0) != 0) {
+  if (!CloseRange(from, ~0U)) {
     rlimit limit{};
     rlim_t last = 65536;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < last)
@@ -238,19 +336,24 @@ void CloseOthers(const int (&keep)[4]) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const pid_t self = getpid();
-#ifdef __linux__
+#ifdef QUILLFERN_LINUX_KEEPER
   // Orphans of the child's processes come to the keeper, not to init.
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 #endif
 
   int execError[2];
-  if (pipe2(execError, O_CLOEXEC) != 0) {
+  if (!MakePipe(execError)) {
     Send(reports, kNotStarted, errno);
     EndForkedProcess(0);
   }
   // A plain fork of the process, without the fork handlers that the
-  // host's libraries may have registered.
+  // host's libraries may have registered. Elsewhere fork() runs them; the
+  // keeper has but one thread, so they find no lock held by another.
+#ifdef QUILLFERN_LINUX_KEEPER
   const long forked = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+#else
+  const long forked = fork();
+#endif
   if (forked == 0) {
     // A group of its own for the child too, so that all of it can be
     // ended at once; default signal handling and no blocked signals.
@@ -423,9 +526,8 @@ bool Subprocess::Start(const std::string& program,
   int errPipe[2] = {-1, -1};
   int reports[2] = {-1, -1};
   int lifeline[2] = {-1, -1};
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
-      pipe2(reports, O_CLOEXEC) != 0 ||
-      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
+  if (!MakePipe(outPipe) || !MakePipe(errPipe) || !MakePipe(reports) ||
+      !MakeSocketPair(lifeline)) {
     *error = std::strerror(errno);
     for (int* fd : {outPipe, errPipe, reports, lifeline}) {
       CloseFd(fd[0]);
@@ -523,8 +625,7 @@ void Subprocess::Kill() {
   // never signalled from here, as it may already be reaped and reused.
   // A byte wakes the keeper even should another process hold the socket.
   if (state_->lifeline >= 0) {
-    const char end = 'k';
-    send(state_->lifeline, &end, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    SendQuietly(state_->lifeline, 'k');
   }
   CloseFd(state_->lifeline);
 }

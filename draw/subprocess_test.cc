@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <latch>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Gone;
 using testing::GoneWithin;
+
+// Only Linux's keeper, a subreaper, finds what left the child's process
+// group; the plain POSIX one ends the group alone.
+#if defined(__linux__) && !defined(QUILLFERN_GENERIC_POSIX)
+constexpr bool kEndsWhatLeftTheGroup = true;
+#else
+constexpr bool kEndsWhatLeftTheGroup = false;
+#endif
 
 struct Finished {
   std::string out;
@@ -89,7 +100,9 @@ TEST(SubprocessTest, KillEndsTheChildAndItsChildren) {
 
 // What left the child's group and session, and even lost its parent, is
 // still ended: when the child is killed, and when it ends by itself while
-// the other still holds its streams.
+// the other still holds its streams. Where the keeper can end only the
+// group, the run still ends and tells the child's status, though the
+// other lives on and holds the streams until the test ends it.
 TEST(SubprocessTest, WhatLeftTheGroupEndsWithTheChild) {
   for (const bool kill : {true, false}) {
     SCOPED_TRACE(kill ? "killed" : "ended by itself");
@@ -114,6 +127,7 @@ TEST(SubprocessTest, WhatLeftTheGroupEndsWithTheChild) {
       child.Read(100, &out, &err);
     EXPECT_FALSE(child.Running());
     EXPECT_EQ(child.Wait(), kill ? 128 + SIGKILL : 3);
+    if (!kEndsWhatLeftTheGroup) ::kill(static_cast<pid_t>(detached), SIGKILL);
     EXPECT_TRUE(GoneWithin(detached, 20s));
     // Nothing holds the streams any longer.
     while (child.Read(100, &out, &err) &&
@@ -121,6 +135,49 @@ TEST(SubprocessTest, WhatLeftTheGroupEndsWithTheChild) {
     }
     EXPECT_FALSE(child.Read(0, &out, &err));
   }
+}
+
+// The parent's process id of "pid", from /proc; 0 when it cannot be read.
+long ParentOf(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)),
+                         std::istreambuf_iterator<char>());
+  // "PID (NAME) STATE PPID ...": the name may hold anything.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  long parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
+// A keeper killed from outside leaves a run that ends with an unknown
+// status; ending that run then tells a keeper that is gone, which must
+// not raise SIGPIPE here: by default that would end this program.
+TEST(SubprocessTest, ARunWhoseKeeperWasKilledEndsQuietly) {
+  struct sigaction defaultPipe;
+  struct sigaction before;
+  std::memset(&defaultPipe, 0, sizeof defaultPipe);
+  defaultPipe.sa_handler = SIG_DFL;
+  sigemptyset(&defaultPipe.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &defaultPipe, &before), 0);
+  Subprocess child;
+  std::string error;
+  ASSERT_TRUE(child.Start("/bin/sleep", {"300"}, &error)) << error;
+  const long keeper = ParentOf(child.Id());
+  ASSERT_GT(keeper, 1);
+  ASSERT_EQ(::kill(static_cast<pid_t>(keeper), SIGKILL), 0);
+  std::string out, err;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (child.Running() && std::chrono::steady_clock::now() < deadline)
+    child.Read(100, &out, &err);
+  EXPECT_FALSE(child.Running());
+  child.Kill();
+  EXPECT_EQ(child.Wait(), -1);
+  // The child, orphaned, is the test's to end.
+  ::kill(static_cast<pid_t>(child.Id()), SIGKILL);
+  sigaction(SIGPIPE, &before, nullptr);
 }
 
 // Whether the pipe's read end "fd" sees the pipe's end (every write end

@@ -110,6 +110,11 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   add_custom_target(packaging_files ALL DEPENDS ${packaging_outputs})
   install(FILES ${debian}/copyright ${changelog}
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern-cli COMPONENT cli)
+  # The example cases, so that a user of the package can try it without
+  # the sources.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/cases
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern-cli/examples
+    COMPONENT cli)
   if(QUILLFERN_BUILD_GUI)
     install(FILES ${debian}/copyright ${changelog}
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern COMPONENT gui)
