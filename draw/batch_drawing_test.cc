@@ -713,11 +713,15 @@ TEST_F(BatchDrawingTest, EveryProcessCountsInTheMessageAndTheOutputBound) {
   TestFolder cases, output, standIns;
   WriteCases(cases);
   const BatchResult batch = Convert(cases, output);
-  // Each process tells a case and a picture for every png() of its script,
-  // at paths of its own.
+  // Each process tells a case and a picture for every png() of the cases
+  // it is given, at paths of its own.
   const std::string lying =
-      "grep -E '^(mainDir <-|png\\()' \"$3\" | while read -r line; do\n"
-      "  case \"$line\" in mainDir*) tell case;; *) picture p.png;; esac\n"
+      "while [ \"$section\" != end ]; do\n"
+      "  grep -E '^(mainDir <-|png\\()' \"$dir/$section\" |\n"
+      "  while read -r line; do\n"
+      "    case \"$line\" in mainDir*) tell case;; *) picture p.png;; esac\n"
+      "  done\n"
+      "  ask\n"
       "done\ntell end\n";
   const std::string flood =
       "head -c 3000000 /dev/zero | tr '\\0' e >&2\n" + lying;

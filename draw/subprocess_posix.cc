@@ -196,7 +196,7 @@ void EndEverything(pid_t self, pid_t child, bool* childReaped,
 // Closes every descriptor from 3 up but those in "keep" (ascending): the
 // keeper must not hold another run's pipes open, as a fork of a host with
 // several runs under way would.
-void CloseOthers(const int (&keep)[4]) {
+void CloseOthers(const int (&keep)[5]) {
   unsigned from = 3;
   for (const int fd : keep) {
     const unsigned until = static_cast<unsigned>(fd);
@@ -214,10 +214,10 @@ void CloseOthers(const int (&keep)[4]) {
   }
 }
 
-[[noreturn]] void Keep(const char* program, char* const* argv, int outWrite,
-                       int errWrite, int lifeline, int reports) {
-  int keep[4] = {outWrite, errWrite, lifeline, reports};
-  for (int i = 1; i < 4; ++i) {
+[[noreturn]] void Keep(const char* program, char* const* argv, int inRead,
+                       int outWrite, int errWrite, int lifeline, int reports) {
+  int keep[5] = {inRead, outWrite, errWrite, lifeline, reports};
+  for (int i = 1; i < 5; ++i) {
     for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
       const int swap = keep[j];
       keep[j] = keep[j - 1];
@@ -257,10 +257,10 @@ void CloseOthers(const int (&keep)[4]) {
     setpgid(0, 0);
     for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
       SetDisposition(signal, SIG_DFL);
-    const int input = open("/dev/null", O_RDONLY);
-    if (input >= 0 && input != 0) {
-      dup2(input, 0);
-      close(input);
+    if (inRead == 0) {
+      fcntl(0, F_SETFD, 0);
+    } else {
+      dup2(inRead, 0);
     }
     dup2(outWrite, 1);
     dup2(errWrite, 2);
@@ -273,6 +273,7 @@ void CloseOthers(const int (&keep)[4]) {
   }
   // The keeper holds none of the child's streams, or they would never
   // end.
+  close(inRead);
   close(outWrite);
   close(errWrite);
   close(execError[1]);
@@ -340,6 +341,27 @@ struct Subprocess::State {
   int status = -1;
   int out = -1;  // read ends of the child's standard output and error
   int err = -1;
+  int in = -1;          // the sending end of the child's standard input
+  std::string sending;  // what Write() was given and the child has not taken
+
+  // Sends what the child has room for, never waiting.
+  void Send() {
+    while (in >= 0 && !sending.empty()) {
+      const ssize_t n = send(in, sending.data(), sending.size(),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sending.erase(0, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        // The child's input is gone.
+        CloseFd(in);
+        sending.clear();
+      }
+    }
+  }
   int lifeline = -1;  // closing it tells the keeper to end everything
   int reports = -1;   // the keeper's messages
 
@@ -409,13 +431,14 @@ Subprocess::~Subprocess() {
   }
   CloseFd(state_->out);
   CloseFd(state_->err);
+  CloseFd(state_->in);
   CloseFd(state_->lifeline);
   CloseFd(state_->reports);
 }
 
 bool Subprocess::Start(const std::string& program,
                        const std::vector<std::string>& arguments,
-                       std::string* error) {
+                       std::string* error, Input input) {
   // Close-on-exec, so that no other child of this program inherits them
   // and keeps the streams open. The lifeline is a socket, so that telling
   // the keeper never raises SIGPIPE here once the keeper is gone.
@@ -423,11 +446,18 @@ bool Subprocess::Start(const std::string& program,
   int errPipe[2] = {-1, -1};
   int reports[2] = {-1, -1};
   int lifeline[2] = {-1, -1};
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
-      pipe2(reports, O_CLOEXEC) != 0 ||
+  // The child's input: nothing, or a socket, so that writing to it never
+  // raises SIGPIPE here once the child is gone.
+  int inPipe[2] = {-1, -1};
+  const bool inMade =
+      input == Input::kWritten
+          ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inPipe) == 0
+          : (inPipe[0] = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;
+  if (!inMade || pipe2(outPipe, O_CLOEXEC) != 0 ||
+      pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(reports, O_CLOEXEC) != 0 ||
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
     *error = std::strerror(errno);
-    for (int* fd : {outPipe, errPipe, reports, lifeline}) {
+    for (int* fd : {inPipe, outPipe, errPipe, reports, lifeline}) {
       CloseFd(fd[0]);
       CloseFd(fd[1]);
     }
@@ -444,13 +474,15 @@ bool Subprocess::Start(const std::string& program,
 
   const pid_t keeper = fork();
   if (keeper == 0) {
+    if (inPipe[1] >= 0) close(inPipe[1]);
     close(outPipe[0]);
     close(errPipe[0]);
     close(lifeline[1]);
     close(reports[0]);
-    Keep(program.c_str(), argv.data(), outPipe[1], errPipe[1], lifeline[0],
-         reports[1]);
+    Keep(program.c_str(), argv.data(), inPipe[0], outPipe[1], errPipe[1],
+         lifeline[0], reports[1]);
   }
+  close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
   close(lifeline[0]);
@@ -459,8 +491,10 @@ bool Subprocess::Start(const std::string& program,
   state_->err = errPipe[0];
   state_->lifeline = lifeline[1];
   state_->reports = reports[0];
+  state_->in = inPipe[1];
   if (keeper < 0) {
     *error = std::strerror(errno);
+    CloseFd(state_->in);
     CloseFd(state_->out);
     CloseFd(state_->err);
     CloseFd(state_->lifeline);
@@ -475,6 +509,7 @@ bool Subprocess::Start(const std::string& program,
                                            : "the child could not be started";
     state_->ReapKeeper();
     state_->keeper = 0;
+    CloseFd(state_->in);
     CloseFd(state_->out);
     CloseFd(state_->err);
     CloseFd(state_->lifeline);
@@ -487,12 +522,23 @@ bool Subprocess::Start(const std::string& program,
   return true;
 }
 
+bool Subprocess::Write(std::string_view bytes) {
+  if (state_->in < 0) return false;
+  state_->sending.append(bytes);
+  state_->Send();
+  return state_->in >= 0;
+}
+
 bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
-  pollfd fds[2];
+  state_->Send();
+  pollfd fds[3];
   nfds_t count = 0;
   if (state_->out >= 0) fds[count++] = {state_->out, POLLIN, 0};
   if (state_->err >= 0) fds[count++] = {state_->err, POLLIN, 0};
-  if (count == 0) {
+  const bool reading = count > 0;
+  if (reading && state_->in >= 0 && !state_->sending.empty())
+    fds[count++] = {state_->in, POLLOUT, 0};
+  if (!reading) {
     // Nothing more to read; wait for the end instead, so that a caller
     // looping on Running() does not spin.
     state_->Hear(timeoutMs);
@@ -502,7 +548,9 @@ bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
   if (ready <= 0) return true;  // timed out, or interrupted: try again
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == state_->out) {
+    if (fds[i].fd == state_->in) {
+      state_->Send();
+    } else if (fds[i].fd == state_->out) {
       Drain(state_->out, out);
     } else {
       Drain(state_->err, err);
