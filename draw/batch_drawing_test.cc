@@ -409,11 +409,15 @@ TEST_F(BatchDrawingTest, CancelEndsEveryProcess) {
   std::atomic<bool> cancel{false};
   BatchDrawOptions options;
   options.jobs = 3;
-  int reports = 0;
+  // Cancelled before R starts, and once R has drawn.
+  const DrawResult before = DrawBatchPictures(
+      batch, options, [&](const DrawProgress&) { cancel = true; }, cancel);
+  EXPECT_EQ(before.status, DrawStatus::kCancelled) << before.message;
+  cancel = false;
   const DrawResult result = DrawBatchPictures(
       batch, options,
-      [&](const DrawProgress&) {
-        if (++reports == 1) cancel = true;
+      [&](const DrawProgress& p) {
+        if (p.done > 0) cancel = true;
       },
       cancel);
   EXPECT_EQ(result.status, DrawStatus::kCancelled) << result.message;
