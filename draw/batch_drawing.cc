@@ -7,8 +7,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -55,8 +55,8 @@ struct CaseWork {
   std::vector<std::string> fingerprints;  // empty when none can be made
   std::vector<std::string> notes;         // of current pictures, as stamped
   bool current = false;
-  std::string file;         // its section's file in the run's folder
-  bool handedOut = false;   // a process took it
+  std::string file;           // its section's file in the run's folder
+  bool handedOut = false;     // a process took it
   std::size_t part = 0;       // the process that took it
   std::size_t partFirst = 0;  // its first picture's place in that process
 };
@@ -216,8 +216,7 @@ bool WriteRange(std::ifstream& script, std::size_t begin, std::size_t end,
 // and the closing lines.
 bool WriteRunFiles(std::ifstream& script, const BatchResult& batch,
                    std::vector<CaseWork*>& toDraw, const PartFolder& folder) {
-  if (!WriteRange(script, 0, batch.headerEnd,
-                  folder.File(PartFolder::kHeader)))
+  if (!WriteRange(script, 0, batch.headerEnd, folder.File(PartFolder::kHeader)))
     return false;
   for (std::size_t n = 0; n < toDraw.size(); ++n) {
     CaseWork& w = *toDraw[n];
@@ -543,8 +542,7 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
         if (!t.ready) {
           t.ready = true;
           --starting;
-          startSeconds =
-              std::max(startSeconds, Seconds(event.at - t.launched));
+          startSeconds = std::max(startSeconds, Seconds(event.at - t.launched));
         }
         return;
       case Happening::kStart:
@@ -572,8 +570,7 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
   std::vector<Event> taken;
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    wake.wait_for(lock, kPollInterval,
-                  [&] { return !events.empty(); });
+    wake.wait_for(lock, kPollInterval, [&] { return !events.empty(); });
     taken.swap(events);
     lock.unlock();
     for (const Event& event : taken) take(event);

@@ -913,13 +913,13 @@ TEST(EstimateSecondsLeftTest, PerProcessPaceSharedByTheProcesses) {
     int done, expected, processes;
     int left;
   } cases[] = {
-      {10, 5, 10, 2, 5},       // two processes: half as long as one
-      {10, 5, 10, 1, 10},      // one process
+      {10, 5, 10, 2, 5},        // two processes: half as long as one
+      {10, 5, 10, 1, 10},       // one process
       {20, 10, 1010, 2, 1000},  // 2 s a picture each, 1000 left on two
-      {1.9, 50, 100, 2, -1},   // too little drawing yet, however many done
-      {30, 2, 100, 2, -1},     // too few pictures
-      {12, 6, 6, 3, 0},        // nothing left
-      {10, 5, 10, 0, -1},      // nobody drawing
+      {1.9, 50, 100, 2, -1},    // too little drawing yet, however many done
+      {30, 2, 100, 2, -1},      // too few pictures
+      {12, 6, 6, 3, 0},         // nothing left
+      {10, 5, 10, 0, -1},       // nobody drawing
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EstimateSecondsLeft(c.drawing, c.done, c.expected, c.processes),

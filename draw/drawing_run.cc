@@ -225,9 +225,9 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   std::vector<std::string> arguments = {driver, keepGoing, script};
   if (asks) arguments.push_back("ask");
   Subprocess r;
-  if (!r.Start(rscript, arguments, &error,
-               asks ? Subprocess::Input::kWritten
-                    : Subprocess::Input::kEmpty)) {
+  if (!r.Start(
+          rscript, arguments, &error,
+          asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {
     return Failed(DrawStatus::kRFailed,
                   "R could not be started (\"" + rscript + "\"): " + error);
   }
@@ -244,7 +244,8 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
     watcher.OnAsk([&] {
       if (toldEnd) return;
       int more = 0;
-      const std::string next = cancel ? std::string() : pictures->NextSection(&more);
+      const std::string next =
+          cancel ? std::string() : pictures->NextSection(&more);
       toldEnd = next.empty();
       if (!toldEnd) {
         watcher.Expect(more);

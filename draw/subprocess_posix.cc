@@ -347,8 +347,8 @@ struct Subprocess::State {
   // Sends what the child has room for, never waiting.
   void Send() {
     while (in >= 0 && !sending.empty()) {
-      const ssize_t n = send(in, sending.data(), sending.size(),
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t n =
+          send(in, sending.data(), sending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
         sending.erase(0, static_cast<std::size_t>(n));
       } else if (n < 0 && errno == EINTR) {

@@ -64,8 +64,9 @@ TEST(SubprocessTest, WrittenInputNeverWaitsForTheChild) {
     Subprocess child;
     std::string error;
     ASSERT_TRUE(child.Start("/bin/sh",
-                            {"-c", "read a; read b; printf '%s+%s' \"$a\" "
-                                   "\"$b\""},
+                            {"-c",
+                             "read a; read b; printf '%s+%s' \"$a\" "
+                             "\"$b\""},
                             &error, Subprocess::Input::kWritten))
         << error;
     EXPECT_TRUE(child.Write("first\nsec"));
@@ -92,8 +93,8 @@ TEST(SubprocessTest, WrittenInputNeverWaitsForTheChild) {
     child.Wait();
   }
   // Without kWritten the input is at its end at once.
-  const Finished empty =
-      RunToEnd("/bin/sh", {"-c", "if read a; then echo read; else echo end; fi"});
+  const Finished empty = RunToEnd(
+      "/bin/sh", {"-c", "if read a; then echo read; else echo end; fi"});
   EXPECT_EQ(empty.out, "end\n");
 }
 

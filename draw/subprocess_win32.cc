@@ -60,12 +60,12 @@ bool MakePipeEnds(bool inbound, DWORD size, HANDLE* pipe, HANDLE* event,
   const std::wstring name = L"\\\\.\\pipe\\quillfern-" +
                             std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(counter++);
-  *pipe = CreateNamedPipeW(
-      name.c_str(),
-      (inbound ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) |
-          FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-      inbound ? 0 : size, inbound ? size : 0, 0, nullptr);
+  *pipe =
+      CreateNamedPipeW(name.c_str(),
+                       (inbound ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) |
+                           FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                       1, inbound ? 0 : size, inbound ? size : 0, 0, nullptr);
   if (*pipe == INVALID_HANDLE_VALUE) return false;
   *event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!*event) return false;

@@ -4,8 +4,8 @@
 //   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT [ask]
 // With "ask", SCRIPT is the script's header, and the stand-in then asks for
 // each further file to read ("next"), named on a line of its standard
-// input, until "end". It reads SCRIPT line by line and follows only the lines the command
-// script writes at their start: "mainDir <- ...", "subDir <- ...",
+// input, until "end". It reads SCRIPT line by line and follows only the lines
+// the command script writes at their start: "mainDir <- ...", "subDir <- ...",
 // "dir.create(file.path(mainDir, subDir)...", "setwd(file.path(mainDir,
 // subDir))", "png(...)" and "dev.off()". Every png() writes a real PNG file
 // under the name png() would give it, relative to the folder set last, and
