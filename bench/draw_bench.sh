@@ -7,8 +7,9 @@
 #       each;
 #   (b) a second run on that unchanged folder;
 #   (c) a run on an unchanged folder of about 10,000 pictures (drawn once
-#       first), with --rscript naming no program, so that it fails should
-#       it need R at all;
+#       first), with --rscript naming a program that only tells where R's
+#       packages are (what tells whether a picture is current) and fails
+#       anything else, so that the run fails should it need to draw;
 #   (d) the default (no --jobs) against --jobs 1, in pairs, RUNS pairs
 #       each, on folders of about 10 and 100 pictures and on (a)'s;
 #   (e) the time left that a --verbose run of (a)'s folder tells once 10%
@@ -114,15 +115,22 @@ echo "(b) unchanged folder of $pictures pictures: ${same_s} s (cpu ${same_cpu} s
 "$cli" --draw --recursive --jobs "$n" --output "$work/big.R" "$work/big" \
   >"$work/out" 2>&1
 big=$(sed -n 's/^[0-9]* of \([0-9]*\) pictures\{0,1\} drawn.*/\1/p' "$work/out")
+cat >"$work/no-drawing-rscript" <<EOF
+#!/bin/sh
+[ "\$1" = -e ] && exec '$rscript' "\$@"
+echo "no R for drawing in (c)" >&2
+exit 1
+EOF
+chmod +x "$work/no-drawing-rscript"
 : >"$work/big-same"
 for run in $(seq "$runs"); do
-  timed "$cli" --draw --recursive --rscript /nonexistent/Rscript \
+  timed "$cli" --draw --recursive --rscript "$work/no-drawing-rscript" \
     --output "$work/big.R" "$work/big" >>"$work/big-same"
 done
 big_s=$(cut -d' ' -f1 <"$work/big-same" | median)
 big_kb=$(cut -d' ' -f2 <"$work/big-same" | sort -n | tail -1)
 big_cpu=$(cut -d' ' -f3 <"$work/big-same" | median)
-echo "(c) unchanged folder of $big pictures ($big_files case files), no R: ${big_s} s (cpu ${big_cpu} s; goal <= 1 s), peak ${big_kb} KB"
+echo "(c) unchanged folder of $big pictures ($big_files case files), not drawing: ${big_s} s (cpu ${big_cpu} s; goal <= 1 s), peak ${big_kb} KB"
 grep 'pictures drawn' "$work/out" || true
 
 # (d) Paired: each default run right after a --jobs 1 run of the same
