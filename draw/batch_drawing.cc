@@ -43,9 +43,11 @@ constexpr auto kTimeBeforeEstimate = std::chrono::seconds(2);
 // this many are done.
 constexpr int kPicturesBeforePace = 2;
 // Another process is started only when the work left is worth this many
-// times its start-up: starting R costs the machine as much again as it
-// costs the wait, and measurements early in a run are rough.
-constexpr double kStartMargin = 2.0;
+// times its start-up: while it starts, R competes for the processor with
+// the processes already drawing (on a busy machine, for cores that are not
+// free), and the pace measured early in a run is rough. Paired runs on a
+// loaded 2-core machine lost with 2 at about 100 pictures.
+constexpr double kStartMargin = 4.0;
 
 // A converted case that draws pictures.
 struct CaseWork {

@@ -944,12 +944,12 @@ TEST(AnotherProcessPaysTest, OnlyWhenTheWorkLeftClearlyOutweighsAStart) {
       {"another still starting", {2, 1, 4, 1000, 1.0, 2.0}, false},
       {"a large folder", {1, 0, 4, 1000, 0.1, 5.0}, true},
       {"a small folder", {1, 0, 4, 40, 0.1, 5.0}, false},
-      // 10 s of work left against 5 s to start: not clearly worth it.
-      {"about even", {1, 0, 4, 100, 0.1, 5.0}, false},
-      {"just clearly", {1, 0, 4, 101, 0.1, 5.0}, true},
+      // 20 s of work left against 5 s to start: not clearly worth it.
+      {"not clearly", {1, 0, 4, 200, 0.1, 5.0}, false},
+      {"just clearly", {1, 0, 4, 201, 0.1, 5.0}, true},
       // Shared by two already, the same work pays for no third.
-      {"a third", {2, 0, 4, 150, 0.1, 5.0}, false},
-      {"a third, for more", {2, 0, 4, 250, 0.1, 5.0}, true},
+      {"a third", {2, 0, 4, 300, 0.1, 5.0}, false},
+      {"a third, for more", {2, 0, 4, 500, 0.1, 5.0}, true},
       {"no case left to take", {1, 0, 4, 0, 0.1, 5.0}, false},
   };
   for (const auto& c : cases)
