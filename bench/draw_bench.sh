@@ -2,12 +2,18 @@
 # Times drawing in real R with the tests' stand-in Kestrova package
 # (tests/r/Kestrova, installed into a library of the benchmark's own):
 #   (a) a folder of generated typical cases (about 1,000 pictures) drawn
-#       by quillfern-cli --draw --redraw on 1 and on N R processes, and the
-#       same script sourced plainly in Rscript, in turn, RUNS times each;
+#       by quillfern-cli --draw --redraw on 1 and on up to N R processes,
+#       and the same script sourced plainly in Rscript, in turn, RUNS times
+#       each;
 #   (b) a second run on that unchanged folder;
 #   (c) a run on an unchanged folder of about 10,000 pictures (drawn once
-#       first), with --rscript naming no program, so that it fails should
-#       it need R at all;
+#       first), with --rscript naming a program that only tells where R's
+#       packages are (what tells whether a picture is current) and fails
+#       anything else, so that the run fails should it need to draw;
+#   (d) the default (no --jobs) against --jobs 1, in pairs, RUNS pairs
+#       each, on folders of about 10 and 100 pictures and on (a)'s;
+#   (e) the time left that a --verbose run of (a)'s folder tells once 10%
+#       of its pictures have started, against the time it then took;
 # with pictures per second, the ratios the goals speak of, and the peak
 # memory (GNU time's largest process: quillfern-cli or one R process).
 #
@@ -94,7 +100,7 @@ for what in one many plain same; do
   eval "${what}_cpu=\$(cut -d' ' -f3 <\"\$work/$what\" | median)"
 done
 echo "  1 process:        ${one_s} s (cpu ${one_cpu} s), $(ratio "$pictures" "$one_s") pictures/s, peak ${one_kb} KB"
-echo "  $n processes:      ${many_s} s (cpu ${many_cpu} s), $(ratio "$pictures" "$many_s") pictures/s, peak ${many_kb} KB per process"
+echo "  up to $n processes: ${many_s} s (cpu ${many_cpu} s), $(ratio "$pictures" "$many_s") pictures/s, peak ${many_kb} KB per process"
 echo "  plain Rscript:    ${plain_s} s (cpu ${plain_cpu} s), peak ${plain_kb} KB"
 echo "  speed-up with $n: $(ratio "$one_s" "$many_s")x (goal >= $(awk -v n="$n" 'BEGIN { print 0.9 * n }')x)"
 echo "  1 process against plain sourcing: $(ratio "$one_s" "$plain_s")x wall, $(ratio "$one_cpu" "$plain_cpu")x cpu (goal <= 1.1x)"
@@ -109,13 +115,72 @@ echo "(b) unchanged folder of $pictures pictures: ${same_s} s (cpu ${same_cpu} s
 "$cli" --draw --recursive --jobs "$n" --output "$work/big.R" "$work/big" \
   >"$work/out" 2>&1
 big=$(sed -n 's/^[0-9]* of \([0-9]*\) pictures\{0,1\} drawn.*/\1/p' "$work/out")
+cat >"$work/no-drawing-rscript" <<EOF
+#!/bin/sh
+[ "\$1" = -e ] && exec '$rscript' "\$@"
+echo "no R for drawing in (c)" >&2
+exit 1
+EOF
+chmod +x "$work/no-drawing-rscript"
 : >"$work/big-same"
 for run in $(seq "$runs"); do
-  timed "$cli" --draw --recursive --rscript /nonexistent/Rscript \
+  timed "$cli" --draw --recursive --rscript "$work/no-drawing-rscript" \
     --output "$work/big.R" "$work/big" >>"$work/big-same"
 done
 big_s=$(cut -d' ' -f1 <"$work/big-same" | median)
 big_kb=$(cut -d' ' -f2 <"$work/big-same" | sort -n | tail -1)
 big_cpu=$(cut -d' ' -f3 <"$work/big-same" | median)
-echo "(c) unchanged folder of $big pictures ($big_files case files), no R: ${big_s} s (cpu ${big_cpu} s; goal <= 1 s), peak ${big_kb} KB"
+echo "(c) unchanged folder of $big pictures ($big_files case files), not drawing: ${big_s} s (cpu ${big_cpu} s; goal <= 1 s), peak ${big_kb} KB"
 grep 'pictures drawn' "$work/out" || true
+
+# (d) Paired: each default run right after a --jobs 1 run of the same
+# folder, so that both see about the same load.
+echo "(d) the default against --jobs 1, $runs pairs each (goal: >= 0.95x)"
+for size in small:3 medium:26 large:; do
+  name=${size%%:*}
+  count=${size#*:}
+  folder="$work/cases"
+  if [ -n "$count" ]; then
+    folder="$work/$name"
+    "$gen" tree --files "$count" --per-folder 50 --output "$folder" >/dev/null
+  fi
+  : >"$work/pair-one" && : >"$work/pair-default"
+  for run in $(seq "$runs"); do
+    timed "$cli" --draw --redraw --recursive --jobs 1 \
+      --output "$work/pair.R" "$folder" >>"$work/pair-one"
+    timed "$cli" --draw --redraw --recursive \
+      --output "$work/pair.R" "$folder" >>"$work/pair-default"
+  done
+  drawn=$(sed -n 's/^[0-9]* of \([0-9]*\) pictures\{0,1\} drawn.*/\1/p' "$work/out")
+  pair_one=$(cut -d' ' -f1 <"$work/pair-one" | median)
+  pair_default=$(cut -d' ' -f1 <"$work/pair-default" | median)
+  echo "  $drawn pictures: --jobs 1 ${pair_one} s, default ${pair_default} s: $(ratio "$pair_one" "$pair_default")x"
+done
+
+# (e) Each --verbose line is stamped as it comes; the first that tells the
+# time left at 10% of the pictures or more is set against the end.
+"$cli" --draw --redraw --recursive --verbose --output "$script" \
+  "$work/cases" 2>&1 |
+  while IFS= read -r line; do
+    printf '%s %s\n' "$(date +%s.%N)" "$line"
+  done >"$work/told"
+end=$(tail -1 "$work/told" | cut -d' ' -f1)
+awk -v end="$end" -v total="$pictures" '
+  $2 == "drawing" && $4 == "about" && !seen {
+    split($3, count, "/"); started = count[1] + 0
+    if (started * 10 < total) next
+    seen = 1
+    told = $5 + 0; unit = $6
+    if (unit == "min") told *= 60
+    printf "(e) at %d of %d pictures started, told \"about %s %s left\"; it took %.1f s\n",
+      started, total, $5, unit, end - $1
+  }
+  $2 == "drawing" && $4 == "a" && !seen {
+    split($3, count, "/"); started = count[1] + 0
+    if (started * 10 < total) next
+    seen = 1
+    printf "(e) at %d of %d pictures started, told \"a few seconds left\" (under 10 s); it took %.1f s\n",
+      started, total, end - $1
+  }
+  END { if (!seen) print "(e) no time left was told by 10% of the pictures" }
+' "$work/told"

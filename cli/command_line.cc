@@ -466,9 +466,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                "current (by default only pictures whose case, keep-going "
                "lines, size or Kestrova package changed are drawn)");
   app.add_option("-j,--jobs", arguments.jobs,
-                 "Read case files on N threads and, with --draw, draw on N "
-                 "R processes (default: one per processor core); the script "
-                 "and the pictures are the same whatever N")
+                 "Read case files on N threads and, with --draw, draw on up "
+                 "to N R processes (default: one per processor core); the "
+                 "script and the pictures are the same whatever N")
       ->option_text("N")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--case-encoding", arguments.caseEncoding,

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -34,10 +35,19 @@ using Clock = std::chrono::steady_clock;
 // How long the calling thread waits for progress at a time: the longest a
 // cancel waits to be passed on.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-// The time left is estimated once this many pictures are done and this
-// long has passed since the first started.
+// The time left is estimated once this many pictures are done and the
+// processes have spent this long drawing.
 constexpr int kPicturesBeforeEstimate = 3;
 constexpr auto kTimeBeforeEstimate = std::chrono::seconds(2);
+// The time a picture takes is trusted for starting another process once
+// this many are done.
+constexpr int kPicturesBeforePace = 2;
+// Another process is started only when the work left is worth this many
+// times its start-up: while it starts, R competes for the processor with
+// the processes already drawing (on a busy machine, for cores that are not
+// free), and the pace measured early in a run is rough. Paired runs on a
+// loaded 2-core machine lost with 2 at about 100 pictures.
+constexpr double kStartMargin = 4.0;
 
 // A converted case that draws pictures.
 struct CaseWork {
@@ -47,21 +57,54 @@ struct CaseWork {
   std::vector<std::string> fingerprints;  // empty when none can be made
   std::vector<std::string> notes;         // of current pictures, as stamped
   bool current = false;
-  std::size_t part = 0;       // the process that draws it
+  std::string file;           // its section's file in the run's folder
+  bool handedOut = false;     // a process took it
+  std::size_t part = 0;       // the process that took it
   std::size_t partFirst = 0;  // its first picture's place in that process
 };
 
-// The cases one R process draws, in script order.
+// One R process and the cases it took, in the order it took them (script
+// order). Its lists are its own thread's while it runs.
 struct Part {
   std::vector<CaseWork*> cases;
   std::vector<int> pictureIndex;  // the script place of its n-th picture
   std::vector<std::string> paths;  // where its n-th picture is written
-  std::string scriptPath;
   DrawResult result;
   // How its R ended.
   bool reachedEnd = false;
   int errors = 0;
   std::string firstError;
+};
+
+// The cases still to draw, handed out one at a time, in script order, to
+// whichever process asks first. Once stopped, it hands out nothing more.
+class CaseQueue {
+ public:
+  CaseQueue(std::vector<CaseWork*> cases, const std::atomic<bool>& stop)
+      : cases_(std::move(cases)), stop_(stop) {
+    for (const CaseWork* w : cases_)
+      picturesLeft_ += static_cast<int>(w->paths.size());
+  }
+  // The next case, or null when none is left or the run stops.
+  CaseWork* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_ || next_ >= cases_.size()) return nullptr;
+    CaseWork* w = cases_[next_++];
+    picturesLeft_ -= static_cast<int>(w->paths.size());
+    return w;
+  }
+  // The pictures of the cases not yet handed out.
+  int PicturesLeft() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return picturesLeft_;
+  }
+
+ private:
+  std::mutex mutex_;
+  const std::vector<CaseWork*> cases_;
+  const std::atomic<bool>& stop_;
+  std::size_t next_ = 0;
+  int picturesLeft_ = 0;
 };
 
 // Reads [begin, end) of "in" in pieces, handing each to "take"; false when
@@ -83,8 +126,9 @@ bool ReadRange(std::ifstream& in, std::size_t begin, std::size_t end,
   return true;
 }
 
-// The folder of the processes' scripts, new in the system's temporary
-// folder and removed with them.
+// The folder of the files the processes run: the script's header, each
+// case's section and the script's closing lines, new in the system's
+// temporary folder and removed with them.
 class PartFolder {
  public:
   PartFolder() = default;
@@ -97,9 +141,14 @@ class PartFolder {
     path_ = folder_.path();
     return true;
   }
-  fs::path File(std::size_t n) const {
-    return path_ / ("part-" + std::to_string(n + 1) + ".R");
+  // The names are of the form the driver accepts: letters, digits, "-"
+  // and "_", then ".R".
+  static std::string CaseFile(std::size_t n) {
+    return "case-" + std::to_string(n + 1) + ".R";
   }
+  static constexpr const char* kHeader = "header.R";
+  static constexpr const char* kTail = "tail.R";
+  fs::path File(const std::string& name) const { return path_ / name; }
 
  private:
   TemporaryRunFolder folder_;
@@ -153,58 +202,36 @@ bool ReadFraming(std::ifstream& script, const BatchResult& batch,
                    [framing](std::string_view p) { framing->append(p); });
 }
 
-bool WritePartScript(std::ifstream& script, const BatchResult& batch,
-                     const Part& part, const fs::path& file) {
+// Copies [begin, end) of the script to "file"; false when it cannot.
+bool WriteRange(std::ifstream& script, std::size_t begin, std::size_t end,
+                const fs::path& file) {
   std::ofstream out(file, std::ios::binary);
-  const auto copy = [&out](std::string_view piece) {
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  };
-  if (!ReadRange(script, 0, batch.headerEnd, copy)) return false;
-  for (const CaseWork* work : part.cases) {
-    if (!ReadRange(script, work->outcome->sectionBegin,
-                   work->outcome->sectionEnd, copy))
+  if (!ReadRange(script, begin, end, [&out](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      }))
+    return false;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Writes the files the processes run: the header, every section to draw
+// and the closing lines.
+bool WriteRunFiles(std::ifstream& script, const BatchResult& batch,
+                   std::vector<CaseWork*>& toDraw, const PartFolder& folder) {
+  if (!WriteRange(script, 0, batch.headerEnd, folder.File(PartFolder::kHeader)))
+    return false;
+  for (std::size_t n = 0; n < toDraw.size(); ++n) {
+    CaseWork& w = *toDraw[n];
+    w.file = PartFolder::CaseFile(n);
+    if (!WriteRange(script, w.outcome->sectionBegin, w.outcome->sectionEnd,
+                    folder.File(w.file)))
       return false;
   }
   script.clear();
   script.seekg(0, std::ios::end);
   const auto size = static_cast<std::size_t>(script.tellg());
-  if (!ReadRange(script, batch.tailBegin, size, copy)) return false;
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// Shares the cases out in script order, each process about the same number
-// of pictures.
-std::vector<Part> ShareOut(std::vector<CaseWork>& work, unsigned jobs) {
-  std::size_t total = 0;
-  std::size_t cases = 0;
-  for (const CaseWork& w : work) {
-    if (w.current) continue;
-    total += w.outcome->pictures.size();
-    ++cases;
-  }
-  const std::size_t count = std::min<std::size_t>(jobs, cases);
-  std::vector<Part> parts(count);
-  std::size_t before = 0;
-  for (CaseWork& w : work) {
-    if (w.current) continue;
-    w.part = std::min(count - 1, before * count / total);
-    Part& part = parts[w.part];
-    w.partFirst = part.pictureIndex.size();
-    part.cases.push_back(&w);
-    for (std::size_t i = 0; i < w.outcome->pictures.size(); ++i) {
-      part.pictureIndex.push_back(static_cast<int>(w.firstPicture + i));
-      part.paths.push_back(w.paths[i]);
-    }
-    before += w.outcome->pictures.size();
-  }
-  parts.erase(std::remove_if(parts.begin(), parts.end(),
-                             [](const Part& p) { return p.cases.empty(); }),
-              parts.end());
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    for (CaseWork* w : parts[p].cases) w->part = p;
-  }
-  return parts;
+  return WriteRange(script, batch.tailBegin, size,
+                    folder.File(PartFolder::kTail));
 }
 
 // What a stamp keeps of a picture's outcome beyond its being drawn: a
@@ -305,8 +332,40 @@ bool ApplyNote(std::string_view note, PictureOutcome* picture) {
 // that drew it and the case file's name and bytes.
 class PartPictures final : public ScriptPictures {
  public:
-  PartPictures(Part& part, const std::string& folder)
-      : part_(part), folder_(folder) {}
+  // "asked" is called the first time R asks for a case: it is ready.
+  PartPictures(Part& part, std::size_t number, CaseQueue& queue,
+               const std::string& folder, std::function<void()> asked)
+      : part_(part),
+        number_(number),
+        queue_(queue),
+        folder_(folder),
+        asked_(std::move(asked)) {}
+
+  bool HandsOutSections() const override { return true; }
+
+  std::string NextSection(int* pictures) override {
+    *pictures = 0;
+    if (asked_) {
+      asked_();
+      asked_ = nullptr;
+    }
+    if (toldTail_) return {};
+    CaseWork* w = queue_.Take();
+    if (!w) {
+      toldTail_ = true;
+      return PartFolder::kTail;
+    }
+    w->handedOut = true;
+    w->part = number_;
+    w->partFirst = part_.paths.size();
+    part_.cases.push_back(w);
+    for (std::size_t i = 0; i < w->paths.size(); ++i) {
+      part_.pictureIndex.push_back(static_cast<int>(w->firstPicture + i));
+      part_.paths.push_back(w->paths[i]);
+    }
+    *pictures = static_cast<int>(w->paths.size());
+    return w->file;
+  }
 
   std::string PicturePath(std::size_t n) const override {
     return n < part_.paths.size() ? part_.paths[n] : std::string();
@@ -349,118 +408,193 @@ class PartPictures final : public ScriptPictures {
 
  private:
   Part& part_;
+  const std::size_t number_;
+  CaseQueue& queue_;
   const std::string& folder_;
+  std::function<void()> asked_;
+  bool toldTail_ = false;
 };
 
-// Merges the progress of the processes into one count, on the calling
-// thread.
-class ProgressMerger {
- public:
-  ProgressMerger(const std::vector<Part>& parts, int toDraw,
-                 const DrawProgressCallback& onProgress)
-      : parts_(parts),
-        toDraw_(toDraw),
-        onProgress_(onProgress),
-        lastDone_(parts.size(), 0),
-        started_(parts.size(), 0) {}
-
-  void operator()(std::size_t part, const DrawProgress& progress) {
-    // Each process tells a picture's start, then its end with one more
-    // done.
-    const std::vector<int>& indices = parts_[part].pictureIndex;
-    int index = -1;
-    if (progress.done != lastDone_[part]) {
-      lastDone_[part] = progress.done;
-      ++done_;
-      const std::size_t n = started_[part];
-      if (n > 0 && n <= indices.size()) index = indices[n - 1];
-    } else {
-      if (started_[part] < indices.size()) index = indices[started_[part]];
-      ++started_[part];
-      ++startedTotal_;
-      if (startedTotal_ == 1) firstStart_ = Clock::now();
-    }
-    if (!onProgress_) return;
-    DrawProgress merged;
-    merged.done = done_;
-    merged.expected = std::max(toDraw_, startedTotal_);
-    merged.current = progress.current;
-    merged.index = index;
-    merged.secondsLeft = SecondsLeft(merged.expected);
-    onProgress_(merged);
-  }
-
- private:
-  int SecondsLeft(int expected) const {
-    return EstimateSecondsLeft(
-        std::chrono::duration<double>(Clock::now() - firstStart_).count(),
-        done_, expected);
-  }
-
-  const std::vector<Part>& parts_;
-  const int toDraw_;
-  const DrawProgressCallback& onProgress_;
-  std::vector<int> lastDone_;
-  std::vector<std::size_t> started_;
-  int done_ = 0;
-  int startedTotal_ = 0;
-  Clock::time_point firstStart_;
+// What happened in one process, told to the calling thread.
+enum class Happening {
+  kReady,  // R asked for its first case: it has started
+  kStart,  // a picture started
+  kDone,   // a picture ended
+  kEnded,  // the process ended
 };
 
-// Runs every part on a thread of its own and passes their progress on, in
-// the order it came, on the calling thread.
-void DrawParts(std::vector<Part>& parts, const DrawOptions& options, int toDraw,
-               const std::string& folder,
+struct Event {
+  std::size_t part;
+  Happening what;
+  DrawProgress progress;  // of kStart and kDone, with the script place
+  Clock::time_point at;
+};
+
+// What the calling thread measures of one process.
+struct ProcessTimes {
+  Clock::time_point launched;
+  bool ready = false;
+  bool drawing = false;  // a picture started
+  bool ended = false;
+  Clock::time_point firstStart;
+  Clock::time_point lastDone;
+};
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// The processes' time spent drawing, from each one's first picture on:
+// R's start-up is no part of it.
+double DrawingSeconds(const std::vector<ProcessTimes>& times,
+                      Clock::time_point now) {
+  double seconds = 0;
+  for (const ProcessTimes& t : times) {
+    if (!t.drawing) continue;
+    const Clock::time_point until = t.ended ? t.lastDone : now;
+    if (until > t.firstStart) seconds += Seconds(until - t.firstStart);
+  }
+  return seconds;
+}
+
+// Runs one R process at once, and another, up to "jobs", whenever the
+// cases not yet taken are worth more than starting it; each takes the next
+// case when done with the last. Their progress is passed on, in the order
+// it came, on the calling thread, with the time left.
+void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
+               const DrawOptions& options, unsigned jobs, int toDraw,
+               const std::string& folder, const std::string& header,
                const DrawProgressCallback& onProgress,
-               const std::atomic<bool>& cancel) {
-  struct Event {
-    std::size_t part;
-    DrawProgress progress;
-  };
+               const std::atomic<bool>& cancel, std::atomic<bool>& stop) {
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<Event> events;
-  std::size_t running = parts.size();
-  std::atomic<bool> stop{cancel.load()};
+  const auto push = [&mutex, &wake, &events](Event event) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(std::move(event));
+    wake.notify_one();
+  };
   // R's output is bounded for the whole run, not for each process.
   std::atomic<std::size_t> outputKept{0};
-  ProgressMerger merger(parts, toDraw, onProgress);
-  {
-    Workers workers(stop);
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-      workers.Start([&, p] {
-        PartPictures pictures(parts[p], folder);
-        DrawResult result = DrawScriptPictures(
-            parts[p].scriptPath, static_cast<int>(parts[p].pictureIndex.size()),
-            options, pictures, &outputKept,
-            [&, p](const DrawProgress& progress) {
-              std::lock_guard<std::mutex> lock(mutex);
-              events.push_back({p, progress});
-              wake.notify_one();
-            },
-            stop);
-        parts[p].result = std::move(result);
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        wake.notify_one();
+  std::vector<ProcessTimes> times;  // the calling thread's
+  unsigned running = 0;
+  unsigned starting = 0;
+  bool oneDied = false;  // a process ended before its script's end
+  double startSeconds = -1;
+  int done = 0;
+  int startedTotal = 0;
+  Workers workers(stop);
+  const auto launch = [&] {
+    const std::size_t p = parts.size();
+    Part* const part = &parts.emplace_back();
+    times.emplace_back().launched = Clock::now();
+    ++running;
+    ++starting;
+    workers.Start([&, p, part] {
+      // The picture counts of this process, on its own thread.
+      std::size_t started = 0;
+      int lastDone = 0;
+      PartPictures pictures(*part, p, queue, folder, [&push, p] {
+        push({p, Happening::kReady, {}, Clock::now()});
       });
+      DrawResult result = DrawScriptPictures(
+          header, 0, options, pictures, &outputKept,
+          [&, p, part](const DrawProgress& progress) {
+            // Each process tells a picture's start, then its end with one
+            // more done.
+            Event event{p, Happening::kStart, progress, Clock::now()};
+            const std::vector<int>& indices = part->pictureIndex;
+            event.progress.index = -1;
+            if (progress.done != lastDone) {
+              lastDone = progress.done;
+              event.what = Happening::kDone;
+              if (started > 0 && started <= indices.size())
+                event.progress.index = indices[started - 1];
+            } else {
+              if (started < indices.size())
+                event.progress.index = indices[started];
+              ++started;
+            }
+            push(std::move(event));
+          },
+          stop);
+      part->result = std::move(result);
+      push({p, Happening::kEnded, {}, Clock::now()});
+    });
+  };
+  const auto tell = [&](const DrawProgress& progress) {
+    if (!onProgress) return;
+    DrawProgress merged;
+    merged.done = done;
+    merged.expected = std::max(toDraw, startedTotal);
+    merged.current = progress.current;
+    merged.index = progress.index;
+    const auto drawing = std::count_if(
+        times.begin(), times.end(),
+        [](const ProcessTimes& t) { return t.drawing && !t.ended; });
+    merged.secondsLeft = EstimateSecondsLeft(
+        DrawingSeconds(times, Clock::now()), done, merged.expected,
+        static_cast<int>(std::max<std::ptrdiff_t>(drawing, 1)));
+    onProgress(merged);
+  };
+  const auto take = [&](const Event& event) {
+    ProcessTimes& t = times[event.part];
+    switch (event.what) {
+      case Happening::kReady:
+        if (!t.ready) {
+          t.ready = true;
+          --starting;
+          startSeconds = std::max(startSeconds, Seconds(event.at - t.launched));
+        }
+        return;
+      case Happening::kStart:
+        if (!t.drawing) {
+          t.drawing = true;
+          t.firstStart = event.at;
+        }
+        ++startedTotal;
+        break;
+      case Happening::kDone:
+        ++done;
+        t.lastDone = event.at;
+        break;
+      case Happening::kEnded:
+        t.ended = true;
+        if (!t.ready) --starting;
+        --running;
+        if (!parts[event.part].reachedEnd) oneDied = true;
+        return;
     }
-    std::vector<Event> taken;
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      wake.wait_for(lock, kPollInterval,
-                    [&] { return !events.empty() || running == 0; });
-      taken.swap(events);
-      const bool finished = running == 0;
-      lock.unlock();
-      for (const Event& event : taken) merger(event.part, event.progress);
-      taken.clear();
-      if (cancel) stop = true;
-      if (finished) break;
-      lock.lock();
+    tell(event.progress);
+  };
+
+  if (queue.PicturesLeft() > 0 && !stop) launch();
+  std::vector<Event> taken;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    wake.wait_for(lock, kPollInterval, [&] { return !events.empty(); });
+    taken.swap(events);
+    lock.unlock();
+    for (const Event& event : taken) take(event);
+    taken.clear();
+    if (cancel) stop = true;
+    if (running == 0) break;
+    // After a process died the run is failing: no new one is started
+    // for it.
+    if (!stop && !oneDied) {
+      DrawingPace pace;
+      pace.processes = running;
+      pace.starting = starting;
+      pace.jobs = jobs;
+      pace.picturesLeft = queue.PicturesLeft();
+      if (done >= kPicturesBeforePace)
+        pace.secondsPerPicture = DrawingSeconds(times, Clock::now()) / done;
+      pace.startSeconds = startSeconds;
+      if (AnotherProcessPays(pace)) launch();
     }
-    workers.JoinAll();
+    lock.lock();
   }
+  workers.JoinAll();
 }
 
 // Two pictures of the script at one path: the later one is drawn over the
@@ -487,7 +621,7 @@ void MarkOverwritten(const std::vector<CaseWork>& work,
 
 // One DrawResult from the parts', in the script's order.
 DrawResult Merge(const std::vector<CaseWork>& work,
-                 const std::vector<Part>& parts, int toDraw) {
+                 const std::deque<Part>& parts, int toDraw) {
   DrawResult merged;
   for (const CaseWork& w : work) {
     const std::vector<ExpectedPicture>& expected = w.outcome->pictures;
@@ -497,7 +631,7 @@ DrawResult Merge(const std::vector<CaseWork>& work,
         picture.drawn = true;
         picture.unchanged = true;
         ApplyNote(w.notes[i], &picture);
-      } else {
+      } else if (w.handedOut) {
         const std::vector<PictureOutcome>& drawn =
             parts[w.part].result.pictures;
         // else R never reached it
@@ -535,7 +669,11 @@ DrawResult Merge(const std::vector<CaseWork>& work,
                (part.result.status == DrawStatus::kRFailed &&
                 part.reachedEnd && part.result.exitCode == 0);
       });
-  if (merged.status == DrawStatus::kRFailed && allReachedEnd) {
+  // A process that says it reached its end without asking for the cases
+  // left (only a broken R would) leaves them undrawn: no success either.
+  if ((merged.status == DrawStatus::kRFailed ||
+       merged.status == DrawStatus::kDone) &&
+      allReachedEnd) {
     int errors = 0;
     std::string firstError;
     int drawn = 0;
@@ -545,9 +683,12 @@ DrawResult Merge(const std::vector<CaseWork>& work,
       for (const PictureOutcome& picture : part.result.pictures)
         drawn += picture.drawn ? 1 : 0;
     }
-    merged.message = errors > 0
-                         ? StatementErrorsMessage(errors, firstError)
-                         : PicturesNotDrawnMessage(toDraw - drawn, toDraw);
+    if (errors > 0 || drawn < toDraw) {
+      merged.status = DrawStatus::kRFailed;
+      merged.message = errors > 0
+                           ? StatementErrorsMessage(errors, firstError)
+                           : PicturesNotDrawnMessage(toDraw - drawn, toDraw);
+    }
   }
   for (const Part& part : parts) {
     merged.rOutput += part.result.rOutput;
@@ -634,21 +775,23 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   const unsigned jobs = options.jobs > 0
                             ? options.jobs
                             : std::max(1u, std::thread::hardware_concurrency());
-  std::vector<Part> parts = ShareOut(work, jobs);
-  PartFolder folder;
-  if (!parts.empty() && !folder.Make())
-    return Failed(
-        "The drawing run cannot make its folder in the temporary "
-        "folder.");
+  std::vector<CaseWork*> toDrawCases;
   int toDraw = 0;
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    const fs::path file = folder.File(p);
-    if (!WritePartScript(script, batch, parts[p], file))
+  for (CaseWork& w : work) {
+    if (w.current) continue;
+    toDrawCases.push_back(&w);
+    toDraw += static_cast<int>(w.paths.size());
+  }
+  PartFolder folder;
+  if (!toDrawCases.empty()) {
+    if (!folder.Make())
+      return Failed(
+          "The drawing run cannot make its folder in the temporary "
+          "folder.");
+    if (!WriteRunFiles(script, batch, toDrawCases, folder))
       return Failed(
           "The drawing run cannot write its scripts in the "
           "temporary folder.");
-    parts[p].scriptPath = BytesFromPath(file);
-    toDraw += static_cast<int>(parts[p].pictureIndex.size());
   }
   script.close();
 
@@ -671,8 +814,19 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   DrawProgress start;
   start.expected = toDraw;
   tell(start);
-  DrawParts(parts, options.draw, toDraw, batch.folder, tell, cancel);
-  return Merge(work, parts, toDraw);
+  std::atomic<bool> stop{cancel.load()};
+  CaseQueue queue(std::move(toDrawCases), stop);
+  std::deque<Part> parts;
+  DrawParts(queue, parts, options.draw, jobs, toDraw, batch.folder,
+            BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel,
+            stop);
+  DrawResult merged = Merge(work, parts, toDraw);
+  // Cancelled before any R started.
+  if (parts.empty() && toDraw > 0 && cancel) {
+    merged.status = DrawStatus::kCancelled;
+    merged.message = "The drawing run was cancelled.";
+  }
+  return merged;
 }
 
 }  // namespace
@@ -690,13 +844,28 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
   }
 }
 
-int EstimateSecondsLeft(double elapsedSeconds, int done, int expected) {
-  if (done < kPicturesBeforeEstimate ||
-      elapsedSeconds <
+int EstimateSecondsLeft(double drawingSeconds, int done, int expected,
+                        int processes) {
+  if (done < kPicturesBeforeEstimate || processes < 1 ||
+      drawingSeconds <
           std::chrono::duration<double>(kTimeBeforeEstimate).count())
     return -1;
   const int left = std::max(expected - done, 0);
-  return static_cast<int>(elapsedSeconds * left / done + 0.5);
+  return static_cast<int>(drawingSeconds * left / done / processes + 0.5);
+}
+
+bool AnotherProcessPays(const DrawingPace& pace) {
+  if (pace.processes >= pace.jobs) return false;
+  if (pace.processes == 0) return pace.picturesLeft > 0;
+  // One start at a time, so that each is decided on what the last cost.
+  if (pace.starting > 0 || pace.picturesLeft <= 0 ||
+      pace.secondsPerPicture < 0 || pace.startSeconds < 0)
+    return false;
+  // What the running processes still have to draw of the cases nobody has
+  // taken, each at the pace measured, against what starting one more
+  // costs before it draws.
+  return pace.picturesLeft * pace.secondsPerPicture / pace.processes >
+         kStartMargin * pace.startSeconds;
 }
 
 std::string TimeLeftText(int secondsLeft) {

@@ -1,7 +1,7 @@
 // Drawing a batch run's pictures at scale: only the cases whose pictures
-// are not current are drawn, split over several R processes that each run
-// DrawPictures on a script of whole cases; their outcomes are merged back
-// into the order of the written script.
+// are not current are drawn, handed out a whole case at a time to as many
+// R processes as pay for their start; their outcomes are merged back into
+// the order of the written script.
 #ifndef QUILLFERN_DRAW_BATCH_DRAWING_H_
 #define QUILLFERN_DRAW_BATCH_DRAWING_H_
 
@@ -29,8 +29,10 @@ struct BatchDrawOptions {
 // once R has gone past a case none of whose statements failed, each of its
 // pictures gets that fingerprint, when its file is still the one checked
 // right after R closed it. When nothing is to be drawn, no R is started.
-// The cases to draw are shared out over up to options.jobs R processes,
-// each given whole cases in script order.
+// One R process starts at once; each asks for the next whole case, in
+// script order, when done with the last, and another (up to options.jobs)
+// is started only when the cases left are worth more than its start-up,
+// both as measured in the run.
 //
 // The result is what one DrawPictures run over the script gives, in the
 // script's order, with current pictures as drawn and unchanged; a picture
@@ -47,18 +49,39 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
                              const std::atomic<bool>& cancel);
 
 // About how many seconds are left once "done" of "expected" pictures are
-// finished, "elapsedSeconds" after the first started: the time each picture
-// took so far, times the pictures still to draw; 0 when none is left. -1
-// while too little is known to tell (fewer than 3 pictures done, or less
-// than 2 seconds gone).
-int EstimateSecondsLeft(double elapsedSeconds, int done, int expected);
+// finished by "processes" R processes drawing at once, which have spent
+// "drawingSeconds" in all drawing them (each from its first picture's
+// start, so that R's start-up is left out): the time a picture took one
+// process, times the pictures still to draw, shared by the processes; 0
+// when none is left. -1 while too little is known to tell (fewer than 3
+// pictures done, or less than 2 seconds of drawing).
+int EstimateSecondsLeft(double drawingSeconds, int done, int expected,
+                        int processes = 1);
+
+// What decides whether another R process is started during a drawing run.
+struct DrawingPace {
+  unsigned processes = 0;  // R processes running, or starting
+  unsigned starting = 0;   // of them, those that have not yet drawn
+  unsigned jobs = 1;       // R processes at most
+  int picturesLeft = 0;    // of the cases no process has taken yet
+  // Seconds a picture takes one process, and seconds an R process takes
+  // to start before it can draw, as measured in the run; -1 while unknown.
+  double secondsPerPicture = -1;
+  double startSeconds = -1;
+};
+
+// Whether starting one more R process pays: the first always does, when
+// anything is to be drawn; another only within "jobs", once both times are
+// measured and no other process is starting, and when what the running
+// processes still have to draw takes clearly longer than starting one.
+bool AnotherProcessPays(const DrawingPace& pace);
 
 // "about 2 min left", "about 40 s left", "a few seconds left" for a
 // DrawProgress::secondsLeft that is not -1; empty for -1.
 std::string TimeLeftText(int secondsLeft);
 
 // The drawer the dialogs draw a batch run with: current pictures are left
-// alone and the rest is drawn on one R process per core.
+// alone and the rest is drawn on up to one R process per core.
 class BatchPictureDrawer final : public PictureDrawer {
  public:
   explicit BatchPictureDrawer(BatchDrawOptions options = {})

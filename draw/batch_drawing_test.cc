@@ -409,11 +409,15 @@ TEST_F(BatchDrawingTest, CancelEndsEveryProcess) {
   std::atomic<bool> cancel{false};
   BatchDrawOptions options;
   options.jobs = 3;
-  int reports = 0;
+  // Cancelled before R starts, and once R has drawn.
+  const DrawResult before = DrawBatchPictures(
+      batch, options, [&](const DrawProgress&) { cancel = true; }, cancel);
+  EXPECT_EQ(before.status, DrawStatus::kCancelled) << before.message;
+  cancel = false;
   const DrawResult result = DrawBatchPictures(
       batch, options,
-      [&](const DrawProgress&) {
-        if (++reports == 1) cancel = true;
+      [&](const DrawProgress& p) {
+        if (p.done > 0) cancel = true;
       },
       cancel);
   EXPECT_EQ(result.status, DrawStatus::kCancelled) << result.message;
@@ -526,6 +530,82 @@ TEST_F(BatchDrawingTest, AFailedCaseIsDrawnAgainAndNoOtherCase) {
       EXPECT_EQ(again.result.pictures[i].unchanged, earlierCase || laterCase)
           << Describe(again.result.pictures[i]);
     }
+  }
+}
+
+// The R processes of the run whose temporary folder is "temp".
+int RProcessesIn(const TestFolder& temp) {
+  int count = 0;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+    const std::string commandLine = ReadBytes(process.path() / "cmdline");
+    if (commandLine.find(temp.str()) != std::string::npos &&
+        commandLine.find("draw_driver") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
+// Every R process holds up at its third picture until the test lets it
+// go. The first draws two and holds up; as it stalls, the cases left are
+// worth another process, which takes the next cases and draws two of them
+// while the first still holds the third case. Once let go, everything is
+// drawn, the same as by one process.
+TEST_F(BatchDrawingTest, AHeldUpProcessLeavesTheCasesLeftToAnother) {
+  TestFolder go;
+  const fs::path goFile = go.path() / "go";
+  const auto draw = [](const BatchResult& batch, unsigned jobs,
+                       const std::function<void(const DrawProgress&)>& seen) {
+    BatchDrawOptions options;
+    options.jobs = jobs;
+    const std::atomic<bool> noCancel{false};
+    return DrawBatchPictures(batch, options, seen, noCancel);
+  };
+  const auto write = [](const TestFolder& cases) {
+    for (int i = 1; i <= 8; ++i)
+      cases.Write("Case " + std::to_string(i) + ".kvr", Ordinary(1));
+  };
+  Variable waitAt("KESTROVA_TEST_WAIT_AT", "3");
+  Variable waitFor("KESTROVA_TEST_WAIT_FOR", goFile.string());
+
+  TestFolder oneCases, oneOutput;
+  write(oneCases);
+  const BatchResult oneBatch = Convert(oneCases, oneOutput);
+  std::ofstream(goFile) << "go";
+  const DrawResult one = draw(oneBatch, 1, nullptr);
+  ASSERT_EQ(one.status, DrawStatus::kDone) << one.message;
+  fs::remove(goFile);
+
+  TestFolder cases, output, temp;
+  write(cases);
+  const BatchResult batch = Convert(cases, output);
+  Variable tmpdir("TMPDIR", temp.str());
+  std::vector<int> doneFirst;  // the pictures done before the go
+  int processesHeld = 0;
+  int lastDone = 0;
+  const DrawResult two = draw(batch, 2, [&](const DrawProgress& p) {
+    if (p.done == lastDone) return;
+    lastDone = p.done;
+    if (fs::exists(goFile)) return;
+    doneFirst.push_back(p.index);
+    if (p.done == 4) {
+      processesHeld = RProcessesIn(temp);
+      std::ofstream(goFile) << "go";
+    }
+  });
+  EXPECT_EQ(two.status, DrawStatus::kDone) << two.message;
+  // The third case stayed with the first process, held up, while the
+  // second drew the two after it.
+  EXPECT_EQ(doneFirst, (std::vector<int>{0, 1, 3, 4}));
+  EXPECT_EQ(processesHeld, 2);
+  EXPECT_EQ(Described(two), Described(one));
+  const std::vector<fs::path> onePictures = PicturePaths(oneBatch);
+  const std::vector<fs::path> pictures = PicturePaths(batch);
+  ASSERT_EQ(pictures.size(), 8u);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_TRUE(Stamped(pictures[i])) << pictures[i];
+    EXPECT_TRUE(WithoutStampTime(ReadBytes(pictures[i])) ==
+                WithoutStampTime(ReadBytes(onePictures[i])))
+        << pictures[i];
   }
 }
 
@@ -713,11 +793,15 @@ TEST_F(BatchDrawingTest, EveryProcessCountsInTheMessageAndTheOutputBound) {
   TestFolder cases, output, standIns;
   WriteCases(cases);
   const BatchResult batch = Convert(cases, output);
-  // Each process tells a case and a picture for every png() of its script,
-  // at paths of its own.
+  // Each process tells a case and a picture for every png() of the cases
+  // it is given, at paths of its own.
   const std::string lying =
-      "grep -E '^(mainDir <-|png\\()' \"$3\" | while read -r line; do\n"
-      "  case \"$line\" in mainDir*) tell case;; *) picture p.png;; esac\n"
+      "while [ \"$section\" != end ]; do\n"
+      "  grep -E '^(mainDir <-|png\\()' \"$dir/$section\" |\n"
+      "  while read -r line; do\n"
+      "    case \"$line\" in mainDir*) tell case;; *) picture p.png;; esac\n"
+      "  done\n"
+      "  ask\n"
       "done\ntell end\n";
   const std::string flood =
       "head -c 3000000 /dev/zero | tr '\\0' e >&2\n" + lying;
@@ -818,6 +902,58 @@ TEST(EstimateSecondsLeftTest, WhatIsLeftNotTheWholeRun) {
     EXPECT_EQ(EstimateSecondsLeft(c.elapsed, c.done, c.expected), c.left)
         << c.elapsed << " s, " << c.done << " of " << c.expected;
   }
+}
+
+// With several processes drawing, the time is what a picture takes one of
+// them, shared by all; only time spent drawing counts, so the trust comes
+// with pictures and drawing, not with time spent starting R.
+TEST(EstimateSecondsLeftTest, PerProcessPaceSharedByTheProcesses) {
+  const struct {
+    double drawing;  // seconds all processes spent drawing
+    int done, expected, processes;
+    int left;
+  } cases[] = {
+      {10, 5, 10, 2, 5},        // two processes: half as long as one
+      {10, 5, 10, 1, 10},       // one process
+      {20, 10, 1010, 2, 1000},  // 2 s a picture each, 1000 left on two
+      {1.9, 50, 100, 2, -1},    // too little drawing yet, however many done
+      {30, 2, 100, 2, -1},      // too few pictures
+      {12, 6, 6, 3, 0},         // nothing left
+      {10, 5, 10, 0, -1},       // nobody drawing
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EstimateSecondsLeft(c.drawing, c.done, c.expected, c.processes),
+              c.left)
+        << c.drawing << " s, " << c.done << " of " << c.expected << " on "
+        << c.processes;
+  }
+}
+
+TEST(AnotherProcessPaysTest, OnlyWhenTheWorkLeftClearlyOutweighsAStart) {
+  const struct {
+    const char* what;
+    DrawingPace pace;
+    bool pays;
+  } cases[] = {
+      {"the first process, at once", {0, 0, 4, 10, -1, -1}, true},
+      {"nothing to draw", {0, 0, 4, 0, -1, -1}, false},
+      {"--jobs 1", {1, 0, 1, 1000, 1.0, 2.0}, false},
+      {"the bound reached", {3, 0, 3, 1000, 1.0, 2.0}, false},
+      {"pace not yet measured", {1, 0, 4, 1000, -1, 2.0}, false},
+      {"start-up not yet measured", {1, 0, 4, 1000, 1.0, -1}, false},
+      {"another still starting", {2, 1, 4, 1000, 1.0, 2.0}, false},
+      {"a large folder", {1, 0, 4, 1000, 0.1, 5.0}, true},
+      {"a small folder", {1, 0, 4, 40, 0.1, 5.0}, false},
+      // 20 s of work left against 5 s to start: not clearly worth it.
+      {"not clearly", {1, 0, 4, 200, 0.1, 5.0}, false},
+      {"just clearly", {1, 0, 4, 201, 0.1, 5.0}, true},
+      // Shared by two already, the same work pays for no third.
+      {"a third", {2, 0, 4, 300, 0.1, 5.0}, false},
+      {"a third, for more", {2, 0, 4, 500, 0.1, 5.0}, true},
+      {"no case left to take", {1, 0, 4, 0, 0.1, 5.0}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AnotherProcessPays(c.pace), c.pays) << c.what;
 }
 
 TEST(TimeLeftTextTest, RoundsToWhatMatters) {

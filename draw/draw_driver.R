@@ -1,6 +1,12 @@
 # Runs a command script for a drawing run:
 #
-#   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT
+#   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT [ask]
+#
+# With "ask", SCRIPT is only the script's header: once it has run, the
+# driver asks for the rest a section at a time ("next"), and each line of
+# its standard input names the file, in SCRIPT's folder, to run next, until
+# a line "end" (or the input's end). A process that draws faster so takes
+# more of the cases.
 #
 # The script's statements are evaluated one by one in the global
 # environment, as source() would, after the keep-going definitions, so that
@@ -34,12 +40,14 @@
 #   done 1|0                 dev.off() closed the picture; 1 if it is a
 #                            regular file (a hint: the calling program
 #                            checks the file at the path the script names)
+#   next                     ready for the next section (with "ask")
 #   end                      the script's last statement has run
 # Everything else R writes goes to the standard error.
 local({
   arguments <- commandArgs(trailingOnly = TRUE)
   keepGoingFile <- arguments[1]
   script <- arguments[2]
+  asks <- identical(arguments[3], "ask")
 
   Hex <- function(text) {
     text <- if (length(text) == 0) "" else as.character(text)[1]
@@ -288,9 +296,39 @@ local({
     }
     NULL
   }
+  # The statements to run: the script's, then, with "ask", each section's
+  # as it comes. A section that does not parse ends R, as a script that
+  # does not parse does.
+  input <- if (asks) file("stdin", open = "r") else NULL
+  queue <- statements
+  at <- 0L
+  statement <- NULL
+  Pull <- function() {
+    while (at >= length(queue)) {
+      if (!asks) return(FALSE)
+      Tell("next")
+      name <- readLines(input, n = 1L, warn = FALSE)
+      if (length(name) != 1 || !grepl("^[A-Za-z0-9_-]+[.]R$", name)) {
+        return(FALSE)
+      }
+      queue <<- tryCatch(parse(file = file.path(dirname(script), name),
+                               keep.source = FALSE),
+                         error = function(e) e)
+      if (inherits(queue, "error")) {
+        message("Error: ", conditionMessage(queue))
+        Tell("error", Hex(conditionMessage(queue)))
+        sink()
+        quit(save = "no", status = 4)
+      }
+      at <<- 0L
+    }
+    at <<- at + 1L
+    statement <<- queue[[at]]
+    TRUE
+  }
   picture <- NULL
   skipping <- FALSE
-  for (statement in statements) {
+  while (Pull()) {
     if (skipping) {
       if (IsCallTo(statement, "dev.off")) {
         Tell("done", 0)

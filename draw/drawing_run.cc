@@ -221,8 +221,13 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
 
   if (cancel)
     return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
+  const bool asks = pictures && pictures->HandsOutSections();
+  std::vector<std::string> arguments = {driver, keepGoing, script};
+  if (asks) arguments.push_back("ask");
   Subprocess r;
-  if (!r.Start(rscript, {driver, keepGoing, script}, &error)) {
+  if (!r.Start(
+          rscript, arguments, &error,
+          asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {
     return Failed(DrawStatus::kRFailed,
                   "R could not be started (\"" + rscript + "\"): " + error);
   }
@@ -231,6 +236,24 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   RunPictures checker(runStart, pictures, result);
   DriverOutput watcher(expectedPictures, onProgress, checker, result,
                        outputKept);
+  // Each ask is answered once with a section, or with "end" once none is
+  // left, after which R is given nothing more.
+  int handedOut = 0;
+  bool toldEnd = false;
+  if (asks) {
+    watcher.OnAsk([&] {
+      if (toldEnd) return;
+      int more = 0;
+      const std::string next =
+          cancel ? std::string() : pictures->NextSection(&more);
+      toldEnd = next.empty();
+      if (!toldEnd) {
+        watcher.Expect(more);
+        handedOut += std::max(more, 0);
+      }
+      r.Write((toldEnd ? std::string("end") : next) + "\n");
+    });
+  }
   std::string out;
   std::string err;
   const auto take = [&] {
@@ -264,6 +287,7 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   }
   take();
   watcher.Finish();
+  if (asks) expectedPictures += handedOut;
   if (pictures)
     pictures->RunEnded(watcher.reachedEnd(), watcher.errors(),
                        watcher.firstError());

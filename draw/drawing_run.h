@@ -138,6 +138,20 @@ class ScriptPictures {
                         const std::string& firstError) {
     (void)reachedEnd, (void)errors, (void)firstError;
   }
+
+  // Whether the script given to the run is only its header, and R asks for
+  // the rest a section at a time through NextSection(), so that a process
+  // that is ahead takes more.
+  virtual bool HandsOutSections() const { return false; }
+  // The name of the file, in the header's folder, that R runs next: a
+  // case's section, or at last the script's closing lines; empty when
+  // nothing is left (or R is to stop taking any). "*pictures" is how many
+  // pictures it draws, which follow those handed out before. Called on the
+  // thread that draws, each time R asks.
+  virtual std::string NextSection(int* pictures) {
+    *pictures = 0;
+    return {};
+  }
 };
 
 // DrawPictures for a script whose pictures "pictures" knows: a picture

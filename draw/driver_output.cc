@@ -212,6 +212,8 @@ void DriverOutput::Event(std::string_view line) {
     Versions(FromHex(field(1)), FromHex(field(2)));
   } else if (event == "package-missing" && started == 0) {
     packageMissing_ = true;
+  } else if (event == "next" && ask_ && !reachedEnd_) {
+    ask_();
   } else if (event == "end" && !reachedEnd_) {
     if (open_) Close(false);
     EndCase();
@@ -267,6 +269,11 @@ void DriverOutput::Close(bool drawnByR) {
   open_ = false;
   ++done_;
   Progress();
+}
+
+void DriverOutput::Expect(int more) {
+  if (more > 0 && expected_ <= std::numeric_limits<int>::max() - more)
+    expected_ += more;
 }
 
 void DriverOutput::Progress() {

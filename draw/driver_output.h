@@ -76,6 +76,12 @@ class DriverOutput {
   // read.
   void Finish();
 
+  // For a run whose cases R asks for one at a time: "ask" is called on
+  // each "next" event, and each case handed out makes "more" pictures
+  // expected. The asks come from R's output, as untrusted as the rest.
+  void OnAsk(std::function<void()> ask) { ask_ = std::move(ask); }
+  void Expect(int more);
+
   bool packageMissing() const { return packageMissing_; }
   bool reachedEnd() const { return reachedEnd_; }
   int errors() const { return errors_; }
@@ -113,8 +119,9 @@ class DriverOutput {
   // Whether "bytes" more of account fit; marks the open picture cut if not.
   bool AccountRoom(std::size_t bytes);
 
-  const int expected_;
+  int expected_;
   const DrawProgressCallback& onProgress_;
+  std::function<void()> ask_;
   WrittenChecker ownChecker_;
   PictureChecker& checker_;
   DrawResult& result_;

@@ -61,6 +61,46 @@ TEST(DriverOutputTest, LinesAreTheSameHoweverTheBytesCome) {
 
 // A line longer than a line may be is kept only in part, as R's output,
 // and is never read as an event, however it ends.
+// Each "next" asks once, until the end; a picture counts only within
+// what was handed out; without a taker, "next" is R's own text.
+TEST(DriverOutputTest, AsksAreAnsweredAndBoundWhatCounts) {
+  const std::string start =
+      "@quillfern start " + Hex("a.png") + " " + Hex("/written/a.png") + "\n";
+  const std::string bytes = start + "@quillfern next\n" + start +
+                            "@quillfern done 1\n" + start +
+                            "@quillfern next\n@quillfern end\n"
+                            "@quillfern next\n";
+  for (const bool taking : {true, false}) {
+    SCOPED_TRACE(taking ? "asks taken" : "no taker");
+    DrawResult result;
+    const DrawProgressCallback none;
+    const PictureWrittenCheck written = [](const std::string&) {
+      return true;
+    };
+    DriverOutput output(0, none, written, result);
+    int asks = 0;
+    if (taking) {
+      output.OnAsk([&] {
+        ++asks;
+        output.Expect(1);
+      });
+    }
+    output.StandardOutput(bytes);
+    output.Finish();
+    // Before the first ask no picture is expected; after it, one: the
+    // third start is R's text. The ask after the end is not taken.
+    EXPECT_EQ(asks, taking ? 2 : 0);
+    EXPECT_EQ(result.pictures.size(), taking ? 1u : 0u);
+    EXPECT_EQ(output.drawn(), taking ? 1 : 0);
+    std::size_t told = 0;
+    for (std::size_t at = result.rOutput.find("@quillfern next");
+         at != std::string::npos;
+         at = result.rOutput.find("@quillfern next", at + 1))
+      ++told;
+    EXPECT_EQ(told, taking ? 1u : 3u);
+  }
+}
+
 TEST(DriverOutputTest, ALineTooLongIsCutAndNeverAnEvent) {
   const std::string start =
       "@quillfern start " + Hex("a.png") + " " + Hex("/written/a.png") + " ";

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillfern {
@@ -20,11 +21,25 @@ class Subprocess {
   Subprocess(const Subprocess&) = delete;
   Subprocess& operator=(const Subprocess&) = delete;
 
+  // What the child reads on its standard input.
+  enum class Input {
+    kEmpty,    // nothing: it is at its end at once
+    kWritten,  // what Write() sends
+  };
+
   // Starts "program" (a path, not looked up) with "arguments" as its
-  // argument list, each passed as one argument whatever it holds. Standard
-  // input is empty. False, with "*error" set, when it cannot be started.
+  // argument list, each passed as one argument whatever it holds. False,
+  // with "*error" set, when it cannot be started.
   bool Start(const std::string& program,
-             const std::vector<std::string>& arguments, std::string* error);
+             const std::vector<std::string>& arguments, std::string* error,
+             Input input = Input::kEmpty);
+
+  // Sends "bytes" to the child's standard input (started with
+  // Input::kWritten) without ever waiting for the child to read them: what
+  // does not fit yet is kept and sent by later calls of Read(). False once
+  // the child's input is gone (it ended or closed it); the bytes are then
+  // dropped.
+  bool Write(std::string_view bytes);
 
   // Waits at most "timeoutMs" milliseconds for output and appends what came
   // to "*out" and "*err". False once the process has closed both streams

@@ -85,15 +85,20 @@ bool MakePipe(int (&fds)[2]) {
 #endif
 }
 
-bool MakeSocketPair(int (&fds)[2]) {
+// Sending on the second end never waits (on Linux each send says so; the
+// first end waits only where "firstWaits", as a child's standard input
+// must).
+bool MakeSocketPair(int (&fds)[2], bool firstWaits) {
 #ifdef QUILLFERN_LINUX_KEEPER
+  (void)firstWaits;
   return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
 #else
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return false;
   for (const int fd : fds) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     // Telling the keeper must never wait on it; the keeper only polls.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (fd != fds[0] || !firstWaits)
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 #ifdef SO_NOSIGPIPE
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
@@ -103,32 +108,33 @@ bool MakeSocketPair(int (&fds)[2]) {
 #endif
 }
 
-// Sends one byte without waiting and without raising SIGPIPE when the
-// other end is gone. Where neither MSG_NOSIGNAL nor SO_NOSIGPIPE is to be
-// had, SIGPIPE is blocked in this thread for the send, and one that the
-// send raised is taken before the mask is restored ("fd" is nonblocking).
-void SendQuietly(int fd, char byte) {
+// Sends without waiting and without raising SIGPIPE when the other end is
+// gone; send()'s result and errno. Where neither MSG_NOSIGNAL nor
+// SO_NOSIGPIPE is to be had, SIGPIPE is blocked in this thread for the
+// send, and one that the send raised is taken before the mask is restored
+// (the socket's sending end is nonblocking there).
+ssize_t SendQuietly(int fd, const char* data, std::size_t size) {
 #ifdef QUILLFERN_LINUX_KEEPER
-  send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
 #elif defined(SO_NOSIGPIPE)
-  send(fd, &byte, 1, 0);
+  return send(fd, data, size, 0);
 #else
   sigset_t pipeSignal, before, pending;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
-  if (pthread_sigmask(SIG_BLOCK, &pipeSignal, &before) != 0) return;
+  if (pthread_sigmask(SIG_BLOCK, &pipeSignal, &before) != 0) return -1;
   sigpending(&pending);
   const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
-  ssize_t sent;
-  do {
-    sent = send(fd, &byte, 1, 0);
-  } while (sent < 0 && errno == EINTR);
-  if (sent < 0 && errno == EPIPE && !pendingBefore) {
+  const ssize_t sent = send(fd, data, size, 0);
+  const int sendError = errno;
+  if (sent < 0 && sendError == EPIPE && !pendingBefore) {
     sigpending(&pending);
     int taken;
     if (sigismember(&pending, SIGPIPE) == 1) sigwait(&pipeSignal, &taken);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = sendError;
+  return sent;
 #endif
 }
 
@@ -294,7 +300,7 @@ bool CloseRange(unsigned from, unsigned until) {
 // keeper must not hold another run's pipes open, as a fork of a host with
 // several runs under way would. Without close_range() it closes up to the
 // descriptor limit (at most 65536): listing /dev/fd would allocate.
-void CloseOthers(const int (&keep)[4]) {
+void CloseOthers(const int (&keep)[5]) {
   unsigned from = 3;
   for (const int fd : keep) {
     const unsigned until = static_cast<unsigned>(fd);
@@ -312,10 +318,10 @@ void CloseOthers(const int (&keep)[4]) {
   }
 }
 
-[[noreturn]] void Keep(const char* program, char* const* argv, int outWrite,
-                       int errWrite, int lifeline, int reports) {
-  int keep[4] = {outWrite, errWrite, lifeline, reports};
-  for (int i = 1; i < 4; ++i) {
+[[noreturn]] void Keep(const char* program, char* const* argv, int inRead,
+                       int outWrite, int errWrite, int lifeline, int reports) {
+  int keep[5] = {inRead, outWrite, errWrite, lifeline, reports};
+  for (int i = 1; i < 5; ++i) {
     for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
       const int swap = keep[j];
       keep[j] = keep[j - 1];
@@ -360,10 +366,10 @@ void CloseOthers(const int (&keep)[4]) {
     setpgid(0, 0);
     for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
       SetDisposition(signal, SIG_DFL);
-    const int input = open("/dev/null", O_RDONLY);
-    if (input >= 0 && input != 0) {
-      dup2(input, 0);
-      close(input);
+    if (inRead == 0) {
+      fcntl(0, F_SETFD, 0);
+    } else {
+      dup2(inRead, 0);
     }
     dup2(outWrite, 1);
     dup2(errWrite, 2);
@@ -376,6 +382,7 @@ void CloseOthers(const int (&keep)[4]) {
   }
   // The keeper holds none of the child's streams, or they would never
   // end.
+  close(inRead);
   close(outWrite);
   close(errWrite);
   close(execError[1]);
@@ -443,6 +450,26 @@ struct Subprocess::State {
   int status = -1;
   int out = -1;  // read ends of the child's standard output and error
   int err = -1;
+  int in = -1;          // the sending end of the child's standard input
+  std::string sending;  // what Write() was given and the child has not taken
+
+  // Sends what the child has room for, never waiting.
+  void Send() {
+    while (in >= 0 && !sending.empty()) {
+      const ssize_t n = SendQuietly(in, sending.data(), sending.size());
+      if (n > 0) {
+        sending.erase(0, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        // The child's input is gone.
+        CloseFd(in);
+        sending.clear();
+      }
+    }
+  }
   int lifeline = -1;  // closing it tells the keeper to end everything
   int reports = -1;   // the keeper's messages
 
@@ -512,13 +539,14 @@ Subprocess::~Subprocess() {
   }
   CloseFd(state_->out);
   CloseFd(state_->err);
+  CloseFd(state_->in);
   CloseFd(state_->lifeline);
   CloseFd(state_->reports);
 }
 
 bool Subprocess::Start(const std::string& program,
                        const std::vector<std::string>& arguments,
-                       std::string* error) {
+                       std::string* error, Input input) {
   // Close-on-exec, so that no other child of this program inherits them
   // and keeps the streams open. The lifeline is a socket, so that telling
   // the keeper never raises SIGPIPE here once the keeper is gone.
@@ -526,10 +554,18 @@ bool Subprocess::Start(const std::string& program,
   int errPipe[2] = {-1, -1};
   int reports[2] = {-1, -1};
   int lifeline[2] = {-1, -1};
-  if (!MakePipe(outPipe) || !MakePipe(errPipe) || !MakePipe(reports) ||
-      !MakeSocketPair(lifeline)) {
+  // The child's input: nothing, or a socket, so that writing to it never
+  // raises SIGPIPE here once the child is gone. The child reads it as
+  // any standard input, waiting; only this end never waits.
+  int inPipe[2] = {-1, -1};
+  const bool inMade =
+      input == Input::kWritten
+          ? MakeSocketPair(inPipe, /*firstWaits=*/true)
+          : (inPipe[0] = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;
+  if (!inMade || !MakePipe(outPipe) || !MakePipe(errPipe) ||
+      !MakePipe(reports) || !MakeSocketPair(lifeline, /*firstWaits=*/false)) {
     *error = std::strerror(errno);
-    for (int* fd : {outPipe, errPipe, reports, lifeline}) {
+    for (int* fd : {inPipe, outPipe, errPipe, reports, lifeline}) {
       CloseFd(fd[0]);
       CloseFd(fd[1]);
     }
@@ -546,13 +582,15 @@ bool Subprocess::Start(const std::string& program,
 
   const pid_t keeper = fork();
   if (keeper == 0) {
+    if (inPipe[1] >= 0) close(inPipe[1]);
     close(outPipe[0]);
     close(errPipe[0]);
     close(lifeline[1]);
     close(reports[0]);
-    Keep(program.c_str(), argv.data(), outPipe[1], errPipe[1], lifeline[0],
-         reports[1]);
+    Keep(program.c_str(), argv.data(), inPipe[0], outPipe[1], errPipe[1],
+         lifeline[0], reports[1]);
   }
+  close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
   close(lifeline[0]);
@@ -561,8 +599,10 @@ bool Subprocess::Start(const std::string& program,
   state_->err = errPipe[0];
   state_->lifeline = lifeline[1];
   state_->reports = reports[0];
+  state_->in = inPipe[1];
   if (keeper < 0) {
     *error = std::strerror(errno);
+    CloseFd(state_->in);
     CloseFd(state_->out);
     CloseFd(state_->err);
     CloseFd(state_->lifeline);
@@ -577,6 +617,7 @@ bool Subprocess::Start(const std::string& program,
                                            : "the child could not be started";
     state_->ReapKeeper();
     state_->keeper = 0;
+    CloseFd(state_->in);
     CloseFd(state_->out);
     CloseFd(state_->err);
     CloseFd(state_->lifeline);
@@ -589,12 +630,23 @@ bool Subprocess::Start(const std::string& program,
   return true;
 }
 
+bool Subprocess::Write(std::string_view bytes) {
+  if (state_->in < 0) return false;
+  state_->sending.append(bytes);
+  state_->Send();
+  return state_->in >= 0;
+}
+
 bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
-  pollfd fds[2];
+  state_->Send();
+  pollfd fds[3];
   nfds_t count = 0;
   if (state_->out >= 0) fds[count++] = {state_->out, POLLIN, 0};
   if (state_->err >= 0) fds[count++] = {state_->err, POLLIN, 0};
-  if (count == 0) {
+  const bool reading = count > 0;
+  if (reading && state_->in >= 0 && !state_->sending.empty())
+    fds[count++] = {state_->in, POLLOUT, 0};
+  if (!reading) {
     // Nothing more to read; wait for the end instead, so that a caller
     // looping on Running() does not spin.
     state_->Hear(timeoutMs);
@@ -604,7 +656,9 @@ bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
   if (ready <= 0) return true;  // timed out, or interrupted: try again
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == state_->out) {
+    if (fds[i].fd == state_->in) {
+      state_->Send();
+    } else if (fds[i].fd == state_->out) {
       Drain(state_->out, out);
     } else {
       Drain(state_->err, err);
@@ -625,7 +679,8 @@ void Subprocess::Kill() {
   // never signalled from here, as it may already be reaped and reused.
   // A byte wakes the keeper even should another process hold the socket.
   if (state_->lifeline >= 0) {
-    SendQuietly(state_->lifeline, 'k');
+    const char end = 'k';
+    SendQuietly(state_->lifeline, &end, 1);
   }
   CloseFd(state_->lifeline);
 }

@@ -67,6 +67,48 @@ TEST(SubprocessTest, ArgumentsArePassedExactly) {
   EXPECT_EQ(finished.status, 5);
 }
 
+// The child reads what is written to its input, in order; one that does
+// not read never holds the writer up, and one that is gone makes writing
+// fail, not end this program with SIGPIPE.
+TEST(SubprocessTest, WrittenInputNeverWaitsForTheChild) {
+  {
+    Subprocess child;
+    std::string error;
+    ASSERT_TRUE(child.Start("/bin/sh",
+                            {"-c",
+                             "read a; read b; printf '%s+%s' \"$a\" "
+                             "\"$b\""},
+                            &error, Subprocess::Input::kWritten))
+        << error;
+    EXPECT_TRUE(child.Write("first\nsec"));
+    EXPECT_TRUE(child.Write("ond\n"));
+    std::string out, err;
+    while (child.Read(1000, &out, &err)) {
+    }
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(out, "first+second");
+    EXPECT_FALSE(child.Write("late\n"));
+  }
+  {
+    // Far more than any pipe holds, to a child that reads nothing.
+    Subprocess child;
+    std::string error;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "exec sleep 300"}, &error,
+                            Subprocess::Input::kWritten))
+        << error;
+    const std::string block(1 << 16, 'x');
+    for (int i = 0; i < 64; ++i) EXPECT_TRUE(child.Write(block));
+    std::string out, err;
+    child.Read(0, &out, &err);
+    child.Kill();
+    child.Wait();
+  }
+  // Without kWritten the input is at its end at once.
+  const Finished empty = RunToEnd(
+      "/bin/sh", {"-c", "if read a; then echo read; else echo end; fi"});
+  EXPECT_EQ(empty.out, "end\n");
+}
+
 TEST(SubprocessTest, ProgramThatCannotStartIsReported) {
   TestFolder folder;
   Subprocess child;

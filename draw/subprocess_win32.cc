@@ -51,26 +51,87 @@ std::string LastErrorText(DWORD code = GetLastError()) {
   return message;
 }
 
-// Makes "stream" the reading end of a new pipe; "*childEnd" is the
-// inheritable writing end for the child.
-bool MakePipe(Stream& stream, HANDLE* childEnd) {
+// Makes "*pipe" our end of a new pipe, read ("inbound") or written, with
+// "*event" for its overlapped I/O; "*childEnd" is the inheritable other end
+// for the child.
+bool MakePipeEnds(bool inbound, DWORD size, HANDLE* pipe, HANDLE* event,
+                  HANDLE* childEnd) {
   static std::atomic<unsigned> counter{0};
   const std::wstring name = L"\\\\.\\pipe\\quillfern-" +
                             std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(counter++);
-  stream.pipe =
+  *pipe =
       CreateNamedPipeW(name.c_str(),
-                       PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
-                           FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       (inbound ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) |
+                           FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                       1, 0, sizeof stream.buffer, 0, nullptr);
-  if (stream.pipe == INVALID_HANDLE_VALUE) return false;
-  stream.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!stream.overlapped.hEvent) return false;
+                       1, inbound ? 0 : size, inbound ? size : 0, 0, nullptr);
+  if (*pipe == INVALID_HANDLE_VALUE) return false;
+  *event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!*event) return false;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  *childEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit,
-                          OPEN_EXISTING, 0, nullptr);
+  *childEnd = CreateFileW(name.c_str(), inbound ? GENERIC_WRITE : GENERIC_READ,
+                          0, &inherit, OPEN_EXISTING, 0, nullptr);
   return *childEnd != INVALID_HANDLE_VALUE;
+}
+
+// Makes "stream" the reading end of a new pipe; "*childEnd" is the
+// inheritable writing end for the child.
+bool MakePipe(Stream& stream, HANDLE* childEnd) {
+  return MakePipeEnds(true, sizeof stream.buffer, &stream.pipe,
+                      &stream.overlapped.hEvent, childEnd);
+}
+
+// The writing end of the child's standard input, written with overlapped
+// I/O so that a child that does not read never holds the writer up.
+struct InputPipe {
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  OVERLAPPED overlapped{};
+  bool pending = false;
+  std::string writing;  // the bytes of the write under way
+  std::string queued;   // what waits for it to finish
+};
+
+void CloseInput(InputPipe& input) {
+  if (input.pipe != INVALID_HANDLE_VALUE) {
+    if (input.pending) {
+      CancelIoEx(input.pipe, &input.overlapped);
+      DWORD ignored = 0;
+      GetOverlappedResult(input.pipe, &input.overlapped, &ignored, TRUE);
+      input.pending = false;
+    }
+    CloseHandle(input.pipe);
+    input.pipe = INVALID_HANDLE_VALUE;
+  }
+  if (input.overlapped.hEvent) CloseHandle(input.overlapped.hEvent);
+  input.overlapped.hEvent = nullptr;
+  input.writing.clear();
+  input.queued.clear();
+}
+
+// Finishes a write that is done and starts the next, never waiting.
+void Send(InputPipe& input) {
+  while (input.pipe != INVALID_HANDLE_VALUE) {
+    if (input.pending) {
+      DWORD count = 0;
+      if (!GetOverlappedResult(input.pipe, &input.overlapped, &count, FALSE)) {
+        if (GetLastError() != ERROR_IO_INCOMPLETE) CloseInput(input);
+        return;
+      }
+      input.pending = false;
+      input.writing.erase(0, count);
+    }
+    if (input.writing.empty()) input.writing.swap(input.queued);
+    if (input.writing.empty()) return;
+    if (!WriteFile(input.pipe, input.writing.data(),
+                   static_cast<DWORD>(input.writing.size()), nullptr,
+                   &input.overlapped) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      CloseInput(input);
+      return;
+    }
+    input.pending = true;
+  }
 }
 
 // One argument as the C run-time of the child splits its command line.
@@ -131,6 +192,7 @@ struct Subprocess::State {
   int status = -1;
   Stream out;
   Stream err;
+  InputPipe in;
 };
 
 Subprocess::Subprocess() : state_(std::make_unique<State>()) {}
@@ -142,6 +204,7 @@ Subprocess::~Subprocess() {
   }
   CloseStream(state_->out);
   CloseStream(state_->err);
+  CloseInput(state_->in);
   if (state_->process) CloseHandle(state_->process);
   // Closing the job ends whatever is still in it.
   if (state_->job) CloseHandle(state_->job);
@@ -149,7 +212,7 @@ Subprocess::~Subprocess() {
 
 bool Subprocess::Start(const std::string& program,
                        const std::vector<std::string>& arguments,
-                       std::string* error) {
+                       std::string* error, Input input) {
   HANDLE childOut = INVALID_HANDLE_VALUE;
   HANDLE childErr = INVALID_HANDLE_VALUE;
   HANDLE childIn = INVALID_HANDLE_VALUE;
@@ -163,10 +226,19 @@ bool Subprocess::Start(const std::string& program,
     closeChildEnds();
     return false;
   }
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  childIn =
-      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  &inherit, OPEN_EXISTING, 0, nullptr);
+  if (input == Input::kWritten) {
+    if (!MakePipeEnds(false, 16384, &state_->in.pipe,
+                      &state_->in.overlapped.hEvent, &childIn)) {
+      *error = LastErrorText();
+      closeChildEnds();
+      return false;
+    }
+  } else {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    childIn =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+  }
 
   // The child inherits these three handles and no other.
   HANDLE inherited[3] = {childIn, childOut, childErr};
@@ -225,6 +297,7 @@ bool Subprocess::Start(const std::string& program,
     *error = LastErrorText(startError);
     CloseStream(state_->out);
     CloseStream(state_->err);
+    CloseInput(state_->in);
     return false;
   }
   // Nothing in the job may leave it (no breakaway is allowed), so what R
@@ -238,6 +311,7 @@ bool Subprocess::Start(const std::string& program,
     CloseHandle(info.hProcess);
     CloseStream(state_->out);
     CloseStream(state_->err);
+    CloseInput(state_->in);
     return false;
   }
   ResumeThread(info.hThread);
@@ -247,7 +321,15 @@ bool Subprocess::Start(const std::string& program,
   return true;
 }
 
+bool Subprocess::Write(std::string_view bytes) {
+  if (state_->in.pipe == INVALID_HANDLE_VALUE) return false;
+  state_->in.queued.append(bytes);
+  Send(state_->in);
+  return state_->in.pipe != INVALID_HANDLE_VALUE;
+}
+
 bool Subprocess::Read(int timeoutMs, std::string* out, std::string* err) {
+  Send(state_->in);
   StartRead(state_->out);
   StartRead(state_->err);
   HANDLE events[2];

@@ -1,9 +1,11 @@
 // A stand-in for R's Rscript.exe in the tests under Wine, where R for
 // Windows cannot be installed. It does for a drawing run what R with the
 // driver does, and nothing else:
-//   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT
-// It reads SCRIPT line by line and follows only the lines the command
-// script writes at their start: "mainDir <- ...", "subDir <- ...",
+//   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT [ask]
+// With "ask", SCRIPT is the script's header, and the stand-in then asks for
+// each further file to read ("next"), named on a line of its standard
+// input, until "end". It reads SCRIPT line by line and follows only the lines
+// the command script writes at their start: "mainDir <- ...", "subDir <- ...",
 // "dir.create(file.path(mainDir, subDir)...", "setwd(file.path(mainDir,
 // subDir))", "png(...)" and "dev.off()". Every png() writes a real PNG file
 // under the name png() would give it, relative to the folder set last, and
@@ -227,8 +229,10 @@ int Run(const std::vector<std::wstring>& arguments) {
     return 0;
   }
   Write(STD_ERROR_HANDLE, "stand-in R at " + Utf8(self.wstring()) + "\n");
-  if (arguments.size() != 4) {
-    Write(STD_ERROR_HANDLE, "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT\n");
+  const bool asks = arguments.size() == 5 && arguments[4] == L"ask";
+  if (arguments.size() != 4 && !asks) {
+    Write(STD_ERROR_HANDLE,
+          "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT [ask]\n");
     return 2;
   }
 
@@ -242,15 +246,45 @@ int Run(const std::vector<std::wstring>& arguments) {
   const std::string refuse =
       StartsWith(mode, "refuse ") ? mode.substr(7) : std::string();
 
-  std::ifstream script{fs::path(arguments[3])};
-  if (!script) {
-    Tell("error " + Hex("cannot open the script"));
-    return 1;
-  }
   std::string mainDir, subDir, picture;
   fs::path folder = fs::current_path();
   bool open = false;
-  for (std::string line; std::getline(script, line);) {
+  std::ifstream script;
+  // The next file to read: SCRIPT, then with "ask" each one named on the
+  // standard input.
+  bool first = true;
+  const auto next = [&]() -> bool {
+    if (first) {
+      first = false;
+      script.open(fs::path(arguments[3]));
+      return static_cast<bool>(script);
+    }
+    if (!asks) return false;
+    Tell("next");
+    std::string name;
+    char c = 0;
+    DWORD got = 0;
+    while (::ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) &&
+           got == 1 && c != '\n') {
+      name += c;
+    }
+    if (name.size() < 3 || name.substr(name.size() - 2) != ".R" ||
+        name.find_first_of("/\\:") != std::string::npos)
+      return false;
+    script.close();
+    script.clear();
+    script.open(fs::path(arguments[3]).parent_path() / Wide(name));
+    return static_cast<bool>(script);
+  };
+  if (!next()) {
+    Tell("error " + Hex("cannot open the script"));
+    return 1;
+  }
+  for (std::string line;;) {
+    if (!std::getline(script, line)) {
+      if (next()) continue;
+      break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (StartsWith(line, "mainDir <- ")) {
       mainDir = FirstString(line, 0);

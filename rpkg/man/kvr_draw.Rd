@@ -16,8 +16,10 @@ kvr_draw(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
 \item{folder}{The folder of case files, as one string.}
 \item{recursive}{\code{TRUE} to take in the case files of all subfolders.}
 \item{jobs}{\code{NULL}, or a whole number from 1 to 1024: the threads
-that read the case files and the R processes that draw (by default one
-per processor core). The pictures are the same whatever the number.}
+that read the case files (by default one per processor core), and the
+most R processes that draw (by default as many): one starts at once, and
+another only when the pictures left are worth its start. The pictures are
+the same whatever the number.}
 \item{redraw}{\code{TRUE} draws every picture anew. With \code{FALSE} a
 picture drawn by an earlier run is left alone while its case, its size
 and name and the installed Kestrova package are as they were then; it is

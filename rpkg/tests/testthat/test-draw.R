@@ -73,7 +73,7 @@ with_r_profile <- function(lines, code) {
   force(code)
 }
 
-test_that("jobs is the number of R processes that draw", {
+test_that("jobs bounds the R processes that draw", {
   # Each R process that loads the package leaves its process id.
   pids <- tempfile("pids-")
   dir.create(pids)
@@ -82,14 +82,17 @@ test_that("jobs is the number of R processes that draw", {
     "function(...) file.create(file.path(where, Sys.getpid()))) })"),
     deparse(pids))
   folder <- case_folder("examples")
-  # Four cases of two pictures: each process is given whole cases.
+  # Four cases of two pictures: one process starts, and another only when
+  # the cases left are worth its start, which so few seldom are.
   for (jobs in c(1L, 3L)) {
     unlink(file.path(pids, list.files(pids)))
     cases <- with_r_profile(profile, with_stand_in(
       kvr_draw(folder, recursive = TRUE, jobs = jobs, redraw = TRUE,
                report = FALSE)))
     expect_equal(sum(cases$drawn), 8L)
-    expect_length(list.files(pids), jobs)
+    processes <- length(list.files(pids))
+    expect_gte(processes, 1L)
+    expect_lte(processes, jobs)
   }
 })
 
