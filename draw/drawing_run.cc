@@ -222,7 +222,11 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   if (cancel)
     return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
   Subprocess r;
-  if (!r.Start(rscript, {driver, keepGoing, script}, &error)) {
+  if (!r.Start(rscript,
+               {driver, keepGoing, script,
+                std::string(PictureQualityWord(options.picture.quality)),
+                std::string(PictureSizeWord(options.picture))},
+               &error)) {
     return Failed(DrawStatus::kRFailed,
                   "R could not be started (\"" + rscript + "\"): " + error);
   }
@@ -301,6 +305,8 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   } else {
     result.status = DrawStatus::kDone;
   }
+  for (PictureOutcome& picture : result.pictures)
+    picture.print = picture.drawn && options.picture.quality == PictureQuality::kPrint;
   return result;
 }
 
