@@ -196,6 +196,10 @@ class PictureDrawer {
     return Draw(batch.scriptPath, static_cast<int>(expected), onProgress,
                 cancel);
   }
+
+  // How the drawings from now on draw their pictures. Called between
+  // drawings, never during one.
+  virtual void ChoosePictures(const PictureChoice& choice) = 0;
 };
 
 // The drawer that runs R through DrawPictures.
@@ -208,6 +212,9 @@ class RPictureDrawer final : public PictureDrawer {
                   const std::atomic<bool>& cancel) override {
     return DrawPictures(scriptPath, expectedPictures, options_, onProgress,
                         cancel);
+  }
+  void ChoosePictures(const PictureChoice& choice) override {
+    options_.picture = choice;
   }
 
  private:

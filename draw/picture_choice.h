@@ -16,6 +16,10 @@ enum class PictureQuality {
   kVector,  // the screen PNG, and beside it the same picture as SVG
 };
 
+// In the order the dialogs list them.
+inline constexpr PictureQuality kPictureQualities[] = {
+    PictureQuality::kScreen, PictureQuality::kPrint, PictureQuality::kVector};
+
 struct PictureChoice {
   PictureQuality quality = PictureQuality::kScreen;
   // Each picture is made large enough for its pedigree's labels (never
