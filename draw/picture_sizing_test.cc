@@ -240,6 +240,7 @@ TEST_F(PictureSizingTest, TheChoiceIsPartOfWhatMakesAPictureCurrent) {
   const Step steps[] = {
       {"fitted", {PictureQuality::kScreen, true}, false},
       {"fitted again", {PictureQuality::kScreen, true}, true},
+      {"print", {PictureQuality::kPrint, true}, false},
       {"vector", {PictureQuality::kVector, true}, false},
       {"vector, its SVG removed", {PictureQuality::kVector, true}, false,
        true},
