@@ -141,7 +141,8 @@ test_that("the pictures table gives each picture's persons drawn apart and added
 
   expect_named(pictures, c("file", "pedigree", "picture", "status",
                            "refusal", "drawn_apart", "left_out",
-                           "placeholders"))
+                           "placeholders", "width", "height", "cut_labels",
+                           "overlapping_labels", "illegible", "vector"))
   families <- c("Hansen", "Moe", "Lund", "Crowd")
   expect_equal(pictures$file, rep("Site C.kvr", 4))
   expect_equal(pictures$pedigree, families)
