@@ -244,6 +244,7 @@ std::string OutcomeNote(const PictureOutcome& picture) {
     note += ";size " + std::to_string(picture.width) + ' ' +
             std::to_string(picture.height);
   }
+  if (picture.dpi > 0) note += ";dpi " + std::to_string(picture.dpi);
   if (picture.cutLabels >= 0 && picture.overlappingLabels >= 0) {
     note += ";labels " + std::to_string(picture.cutLabels) + ' ' +
             std::to_string(picture.overlappingLabels);
@@ -303,6 +304,13 @@ bool ApplyNote(std::string_view note, PictureOutcome* picture) {
     std::string name;
     if (item.starts_with("size ")) {
       if (!NoteNumbers(item.substr(5), &picture->width, &picture->height))
+        return false;
+      continue;
+    }
+    if (item.starts_with("dpi ")) {
+      int unused = 0;
+      if (!NoteNumbers(std::string(item.substr(4)) + " 0", &picture->dpi,
+                       &unused))
         return false;
       continue;
     }

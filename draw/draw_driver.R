@@ -273,7 +273,8 @@ local({
   #   size     fit     each pedigree gets room enough for its labels
   #                    (never smaller than the script's size);
   #            script  the script's size.
-  # After each picture: "size <width> <height>" in pixels at 72 dpi,
+  # After each picture: "size <width> <height> <dpi>", the size in pixels
+  # at 72 dpi and the resolution it was drawn at,
   # "labels <cut> <overlapping> x<names>" from the legibility check, and for
   # svg "vector 1|0 x<path>".
   quality <- if (length(arguments) >= 3 && arguments[3] %in%
@@ -282,9 +283,10 @@ local({
   printDpi <- 300
   # Beyond this many pixels a side a picture is not made larger; print
   # pictures lower their resolution rather than pass what a PNG device
-  # can write.
+  # can write, or take more memory and time than a printer could use.
   largestFit <- 9600
   largestDevice <- 30000
+  largestPrint <- 36e6
   sizing <- new.env()
   sizing$call <- NULL
 
@@ -294,8 +296,9 @@ local({
     call <- match.call(grDevices::png, call)
     sizing$res <- 72
     if (identical(quality, "print")) {
-      sizing$res <- min(printDpi, floor(largestDevice * 72 /
-                                          max(width, height)))
+      sizing$res <- min(printDpi,
+                        floor(largestDevice * 72 / max(width, height)),
+                        floor(72 * sqrt(largestPrint / (width * height))))
       call$res <- sizing$res
       call$units <- "px"
     }
@@ -365,9 +368,11 @@ local({
   }
   # The size, in pixels at 72 dpi, at which no label of "pedigree" drawn at
   # "cex" should reach past the picture or into its neighbour: each row's
-  # persons side by side, a label's width and a letter's apart, rows 4/3 of
-  # that apart (a layout that keeps its aspect needs the height as well),
-  # the margins "mar" and the strip of persons drawn apart around it.
+  # persons side by side, a label's width and a letter's apart, with a
+  # tenth more and a pitch to spare for the room a plot keeps around its
+  # range; rows one and a half pitches apart (a layout that keeps its
+  # aspect needs the height as well); the margins "mar" and the strip of
+  # persons drawn apart around it.
   FittedSize <- function(pedigree, cex, mar) {
     rows <- PedigreeRows(pedigree)
     if (length(rows$label) == 0) return(sizing$script)
@@ -380,8 +385,8 @@ local({
     pitch <- (max(widths, 0) + strwidth("m", units = "inches", cex = cex)) * 72
     across <- max(tabulate(rows$row + 1L))
     down <- length(unique(rows$row))
-    width <- (across + 1) * pitch + (mar[2] + mar[4]) * line * 72
-    height <- (down + 0.5) * pitch * 4 / 3 + (mar[1] + mar[3]) * line * 72
+    width <- (across * 1.1 + 1) * pitch + (mar[2] + mar[4]) * line * 72
+    height <- down * pitch * 1.5 + (mar[1] + mar[3]) * line * 72
     if (rows$apart > 0) {
       perColumn <- max(floor(height * 0.75 / 60), 1)
       width <- width + ceiling(rows$apart / perColumn) * 90
@@ -513,7 +518,7 @@ local({
     boxes <- do.call(rbind, labels$boxes)
     found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
              else CheckLabels(boxes)
-    Tell("size", sizing$width, sizing$height)
+    Tell("size", sizing$width, sizing$height, sizing$res)
     Tell("labels", length(found$cut), length(found$overlapping),
          Hex(paste(unique(c(found$cut, found$overlapping)), collapse = "\n")))
     if (identical(quality, "svg") && nzchar(path)) {

@@ -87,8 +87,11 @@ struct PictureOutcome {
   int cutLabels = -1;
   int overlappingLabels = -1;
   std::vector<std::string> illegible;
-  // Drawn at 300 dpi.
+  // Drawn for print: at 300 dpi, or less where a picture would otherwise
+  // pass 36 million pixels; "dpi" is the resolution R told (0 when it did
+  // not).
   bool print = false;
+  int dpi = 0;
   // Where the vector version of the picture was written, when it was.
   std::string vectorFile;
 };

@@ -219,6 +219,7 @@ void DriverOutput::Event(std::string_view line) {
       picture.width = width;
       picture.height = height;
     }
+    if (const int dpi = Count(field(3)); dpi > 0) picture.dpi = dpi;
   } else if (event == "labels" && open_ && Count(field(1)) >= 0 &&
              Count(field(2)) >= 0) {
     PictureOutcome& picture = result_.pictures.back();

@@ -214,7 +214,7 @@ TEST(DriverOutputTest, SizeLabelsAndVectorGoToTheOpenPicture) {
   };
   const Case cases[] = {
       {"all told",
-       "@quillfern size 1248 682\n@quillfern labels 2 8 " +
+       "@quillfern size 1248 682 300\n@quillfern labels 2 8 " +
            Hex("Far\nMor \"Kari\"") + "\n@quillfern vector 1 " +
            Hex("/written/a.svg") + "\n",
        1248, 682, 2, 8, {"Far", "Mor \"Kari\""}, "/written/a.svg"},
@@ -242,6 +242,7 @@ TEST(DriverOutputTest, SizeLabelsAndVectorGoToTheOpenPicture) {
     EXPECT_EQ(picture.overlappingLabels, c.overlapping);
     EXPECT_EQ(picture.illegible, c.illegible);
     EXPECT_EQ(picture.vectorFile, c.vector);
+    EXPECT_EQ(picture.dpi, c.width > 0 ? 300 : 0);
   }
 }
 

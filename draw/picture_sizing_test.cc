@@ -192,6 +192,7 @@ TEST_F(PictureSizingTest, PrintAndVectorQualities) {
     const PictureOutcome& picture = Picture(print, file);
     const PngSize size = ReadPngSize(PicturePath(cases, file));
     EXPECT_TRUE(picture.print);
+    EXPECT_EQ(picture.dpi, 300);
     EXPECT_EQ(size.width, static_cast<std::uint32_t>(
                               std::lround(picture.width * 300.0 / 72)));
     EXPECT_EQ(size.height, static_cast<std::uint32_t>(

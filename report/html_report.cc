@@ -573,7 +573,9 @@ void AppendVersions(const ExpectedPicture& picture, const PictureOutcome& drawn,
     if (drawn.print) {
       out += "<a href=\"";
       out += PictureUrl(picture, reportFolder);
-      out += "\">Print (300 dpi)</a>";
+      out += "\">Print (";
+      out += std::to_string(drawn.dpi > 0 ? drawn.dpi : 300);
+      out += " dpi)</a>";
     }
     if (!drawn.vectorFile.empty()) {
       ExpectedPicture vector = picture;

@@ -86,7 +86,7 @@ Json PictureJson(const ExpectedPicture& expected,
                          {"overlapping", outcome->overlappingLabels},
                          {"names", outcome->illegible}};
   }
-  if (outcome->print) picture["dpi"] = 300;
+  if (outcome->print) picture["dpi"] = outcome->dpi > 0 ? outcome->dpi : 300;
   if (!outcome->vectorFile.empty()) picture["vector"] = outcome->vectorFile;
   return picture;
 }
