@@ -129,8 +129,8 @@ void DrawPicturesTest::tabOrderAndKeys() {
   Child<QWidget>(&dialog, kCreateFileId)->setFocus();
   for (const char* next :
        {kDrawPicturesId, kDrawAllAgainId, kCloseId, kOpenReportId,
-        kPictureQualityId, kFolderPathId, kBrowseId, kIncludeSubdirectoriesId, kKeepGoingId,
-        kCreateFileId}) {
+        kPictureQualityId, kFolderPathId, kBrowseId, kIncludeSubdirectoriesId,
+        kKeepGoingId, kCreateFileId}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(),
              QString::fromLatin1(next));

@@ -71,9 +71,10 @@ MainDialogControls::MainDialogControls(QDialog* parent)
   openPicturesFolder->setEnabled(false);
   // Reading order: the folder, its ticks, then the buttons.
   QWidget* const tabOrder[] = {
-      folderPath, browse,       includeSubdirectories, keepGoing,
-      createFile, drawPictures, drawAllAgain,          close,
-      openReport, openPicturesFolder, pictureQuality};
+      folderPath,         browse,        includeSubdirectories,
+      keepGoing,          createFile,    drawPictures,
+      drawAllAgain,       close,         openReport,
+      openPicturesFolder, pictureQuality};
   for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
     QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }

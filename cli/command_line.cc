@@ -165,14 +165,12 @@ void ReportAccounts(const DrawResult& draw, bool verbose,
       parts.push_back(std::move(added));
     }
     if (picture.cutLabels > 0 || picture.overlappingLabels > 0) {
-      parts.push_back(
-          "labels cut or overlapping: " +
-          (picture.illegible.empty() ? std::to_string(picture.cutLabels) +
-                                           " cut, " +
-                                           std::to_string(
-                                               picture.overlappingLabels) +
-                                           " overlapping"
-                                     : names(picture.illegible)));
+      parts.push_back("labels cut or overlapping: " +
+                      (picture.illegible.empty()
+                           ? std::to_string(picture.cutLabels) + " cut, " +
+                                 std::to_string(picture.overlappingLabels) +
+                                 " overlapping"
+                           : names(picture.illegible)));
     }
     if (parts.empty()) continue;
     report << "  " << Printable(picture.file) << ": ";

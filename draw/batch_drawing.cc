@@ -7,8 +7,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -689,7 +689,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                                                   w.outcome->pictures[i].file));
       if (w.current &&
           (!PictureIsCurrent(w.paths[i], w.fingerprints.back(), &w.notes[i]) ||
-           !ApplyNote(w.notes[i], &check) || !VectorIsThere(options, w.paths[i])))
+           !ApplyNote(w.notes[i], &check) ||
+           !VectorIsThere(options, w.paths[i])))
         w.current = false;
     }
   }

@@ -306,7 +306,8 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
     result.status = DrawStatus::kDone;
   }
   for (PictureOutcome& picture : result.pictures)
-    picture.print = picture.drawn && options.picture.quality == PictureQuality::kPrint;
+    picture.print =
+        picture.drawn && options.picture.quality == PictureQuality::kPrint;
   return result;
 }
 

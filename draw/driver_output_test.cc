@@ -217,15 +217,31 @@ TEST(DriverOutputTest, SizeLabelsAndVectorGoToTheOpenPicture) {
        "@quillfern size 1248 682 300\n@quillfern labels 2 8 " +
            Hex("Far\nMor \"Kari\"") + "\n@quillfern vector 1 " +
            Hex("/written/a.svg") + "\n",
-       1248, 682, 2, 8, {"Far", "Mor \"Kari\""}, "/written/a.svg"},
+       1248,
+       682,
+       2,
+       8,
+       {"Far", "Mor \"Kari\""},
+       "/written/a.svg"},
       {"none cut, no names", "@quillfern labels 0 0 x\n", 0, 0, 0, 0, {}, ""},
-      {"a vector not written", "@quillfern vector 0 " + Hex("/a.svg") + "\n",
-       0, 0, -1, -1, {}, ""},
+      {"a vector not written",
+       "@quillfern vector 0 " + Hex("/a.svg") + "\n",
+       0,
+       0,
+       -1,
+       -1,
+       {},
+       ""},
       {"numbers that are none",
        "@quillfern size -5 20\n@quillfern size 12x 20\n"
        "@quillfern size 1234567890 20\n@quillfern labels 1 -1 " +
            Hex("A") + "\n@quillfern labels 1\n",
-       0, 0, -1, -1, {}, ""},
+       0,
+       0,
+       -1,
+       -1,
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -21,7 +21,8 @@ TEST(PictureChoiceTest, VectorVersionLiesBesideThePicture) {
       {"a.pn", "a.pn.svg"},
       {".png", ".svg"},
   };
-  for (const auto& c : cases) EXPECT_EQ(VectorPicturePath(c.png), c.svg) << c.png;
+  for (const auto& c : cases)
+    EXPECT_EQ(VectorPicturePath(c.png), c.svg) << c.png;
 }
 
 TEST(PictureChoiceTest, WordsAndLabels) {

@@ -52,10 +52,10 @@ void WriteCases(const TestFolder& cases) {
     links.push_back({1, k + 2});
   }
   cases.Write("Wide.kvr", OrdinaryCase(persons, links, {{"Siblings", {}}}));
-  cases.Write("Trio.kvr",
-              OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1},
-                            {"Ola", true, 1}},
-                           {}, {{"H1", {{0, 2}, {1, 2}}}}));
+  cases.Write(
+      "Trio.kvr",
+      OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                   {{"H1", {{0, 2}, {1, 2}}}}));
 }
 
 BatchResult Convert(const TestFolder& cases, const TestFolder& output) {
@@ -243,8 +243,7 @@ TEST_F(PictureSizingTest, TheChoiceIsPartOfWhatMakesAPictureCurrent) {
       {"fitted again", {PictureQuality::kScreen, true}, true},
       {"print", {PictureQuality::kPrint, true}, false},
       {"vector", {PictureQuality::kVector, true}, false},
-      {"vector, its SVG removed", {PictureQuality::kVector, true}, false,
-       true},
+      {"vector, its SVG removed", {PictureQuality::kVector, true}, false, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -173,10 +173,9 @@ BOOL CQuillfernDlg::OnInitDialog() {
 
   for (const PictureQuality quality : kPictureQualities) {
     const std::string_view label = PictureQualityLabel(quality);
-    SendDlgItemMessageW(
-        hwnd_, IDC_PICTURE_QUALITY, CB_ADDSTRING, 0,
-        reinterpret_cast<LPARAM>(
-            std::wstring(label.begin(), label.end()).c_str()));
+    SendDlgItemMessageW(hwnd_, IDC_PICTURE_QUALITY, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(
+                            std::wstring(label.begin(), label.end()).c_str()));
   }
 
   folderLabel_ = L"Folder path";
@@ -200,7 +199,8 @@ void CQuillfernDlg::UpdateData(bool saveAndValidate) {
                        BST_CHECKED);
     const LRESULT chosen =
         SendDlgItemMessageW(hwnd_, IDC_PICTURE_QUALITY, CB_GETCURSEL, 0, 0);
-    if (chosen >= 0 && chosen < static_cast<LRESULT>(std::size(kPictureQualities)))
+    if (chosen >= 0 &&
+        chosen < static_cast<LRESULT>(std::size(kPictureQualities)))
       flow_.SetPictureQuality(kPictureQualities[chosen]);
   } else {
     SetDlgItemTextW(hwnd_, IDC_FOLDER_PATH, folderPath().c_str());
