@@ -321,6 +321,9 @@ local({
       sizing$call <- NULL
       return(statement)
     }
+    # Until it is open, no device is the picture's.
+    sizing$device <- 0L
+    sizing$fitted <- FALSE
     sizing$width <- Size(call$width, 480)
     sizing$height <- Size(call$height, 480)
     sizing$script <- c(sizing$width, sizing$height)
@@ -395,10 +398,13 @@ local({
   }
   # Before the pedigree is drawn: the picture is opened again at the fitted
   # size where the script's is too small. Nothing has been drawn yet, so
-  # nothing is lost; any other device is left alone.
+  # nothing is lost: only the picture's first pedigree is fitted, and any
+  # other device is left alone.
   FitPicture <- function(pedigree, arguments) {
-    if (!fitting || is.null(sizing$call) || dev.cur() != sizing$device)
+    if (!fitting || is.null(sizing$call) || sizing$fitted ||
+        dev.cur() != sizing$device)
       return(invisible())
+    sizing$fitted <- TRUE
     size <- tryCatch(FittedSize(pedigree, arguments$cex, arguments$mar),
                      error = function(e) sizing$script)
     if (all(size <= c(sizing$width, sizing$height))) return(invisible())
