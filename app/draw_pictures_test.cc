@@ -4,6 +4,7 @@
 // the core.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QDragEnterEvent>
@@ -66,6 +67,7 @@ class DrawPicturesTest : public QObject {
   void statusLineAndOpenReportShowTheRun();
   void progressWindowShowsTheTimeLeft();
   void progressNamesTheCaseAndThePicture();
+  void pictureQualityIsChosenForTheDrawing();
 };
 
 void DrawPicturesTest::newControlsAndTheirStart() {
@@ -127,8 +129,8 @@ void DrawPicturesTest::tabOrderAndKeys() {
   Child<QWidget>(&dialog, kCreateFileId)->setFocus();
   for (const char* next :
        {kDrawPicturesId, kDrawAllAgainId, kCloseId, kOpenReportId,
-        kFolderPathId, kBrowseId, kIncludeSubdirectoriesId, kKeepGoingId,
-        kCreateFileId}) {
+        kPictureQualityId, kFolderPathId, kBrowseId, kIncludeSubdirectoriesId,
+        kKeepGoingId, kCreateFileId}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(),
              QString::fromLatin1(next));
@@ -413,6 +415,44 @@ void DrawPicturesTest::progressWindowShowsTheTimeLeft() {
   poll.stop();
 
   QCOMPARE(count, QStringLiteral("2 of 4 pictures drawn, about 2 min left"));
+}
+
+// The quality box offers the three choices, "Screen" first; what it shows
+// when "Draw pictures" is clicked is how the pictures are drawn, and it
+// stays chosen.
+void DrawPicturesTest::pictureQualityIsChosenForTheDrawing() {
+  QTemporaryDir output;
+  QVERIFY(output.isValid());
+  FakePlatform platform;
+  FakeDrawer drawer;
+  drawer.answer.status = DrawStatus::kDone;
+  std::vector<RunCall> calls;
+  const BatchResult answer =
+      TwoCases(FromQString(QDir(output.path()).filePath("Rcommands.R")));
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform, &drawer);
+  dialog.show();
+
+  auto* quality = Child<QComboBox>(&dialog, kPictureQualityId);
+  QStringList items;
+  for (int i = 0; i < quality->count(); ++i) items << quality->itemText(i);
+  QCOMPARE(items, (QStringList{QStringLiteral("Screen"),
+                               QStringLiteral("Print (300 dpi)"),
+                               QStringLiteral("Vector (SVG)")}));
+  QCOMPARE(quality->currentText(), QStringLiteral("Screen"));
+
+  Click(dialog, kDrawPicturesId);
+  quality->setFocus();
+  QTest::keyClick(quality, Qt::Key_Down);
+  QCOMPARE(quality->currentText(), QStringLiteral("Print (300 dpi)"));
+  Click(dialog, kDrawPicturesId);
+  QTest::keyClick(quality, Qt::Key_Down);
+  Click(dialog, kDrawAllAgainId);
+
+  QCOMPARE(drawer.choices,
+           (std::vector<PictureChoice>{{PictureQuality::kScreen, true},
+                                       {PictureQuality::kPrint, true},
+                                       {PictureQuality::kVector, true}}));
+  QCOMPARE(quality->currentText(), QStringLiteral("Vector (SVG)"));
 }
 
 }  // namespace quillfern

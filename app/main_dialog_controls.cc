@@ -1,6 +1,7 @@
 #include "app/main_dialog_controls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "app/dialog_units.h"
+#include "draw/picture_choice.h"
 
 namespace quillfern {
 
@@ -45,7 +47,16 @@ MainDialogControls::MainDialogControls(QDialog* parent)
       statusLine(Control<QLabel>(parent, kStatusLineId)),
       openReport(Control<QPushButton>(parent, kOpenReportId, "Open report")),
       openPicturesFolder(Control<QPushButton>(parent, kOpenPicturesFolderId,
-                                              "Open pictures folder")) {
+                                              "Open pictures folder")),
+      pictureQuality(new QComboBox(parent)) {
+  pictureQuality->setObjectName(QString::fromLatin1(kPictureQualityId));
+  for (const PictureQuality quality : kPictureQualities) {
+    const std::string_view label = PictureQualityLabel(quality);
+    pictureQuality->addItem(QString::fromLatin1(
+        label.data(), static_cast<qsizetype>(label.size())));
+  }
+  pictureQuality->setToolTip(
+      QString::fromLatin1("How \"Draw pictures\" draws each picture"));
   folderLabel->setBuddy(folderPath);
   // Paths and folder names are shown as they are, never as markup; the
   // text can be selected and copied. The dialog breaks its lines itself
@@ -60,9 +71,10 @@ MainDialogControls::MainDialogControls(QDialog* parent)
   openPicturesFolder->setEnabled(false);
   // Reading order: the folder, its ticks, then the buttons.
   QWidget* const tabOrder[] = {
-      folderPath, browse,       includeSubdirectories, keepGoing,
-      createFile, drawPictures, drawAllAgain,          close,
-      openReport, openPicturesFolder};
+      folderPath,         browse,        includeSubdirectories,
+      keepGoing,          createFile,    drawPictures,
+      drawAllAgain,       close,         openReport,
+      openPicturesFolder, pictureQuality};
   for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
     QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }
@@ -110,6 +122,7 @@ void MainDialogControls::Place() const {
   folderButton.setWidth(
       std::max(folderButton.width(), openPicturesFolder->sizeHint().width()));
   openPicturesFolder->setGeometry(folderButton);
+  pictureQuality->setGeometry(down(right(units.ToPixels(190, 100, 78, 14))));
 }
 
 }  // namespace quillfern

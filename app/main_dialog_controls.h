@@ -6,6 +6,7 @@
 #include <QSize>
 
 class QCheckBox;
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,7 @@ inline constexpr char kOpenReportId[] = "1009";
 // 1010 to 1012 are the progress window's.
 inline constexpr char kDrawAllAgainId[] = "1013";
 inline constexpr char kOpenPicturesFolderId[] = "1014";
+inline constexpr char kPictureQualityId[] = "1016";
 inline constexpr char kFolderLabelName[] = "folderLabel";
 
 // Children of the dialog, which owns them.
@@ -58,6 +60,8 @@ struct MainDialogControls {
   QLabel* statusLine;
   QPushButton* openReport;
   QPushButton* openPicturesFolder;
+  // How "Draw pictures" draws: the qualities in kPictureQualities' order.
+  QComboBox* pictureQuality;
 };
 
 }  // namespace quillfern

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+#include <iterator>
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
@@ -132,11 +134,18 @@ void CQuillfernDlg::UpdateData(bool saveAndValidate) {
     flow_->SetIncludeSubdirectories(
         controls_.includeSubdirectories->isChecked());
     flow_->SetKeepGoing(controls_.keepGoing->isChecked());
+    const int chosen = controls_.pictureQuality->currentIndex();
+    if (chosen >= 0 && chosen < static_cast<int>(std::size(kPictureQualities)))
+      flow_->SetPictureQuality(kPictureQualities[chosen]);
   } else {
     controls_.folderPath->setText(folderPath());
     controls_.folderLabel->setText(folderLabel_);
     controls_.includeSubdirectories->setChecked(flow_->includeSubdirectories());
     controls_.keepGoing->setChecked(flow_->keepGoing());
+    for (std::size_t i = 0; i < std::size(kPictureQualities); ++i) {
+      if (kPictureQualities[i] == flow_->pictureQuality())
+        controls_.pictureQuality->setCurrentIndex(static_cast<int>(i));
+    }
   }
 }
 

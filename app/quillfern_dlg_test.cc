@@ -108,7 +108,8 @@ void QuillfernDlgTest::tabOrderAndFocus() {
   // open yet; Tab goes round.
   for (const char* next :
        {kBrowseId, kIncludeSubdirectoriesId, kKeepGoingId, kCreateFileId,
-        kDrawPicturesId, kDrawAllAgainId, kCloseId, kFolderPathId}) {
+        kDrawPicturesId, kDrawAllAgainId, kCloseId, kPictureQualityId,
+        kFolderPathId}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, next));
   }

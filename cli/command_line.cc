@@ -52,6 +52,8 @@ struct Arguments {
   unsigned jobs = 0;
   bool draw = false;
   bool redraw = false;
+  std::string picture;  // empty: "screen"
+  std::string size;     // empty: "fit"
   std::string caseEncoding;
   // The command line as given, for the run's provenance.
   std::string command;
@@ -162,12 +164,28 @@ void ReportAccounts(const DrawResult& draw, bool verbose,
       }
       parts.push_back(std::move(added));
     }
+    if (picture.cutLabels > 0 || picture.overlappingLabels > 0) {
+      parts.push_back("labels cut or overlapping: " +
+                      (picture.illegible.empty()
+                           ? std::to_string(picture.cutLabels) + " cut, " +
+                                 std::to_string(picture.overlappingLabels) +
+                                 " overlapping"
+                           : names(picture.illegible)));
+    }
     if (parts.empty()) continue;
     report << "  " << Printable(picture.file) << ": ";
     for (std::size_t i = 0; i < parts.size(); ++i)
       report << (i > 0 ? "; " : "") << parts[i];
     report << '\n';
   }
+}
+
+PictureChoice Picture(const Arguments& arguments) {
+  PictureChoice choice;
+  if (const auto quality = PictureQualityFromWord(arguments.picture))
+    choice.quality = *quality;
+  choice.fit = arguments.size != "script";
+  return choice;
 }
 
 // Runs R on the written script; returns the exit code for its outcome.
@@ -182,6 +200,7 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
   options.draw.rscript = arguments.rscript;
   options.jobs = arguments.jobs;
   options.redraw = arguments.redraw;
+  options.draw.picture = Picture(arguments);
   *draw = DrawBatchPictures(
       batch, options,
       [&printer](const DrawProgress& progress) { printer(progress); },
@@ -191,10 +210,12 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
   std::size_t drawn = 0;
   std::size_t refused = 0;
   std::size_t unchanged = 0;
+  std::size_t illegible = 0;
   for (const PictureOutcome& picture : draw->pictures) {
     if (picture.drawn) ++drawn;
     if (picture.refused) ++refused;
     if (picture.unchanged) ++unchanged;
+    if (picture.cutLabels > 0 || picture.overlappingLabels > 0) ++illegible;
   }
   if (draw->status != DrawStatus::kRMissing &&
       draw->status != DrawStatus::kPackageMissing) {
@@ -210,6 +231,10 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
       report << ", " << Counted(refused, "pedigree", "pedigrees")
              << " refused by the Kestrova package and drawn the keep-going "
                 "way";
+    }
+    if (illegible > 0) {
+      report << ", " << Counted(illegible, "picture", "pictures")
+             << " with labels cut by the edge or overlapping";
     }
     report << '\n';
     ReportAccounts(*draw, arguments.verbose, report);
@@ -287,7 +312,9 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   if (!arguments.draw) {
     for (const auto& [given, name] :
          {std::pair{arguments.redraw, "--redraw"},
-          std::pair{!arguments.rscript.empty(), "--rscript"}}) {
+          std::pair{!arguments.rscript.empty(), "--rscript"},
+          std::pair{!arguments.picture.empty(), "--picture"},
+          std::pair{!arguments.size.empty(), "--size"}}) {
       if (given) {
         report << kProgram << ": warning: " << name
                << " does nothing without --draw\n";
@@ -465,6 +492,21 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                "With --draw, draw every picture again, also those that are "
                "current (by default only pictures whose case, keep-going "
                "lines, size or Kestrova package changed are drawn)");
+  app.add_option("--picture", arguments.picture,
+                 "With --draw, how each picture is drawn: screen (a PNG at "
+                 "72 dpi, the default), print (a PNG at 300 dpi with the "
+                 "same layout, to print at a sensible size) or svg (the PNG "
+                 "and beside it a vector picture, the same name ending in "
+                 "\".svg\")")
+      ->option_text("screen|print|svg")
+      ->check(CLI::IsMember({"screen", "print", "svg"}));
+  app.add_option("--size", arguments.size,
+                 "With --draw, fit (the default: each picture is made large "
+                 "enough that no name is cut by its edge or runs into "
+                 "another, never smaller than the script's 500 x 450) or "
+                 "script (the size the script names)")
+      ->option_text("fit|script")
+      ->check(CLI::IsMember({"fit", "script"}));
   app.add_option("-j,--jobs", arguments.jobs,
                  "Read case files on N threads and, with --draw, draw on up "
                  "to N R processes (default: one per processor core); the "

@@ -104,7 +104,11 @@ TEST(CommandLineTest, BadArgumentsAreUsageErrors) {
         RunCli({"--jobs", "0", folder.str()}),
         RunCli({"--jobs", "two", folder.str()}),
         RunCli({"--case-encoding", "no-such-encoding", folder.str()}),
-        RunCli({"--case-encoding", "", folder.str()})}) {
+        RunCli({"--case-encoding", "", folder.str()}),
+        RunCli({"--draw", "--picture", "pdf", folder.str()}),
+        RunCli({"--draw", "--picture", "Print", folder.str()}),
+        RunCli({"--draw", "--size", "huge", folder.str()}),
+        RunCli({"--draw", "--picture", folder.str()})}) {
     EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
     EXPECT_FALSE(outcome.report.empty());
     EXPECT_TRUE(outcome.out.empty());

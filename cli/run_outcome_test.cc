@@ -103,6 +103,7 @@ TEST(RunOutcomeTest, OptionsThatNeedDrawAreNamedWithoutIt) {
       {{"--rscript", "/usr/bin/Rscript"}, {"--rscript"}},
       {{"--redraw", "--rscript", "R"}, {"--redraw", "--rscript"}},
       {{"--jobs", "2"}, {}},
+      {{"--picture", "print", "--size", "script"}, {"--picture", "--size"}},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.options[0]);

@@ -175,6 +175,7 @@ void DialogFlow::Draw(bool redraw) {
 DrawResult DialogFlow::DrawWithProgress(const BatchResult& batch,
                                         bool redraw) {
   view_.ShowProgressWindow(ExpectedPictureCount(batch));
+  drawer_.ChoosePictures(PictureChoice{pictureQuality_, true});
   DrawingThread drawing(drawer_, batch, redraw, [this] { view_.Wake(); });
   drawing_ = &drawing;
   view_.RunEventLoop();

@@ -65,6 +65,10 @@ class DialogFlow {
     includeSubdirectories_ = include;
   }
   void SetKeepGoing(bool keepGoing) { keepGoing_ = keepGoing; }
+  // How "Draw pictures" draws: "Screen" until another is chosen, and for
+  // as long as the dialog is open; each picture sized to its labels.
+  PictureQuality pictureQuality() const { return pictureQuality_; }
+  void SetPictureQuality(PictureQuality quality) { pictureQuality_ = quality; }
 
   // True while a command runs; commands given meanwhile are ignored.
   bool busy() const { return busy_; }
@@ -113,6 +117,7 @@ class DialogFlow {
   std::string folderPath_;
   bool includeSubdirectories_ = false;
   bool keepGoing_ = true;
+  PictureQuality pictureQuality_ = PictureQuality::kScreen;
   bool busy_ = false;
   DrawingThread* drawing_ = nullptr;  // while R draws
   // Where the run's pictures come from, for its report; begun as the run

@@ -631,6 +631,28 @@ TEST_F(DialogFlowTest, DrawAllAgainAsksTheDrawerForEveryPicture) {
   EXPECT_EQ(view_.progressWindows.size(), 3u);
 }
 
+// The picture quality starts as "Screen" and is handed to the drawer, with
+// fitted sizes, before each drawing; it stays chosen for the next.
+TEST_F(DialogFlowTest, TheChosenPictureQualityReachesTheDrawer) {
+  drawer_.answer.status = DrawStatus::kDone;
+  EXPECT_EQ(flow_.pictureQuality(), PictureQuality::kScreen);
+
+  flow_.OnDrawPictures();
+  flow_.SetPictureQuality(PictureQuality::kPrint);
+  flow_.OnDrawPictures();
+  flow_.OnDrawAllAgain();
+  flow_.SetPictureQuality(PictureQuality::kVector);
+  flow_.OnDrawPictures();
+  flow_.OnCreateFile();  // draws nothing, so chooses nothing
+
+  EXPECT_EQ(drawer_.choices,
+            (std::vector<PictureChoice>{{PictureQuality::kScreen, true},
+                                        {PictureQuality::kPrint, true},
+                                        {PictureQuality::kPrint, true},
+                                        {PictureQuality::kVector, true}}));
+  EXPECT_EQ(drawer_.calls, 4);
+}
+
 // After a drawing run that left pictures, "Open pictures folder" opens the
 // one folder they lie in, or the case folder when they lie in several.
 TEST_F(DialogFlowTest, PicturesFolderIsWhereTheRunsPicturesAre) {

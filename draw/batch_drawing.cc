@@ -1,6 +1,7 @@
 #include "draw/batch_drawing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -266,7 +267,32 @@ std::string OutcomeNote(const PictureOutcome& picture) {
     note += added.father ? " father " : " mother ";
     hex(added.child);
   }
+  if (picture.width > 0 && picture.height > 0) {
+    note += ";size " + std::to_string(picture.width) + ' ' +
+            std::to_string(picture.height);
+  }
+  if (picture.dpi > 0) note += ";dpi " + std::to_string(picture.dpi);
+  if (picture.cutLabels >= 0 && picture.overlappingLabels >= 0) {
+    note += ";labels " + std::to_string(picture.cutLabels) + ' ' +
+            std::to_string(picture.overlappingLabels);
+  }
   return note;
+}
+
+// The two whole numbers of a note's item "<word> A B"; false when it is
+// not one.
+bool NoteNumbers(std::string_view numbers, int* a, int* b) {
+  const std::size_t blank = numbers.find(' ');
+  if (blank == std::string_view::npos) return false;
+  const auto number = [](std::string_view digits, int* value) {
+    if (digits.empty() || digits.size() > 9) return false;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), *value);
+    return error == std::errc() && end == digits.data() + digits.size() &&
+           *value >= 0;
+  };
+  return number(numbers.substr(0, blank), a) &&
+         number(numbers.substr(blank + 1), b);
 }
 
 // The picture's outcome from its stamp's note; false when the note is not
@@ -303,6 +329,24 @@ bool ApplyNote(std::string_view note, PictureOutcome* picture) {
     const std::string_view item = note.substr(at + 1, next - at - 1);
     at = next;
     std::string name;
+    if (item.starts_with("size ")) {
+      if (!NoteNumbers(item.substr(5), &picture->width, &picture->height))
+        return false;
+      continue;
+    }
+    if (item.starts_with("dpi ")) {
+      int unused = 0;
+      if (!NoteNumbers(std::string(item.substr(4)) + " 0", &picture->dpi,
+                       &unused))
+        return false;
+      continue;
+    }
+    if (item.starts_with("labels ")) {
+      if (!NoteNumbers(item.substr(7), &picture->cutLabels,
+                       &picture->overlappingLabels))
+        return false;
+      continue;
+    }
     if (item.starts_with("apart drawn ") || item.starts_with("apart named ")) {
       if (!text(item.substr(12), &name)) return false;
       (item[6] == 'd' ? picture->drawnApart : picture->leftOut)
@@ -619,9 +663,18 @@ void MarkOverwritten(const std::vector<CaseWork>& work,
   }
 }
 
+// Whether the vector version of the picture at "path" is there, when one
+// is asked for.
+bool VectorIsThere(const BatchDrawOptions& options, const std::string& path) {
+  if (options.draw.picture.quality != PictureQuality::kVector) return true;
+  std::error_code error;
+  return fs::is_regular_file(PathFromBytes(VectorPicturePath(path)), error);
+}
+
 // One DrawResult from the parts', in the script's order.
 DrawResult Merge(const std::vector<CaseWork>& work,
-                 const std::deque<Part>& parts, int toDraw) {
+                 const std::deque<Part>& parts, int toDraw,
+                 PictureQuality quality) {
   DrawResult merged;
   for (const CaseWork& w : work) {
     const std::vector<ExpectedPicture>& expected = w.outcome->pictures;
@@ -631,14 +684,20 @@ DrawResult Merge(const std::vector<CaseWork>& work,
         picture.drawn = true;
         picture.unchanged = true;
         ApplyNote(w.notes[i], &picture);
+        if (quality == PictureQuality::kVector)
+          picture.vectorFile = VectorPicturePath(w.paths[i]);
       } else if (w.handedOut) {
         const std::vector<PictureOutcome>& drawn =
             parts[w.part].result.pictures;
         // else R never reached it
         if (w.partFirst + i < drawn.size()) picture = drawn[w.partFirst + i];
+        // Beside the picture where the script names it, whatever R said.
+        if (!picture.vectorFile.empty())
+          picture.vectorFile = VectorPicturePath(w.paths[i]);
       }
       // The script's name, whatever R said.
       picture.file = expected[i].file;
+      picture.print = picture.drawn && quality == PictureQuality::kPrint;
       merged.pictures.push_back(std::move(picture));
     }
   }
@@ -743,6 +802,10 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   Sha256 versionDigest, framingDigest;
   versionDigest.Add(version);
   framingDigest.Add(framing);
+  // The script's own size at screen quality draws what the script asks
+  // for, as pictures stamped before there was a choice were drawn.
+  if (options.draw.picture != PictureChoice{PictureQuality::kScreen, false})
+    framingDigest.Add(PictureChoiceDigestText(options.draw.picture));
   const std::string shared[] = {versionDigest.HexDigest(),
                                 framingDigest.HexDigest()};
   for (CaseWork& w : work) {
@@ -767,7 +830,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                                                   w.outcome->pictures[i].file));
       if (w.current &&
           (!PictureIsCurrent(w.paths[i], w.fingerprints.back(), &w.notes[i]) ||
-           !ApplyNote(w.notes[i], &check)))
+           !ApplyNote(w.notes[i], &check) ||
+           !VectorIsThere(options, w.paths[i])))
         w.current = false;
     }
   }
@@ -820,7 +884,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   DrawParts(queue, parts, options.draw, jobs, toDraw, batch.folder,
             BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel,
             stop);
-  DrawResult merged = Merge(work, parts, toDraw);
+  DrawResult merged =
+      Merge(work, parts, toDraw, options.draw.picture.quality);
   // Cancelled before any R started.
   if (parts.empty() && toDraw > 0 && cancel) {
     merged.status = DrawStatus::kCancelled;

@@ -99,6 +99,9 @@ class BatchPictureDrawer final : public PictureDrawer {
     options.redraw = options.redraw || redraw;
     return DrawBatchPictures(batch, options, onProgress, cancel);
   }
+  void ChoosePictures(const PictureChoice& choice) override {
+    options_.draw.picture = choice;
+  }
 
  private:
   BatchDrawOptions options_;

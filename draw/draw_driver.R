@@ -1,6 +1,6 @@
 # Runs a command script for a drawing run:
 #
-#   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT [ask]
+#   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT [QUALITY SIZE [ask]]
 #
 # With "ask", SCRIPT is only the script's header: once it has run, the
 # driver asks for the rest a section at a time ("next"), and each line of
@@ -47,7 +47,7 @@ local({
   arguments <- commandArgs(trailingOnly = TRUE)
   keepGoingFile <- arguments[1]
   script <- arguments[2]
-  asks <- identical(arguments[3], "ask")
+  asks <- identical(arguments[5], "ask")
 
   Hex <- function(text) {
     text <- if (length(text) == 0) "" else as.character(text)[1]
@@ -207,7 +207,10 @@ local({
     # Room for the strip: a column of persons 60 pixels a row in three
     # quarters of the height, 90 pixels a column, in at most 40% of the
     # width; else the persons are only named.
-    size <- tryCatch(grDevices::dev.size("px"), error = function(e) c(0, 0))
+    FitPicture(pedigree, list(...))
+    # In pixels at 72 dpi, so that a print picture has the same layout.
+    size <- tryCatch(grDevices::dev.size("in") * 72,
+                     error = function(e) c(0, 0))
     rows <- floor(size[2] * 0.75 / 60)
     width <- if (rows >= 1) ceiling(length(apart) / rows) * 90 / size[1]
              else Inf
@@ -270,6 +273,287 @@ local({
     invisible()
   }
   Account()
+
+  # How each picture is drawn, as the calling program chose:
+  #   quality  screen  a PNG as the script asks for it;
+  #            print   the same picture, same layout, at 300 dpi;
+  #            svg     the PNG, and beside it the same picture as SVG;
+  #   size     fit     each pedigree gets room enough for its labels
+  #                    (never smaller than the script's size);
+  #            script  the script's size.
+  # After each picture: "size <width> <height> <dpi>", the size in pixels
+  # at 72 dpi and the resolution it was drawn at,
+  # "labels <cut> <overlapping> x<names>" from the legibility check, and for
+  # svg "vector 1|0 x<path>".
+  quality <- if (length(arguments) >= 3 && arguments[3] %in%
+                 c("screen", "print", "svg")) arguments[3] else "screen"
+  fitting <- !(length(arguments) >= 4 && identical(arguments[4], "script"))
+  printDpi <- 300
+  # Beyond this many pixels a side a picture is not made larger; print
+  # pictures lower their resolution rather than pass what a PNG device
+  # can write, or take more memory and time than a printer could use.
+  largestFit <- 9600
+  largestDevice <- 30000
+  largestPrint <- 36e6
+  sizing <- new.env()
+  sizing$call <- NULL
+
+  # The script's png() call with the chosen resolution: the width and height
+  # stay those of a 72 dpi picture of "width" x "height" pixels.
+  PictureCall <- function(call, width, height) {
+    call <- match.call(grDevices::png, call)
+    sizing$res <- 72
+    if (identical(quality, "print")) {
+      sizing$res <- min(printDpi,
+                        floor(largestDevice * 72 / max(width, height)),
+                        floor(72 * sqrt(largestPrint / (width * height))))
+      call$res <- sizing$res
+      call$units <- "px"
+    }
+    call$width <- round(width * sizing$res / 72)
+    call$height <- round(height * sizing$res / 72)
+    call
+  }
+  # png() of the script is about to be run: it is run at the chosen
+  # quality, at the size the script asks for.
+  StartPicture <- function(statement) {
+    call <- match.call(grDevices::png, statement)
+    Size <- function(value, default) {
+      value <- tryCatch(eval(value, globalenv()), error = function(e) NULL)
+      if (is.numeric(value) && length(value) == 1 && is.finite(value) &&
+          value >= 1) value else default
+    }
+    # Sizes other than pixels are the script's own affair.
+    units <- tryCatch(eval(call$units, globalenv()), error = function(e) "px")
+    if (!is.null(units) && !identical(units, "px")) {
+      sizing$call <- NULL
+      return(statement)
+    }
+    # Until it is open, no device is the picture's.
+    sizing$device <- 0L
+    sizing$fitted <- FALSE
+    sizing$width <- Size(call$width, 480)
+    sizing$height <- Size(call$height, 480)
+    sizing$script <- c(sizing$width, sizing$height)
+    sizing$call <- call
+    PictureCall(call, sizing$width, sizing$height)
+  }
+  # The picture's device is open: labels are watched from here on, and the
+  # drawing is kept where a vector copy is wanted.
+  PictureOpened <- function() {
+    sizing$device <- dev.cur()
+    labels$boxes <- list()
+    labels$watching <- TRUE
+    if (identical(quality, "svg")) dev.control(displaylist = "enable")
+  }
+
+  # The rows a pedigree is drawn in, founders on top and everyone else below
+  # the lower of the parents, both parents of a child on one row; with the
+  # placeholder parents the package adds, and without the persons it leaves
+  # out. Bounded, so that a pedigree with a loop still ends.
+  PedigreeRows <- function(pedigree) {
+    id <- pedigree$id
+    father <- match(pedigree$dadid, id)
+    mother <- match(pedigree$momid, id)
+    n <- length(id)
+    row <- integer(n)
+    for (round in seq_len(n + 1L)) {
+      above <- pmax(ifelse(is.na(father), -1L, row[father]),
+                    ifelse(is.na(mother), -1L, row[mother]))
+      next_ <- pmin(above + 1L, n)
+      couple <- which(!is.na(father) & !is.na(mother))
+      level <- pmax(next_[father[couple]], next_[mother[couple]])
+      # Parents of several children take the lowest row any asks for.
+      for (k in seq_along(couple)) {
+        next_[father[couple[k]]] <- max(next_[father[couple[k]]], level[k])
+        next_[mother[couple[k]]] <- max(next_[mother[couple[k]]], level[k])
+      }
+      if (identical(next_, row)) break
+      row <- next_
+    }
+    onlyOne <- which(is.na(father) != is.na(mother))
+    linked <- !is.na(father) | !is.na(mother) | seq_len(n) %in% c(father, mother)
+    list(label = c(id[linked], paste("added", seq_along(onlyOne))),
+         row = c(row[linked], pmax(row[onlyOne] - 1L, 0L)),
+         apart = sum(!linked))
+  }
+  # The size, in pixels at 72 dpi, at which no label of "pedigree" drawn at
+  # "cex" should reach past the picture or into its neighbour: each row's
+  # persons side by side, a label's width and a letter's apart, with a
+  # tenth more and a pitch to spare for the room a plot keeps around its
+  # range; rows one and a half pitches apart (a layout that keeps its
+  # aspect needs the height as well); the margins "mar" and the strip of
+  # persons drawn apart around it.
+  FittedSize <- function(pedigree, cex, mar) {
+    rows <- PedigreeRows(pedigree)
+    if (length(rows$label) == 0) return(sizing$script)
+    cex <- if (is.numeric(cex) && length(cex) >= 1 && is.finite(cex[1]) &&
+               cex[1] > 0) cex[1] else 1
+    if (!is.numeric(mar) || length(mar) != 4 || any(!is.finite(mar)))
+      mar <- par("mar")
+    line <- par("mai")[1] / max(par("mar")[1], 1e-6)
+    widths <- strwidth(rows$label, units = "inches", cex = cex)
+    pitch <- (max(widths, 0) + strwidth("m", units = "inches", cex = cex)) * 72
+    across <- max(tabulate(rows$row + 1L))
+    down <- length(unique(rows$row))
+    width <- (across * 1.1 + 1) * pitch + (mar[2] + mar[4]) * line * 72
+    height <- down * pitch * 1.5 + (mar[1] + mar[3]) * line * 72
+    if (rows$apart > 0) {
+      perColumn <- max(floor(height * 0.75 / 60), 1)
+      width <- width + ceiling(rows$apart / perColumn) * 90
+    }
+    pmin(pmax(ceiling(c(width, height)), sizing$script), largestFit)
+  }
+  # Before the pedigree is drawn: the picture is opened again at the fitted
+  # size where the script's is too small. Nothing has been drawn yet, so
+  # nothing is lost: only the picture's first pedigree is fitted, and any
+  # other device is left alone.
+  FitPicture <- function(pedigree, arguments) {
+    if (!fitting || is.null(sizing$call) || sizing$fitted ||
+        dev.cur() != sizing$device)
+      return(invisible())
+    sizing$fitted <- TRUE
+    size <- tryCatch(FittedSize(pedigree, arguments$cex, arguments$mar),
+                     error = function(e) sizing$script)
+    if (all(size <= c(sizing$width, sizing$height))) return(invisible())
+    dev.off()
+    sizing$width <- size[1]
+    sizing$height <- size[2]
+    eval(PictureCall(sizing$call, size[1], size[2]), globalenv())
+    PictureOpened()
+  }
+
+  # Every text the package writes while a picture is open is a label; its
+  # box is kept in inches from the device's lower left corner, with the
+  # region it is clipped to.
+  labels <- new.env()
+  labels$watching <- FALSE
+  labels$boxes <- list()
+  LabelBoxes <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
+    xy <- grDevices::xy.coords(x, y, recycle = TRUE, setLab = FALSE)
+    text <- as.character(text)
+    n <- max(length(xy$x), length(text))
+    if (n == 0 || length(xy$x) == 0 || length(text) == 0) return(NULL)
+    text <- rep_len(text, n)
+    cx <- grconvertX(rep_len(xy$x, n), "user", "inches")
+    cy <- grconvertY(rep_len(xy$y, n), "user", "inches")
+    cex <- if (is.null(cex) || all(is.na(cex))) 1 else cex
+    w <- strwidth(text, units = "inches", cex = cex, font = font)
+    h <- strheight(text, units = "inches", cex = cex, font = font)
+    away <- offset * strwidth("M", units = "inches", cex = cex[1])
+    adj <- c(if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
+             if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5)
+    left <- cx - adj[1] * w
+    bottom <- cy - adj[2] * h
+    if (!is.null(pos)) {
+      pos <- rep_len(pos, n)
+      left <- ifelse(pos %in% c(1, 3), cx - w / 2,
+                     ifelse(pos == 2, cx - away - w, cx + away))
+      bottom <- ifelse(pos == 1, cy - away - h,
+                       ifelse(pos == 3, cy + away, cy - h / 2))
+    }
+    clip <- if (isFALSE(xpd)) {
+      c(grconvertX(par("usr")[1:2], "user", "inches"),
+        grconvertY(par("usr")[3:4], "user", "inches"))
+    } else if (isTRUE(xpd)) {
+      c(grconvertX(0:1, "nfc", "inches"), grconvertY(0:1, "nfc", "inches"))
+    } else {
+      c(0, par("din")[1], 0, par("din")[2])
+    }
+    data.frame(text = text, left = left, right = left + w, bottom = bottom,
+               top = bottom + h, clipLeft = clip[1], clipRight = clip[2],
+               clipBottom = clip[3], clipTop = clip[4],
+               stringsAsFactors = FALSE)[nzchar(text), , drop = FALSE]
+  }
+  original <- graphics:::text.default
+  WatchedText <- function(x, y = NULL, labels = seq_along(x$x), adj = NULL,
+                          pos = NULL, offset = 0.5, vfont = NULL, cex = 1,
+                          col = NULL, font = NULL, ...) {
+    named <- !missing(labels) ||
+      (!missing(y) && (is.character(y) || is.expression(y)))
+    if (watcher$watching && named) {
+      xpd <- list(...)$xpd
+      if (is.null(xpd)) xpd <- par("xpd")
+      boxes <- tryCatch({
+        if (missing(labels)) LabelBoxes(x, NULL, y, adj, pos, offset, cex,
+                                        font, xpd)
+        else LabelBoxes(x, y, labels, adj, pos, offset, cex, font, xpd)
+      }, error = function(e) NULL)
+      if (!is.null(boxes))
+        watcher$boxes[[length(watcher$boxes) + 1L]] <- boxes
+    }
+    if (missing(labels)) {
+      original(x, y, adj = adj, pos = pos, offset = offset, vfont = vfont,
+               cex = cex, col = col, font = font, ...)
+    } else {
+      original(x, y, labels, adj, pos, offset, vfont, cex, col, font, ...)
+    }
+  }
+  environment(WatchedText) <- list2env(list(original = original,
+                                            watcher = labels,
+                                            LabelBoxes = LabelBoxes),
+                                       parent = environment())
+  registerS3method("text", "default", WatchedText,
+                   envir = asNamespace("graphics"))
+
+  # The legibility check: labels reaching past the region they are clipped
+  # to (and so cut), and labels whose boxes overlap, by more than half a
+  # pixel.
+  CheckLabels <- function(boxes) {
+    slack <- 0.5 / 72
+    cut <- boxes$left < boxes$clipLeft - slack |
+      boxes$right > boxes$clipRight + slack |
+      boxes$bottom < boxes$clipBottom - slack |
+      boxes$top > boxes$clipTop + slack
+    overlapping <- logical(nrow(boxes))
+    order <- order(boxes$left)
+    for (a in seq_along(order)) {
+      i <- order[a]
+      b <- a + 1L
+      while (b <= length(order) &&
+             boxes$left[order[b]] < boxes$right[i] - slack) {
+        j <- order[b]
+        if (min(boxes$top[i], boxes$top[j]) -
+            max(boxes$bottom[i], boxes$bottom[j]) > slack) {
+          overlapping[c(i, j)] <- TRUE
+        }
+        b <- b + 1L
+      }
+    }
+    list(cut = boxes$text[cut], overlapping = boxes$text[overlapping])
+  }
+  # The script's dev.off() is about to close the picture at "path".
+  ClosingPicture <- function(path) {
+    if (is.null(sizing$call) || dev.cur() != sizing$device) {
+      labels$watching <- FALSE
+      return(invisible())
+    }
+    labels$watching <- FALSE
+    boxes <- do.call(rbind, labels$boxes)
+    found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
+             else CheckLabels(boxes)
+    Tell("size", sizing$width, sizing$height, sizing$res)
+    Tell("labels", length(found$cut), length(found$overlapping),
+         Hex(paste(unique(c(found$cut, found$overlapping)), collapse = "\n")))
+    if (identical(quality, "svg") && nzchar(path)) {
+      vector <- sub("(\\.png)?$", ".svg", path, ignore.case = TRUE)
+      written <- tryCatch({
+        if (file.exists(vector)) file.remove(vector)
+        dev.copy(grDevices::svg, filename = vector,
+                 width = sizing$width / 72, height = sizing$height / 72)
+        dev.off()
+        file_test("-f", vector)
+      }, error = function(e) {
+        message("Warning: the vector picture was not written: ",
+                conditionMessage(e))
+        FALSE
+      })
+      dev.set(sizing$device)
+      Tell("vector", if (written) 1 else 0, Hex(vector))
+    }
+    sizing$call <- NULL
+    invisible()
+  }
 
   IsCallTo <- function(statement, name) {
     is.call(statement) && identical(statement[[1]], as.name(name))
@@ -363,6 +647,10 @@ local({
         skipping <- TRUE
         next
       }
+      statement <- StartPicture(statement)
+    }
+    if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+      ClosingPicture(path)
     }
     failed <- FALSE
     tryCatch(
@@ -386,6 +674,9 @@ local({
       } else {
         getwd()
       }
+    }
+    if (IsCallTo(statement, "png") && !failed && !is.null(sizing$call)) {
+      PictureOpened()
     }
     Watch()
     Account()

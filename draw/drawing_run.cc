@@ -222,7 +222,10 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   if (cancel)
     return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
   const bool asks = pictures && pictures->HandsOutSections();
-  std::vector<std::string> arguments = {driver, keepGoing, script};
+  std::vector<std::string> arguments = {
+      driver, keepGoing, script,
+      std::string(PictureQualityWord(options.picture.quality)),
+      std::string(PictureSizeWord(options.picture))};
   if (asks) arguments.push_back("ask");
   Subprocess r;
   if (!r.Start(
@@ -325,6 +328,9 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   } else {
     result.status = DrawStatus::kDone;
   }
+  for (PictureOutcome& picture : result.pictures)
+    picture.print =
+        picture.drawn && options.picture.quality == PictureQuality::kPrint;
   return result;
 }
 

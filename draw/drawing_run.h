@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "draw/picture_choice.h"
 #include "draw/picture_fingerprint.h"
 
 namespace quillfern {
@@ -76,6 +77,23 @@ struct PictureOutcome {
   std::vector<PlaceholderParent> placeholders;
   // Some of the account was left out, past what a run keeps of it.
   bool accountCut = false;
+  // The picture's size in pixels at 72 dpi (a print picture has as many
+  // more as its resolution asks), when R told it; else 0.
+  int width = 0;
+  int height = 0;
+  // The legibility check: labels cut by the edge of the region they are
+  // drawn in, labels that overlap another; and the labels concerned (as
+  // far as a run keeps them). -1 when the picture was not checked.
+  int cutLabels = -1;
+  int overlappingLabels = -1;
+  std::vector<std::string> illegible;
+  // Drawn for print: at 300 dpi, or less where a picture would otherwise
+  // pass 36 million pixels; "dpi" is the resolution R told (0 when it did
+  // not).
+  bool print = false;
+  int dpi = 0;
+  // Where the vector version of the picture was written, when it was.
+  std::string vectorFile;
 };
 
 struct DrawResult {
@@ -98,6 +116,7 @@ struct DrawOptions {
   // Rscript to run. Empty: look on the PATH, and on Windows also where R's
   // installer registers it.
   std::string rscript;
+  PictureChoice picture;
 };
 
 // Runs "scriptPath" in R with keep-going behaviour, whether or not the
@@ -194,6 +213,10 @@ class PictureDrawer {
     return Draw(batch.scriptPath, static_cast<int>(expected), onProgress,
                 cancel);
   }
+
+  // How the drawings from now on draw their pictures. Called between
+  // drawings, never during one.
+  virtual void ChoosePictures(const PictureChoice& choice) = 0;
 };
 
 // The drawer that runs R through DrawPictures.
@@ -206,6 +229,9 @@ class RPictureDrawer final : public PictureDrawer {
                   const std::atomic<bool>& cancel) override {
     return DrawPictures(scriptPath, expectedPictures, options_, onProgress,
                         cancel);
+  }
+  void ChoosePictures(const PictureChoice& choice) override {
+    options_.picture = choice;
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "draw/driver_output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -29,6 +30,16 @@ std::string FromHex(std::string_view field) {
     text += static_cast<char>(high * 16 + low);
   }
   return text;
+}
+
+// A whole number field of at most nine digits; -1 when it is not one.
+int Count(std::string_view field) {
+  int value = -1;
+  if (field.empty() || field.size() > 9) return -1;
+  const auto [end, error] =
+      std::from_chars(field.data(), field.data() + field.size(), value);
+  if (error != std::errc() || end != field.data() + field.size()) return -1;
+  return value;
 }
 
 const PictureWrittenCheck kNoCheck;
@@ -200,6 +211,30 @@ void DriverOutput::Event(std::string_view line) {
     placeholder.child = FromHex(field(3));
     if (AccountRoom(placeholder.label.size() + placeholder.child.size()))
       result_.pictures.back().placeholders.push_back(std::move(placeholder));
+  } else if (event == "size" && open_) {
+    PictureOutcome& picture = result_.pictures.back();
+    const int width = Count(field(1));
+    const int height = Count(field(2));
+    if (width > 0 && height > 0) {
+      picture.width = width;
+      picture.height = height;
+    }
+    if (const int dpi = Count(field(3)); dpi > 0) picture.dpi = dpi;
+  } else if (event == "labels" && open_ && Count(field(1)) >= 0 &&
+             Count(field(2)) >= 0) {
+    PictureOutcome& picture = result_.pictures.back();
+    picture.cutLabels = Count(field(1));
+    picture.overlappingLabels = Count(field(2));
+    const std::string names = FromHex(field(3));
+    for (std::size_t at = 0; at < names.size();) {
+      std::size_t end = names.find('\n', at);
+      if (end == std::string::npos) end = names.size();
+      if (!AccountRoom(end - at)) break;
+      picture.illegible.push_back(names.substr(at, end - at));
+      at = end + 1;
+    }
+  } else if (event == "vector" && open_ && field(1) == "1") {
+    result_.pictures.back().vectorFile = FromHex(field(2));
   } else if (event == "error") {
     std::string message = FromHex(field(1));
     if (errors_ < std::numeric_limits<int>::max()) ++errors_;

@@ -241,6 +241,67 @@ TEST(DriverOutputTest, AccountGoesToTheOpenPicture) {
 
 // However many account lines come, what is kept stays bounded, and the
 // picture says that its account was cut.
+// The picture's size, the legibility check and the vector version go to
+// the open picture; a malformed one is R's output, or leaves the picture
+// as it was.
+TEST(DriverOutputTest, SizeLabelsAndVectorGoToTheOpenPicture) {
+  struct Case {
+    const char* what;
+    std::string lines;  // told while the picture is open
+    int width, height, cut, overlapping;
+    std::vector<std::string> illegible;
+    std::string vector;
+  };
+  const Case cases[] = {
+      {"all told",
+       "@quillfern size 1248 682 300\n@quillfern labels 2 8 " +
+           Hex("Far\nMor \"Kari\"") + "\n@quillfern vector 1 " +
+           Hex("/written/a.svg") + "\n",
+       1248,
+       682,
+       2,
+       8,
+       {"Far", "Mor \"Kari\""},
+       "/written/a.svg"},
+      {"none cut, no names", "@quillfern labels 0 0 x\n", 0, 0, 0, 0, {}, ""},
+      {"a vector not written",
+       "@quillfern vector 0 " + Hex("/a.svg") + "\n",
+       0,
+       0,
+       -1,
+       -1,
+       {},
+       ""},
+      {"numbers that are none",
+       "@quillfern size -5 20\n@quillfern size 12x 20\n"
+       "@quillfern size 1234567890 20\n@quillfern labels 1 -1 " +
+           Hex("A") + "\n@quillfern labels 1\n",
+       0,
+       0,
+       -1,
+       -1,
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = "@quillfern size 9 9\n@quillfern start " +
+                              Hex("a.png") + " " + Hex("/written/a.png") +
+                              "\n" + c.lines + "@quillfern done 1\n";
+    const Read read = ReadInPieces(bytes, bytes.size(), 1);
+    ASSERT_EQ(read.result.pictures.size(), 1u);
+    const PictureOutcome& picture = read.result.pictures[0];
+    EXPECT_TRUE(picture.drawn);
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    EXPECT_EQ(picture.cutLabels, c.cut);
+    EXPECT_EQ(picture.overlappingLabels, c.overlapping);
+    EXPECT_EQ(picture.illegible, c.illegible);
+    EXPECT_EQ(picture.vectorFile, c.vector);
+    EXPECT_EQ(picture.dpi, c.width > 0 ? 300 : 0);
+  }
+}
+
 TEST(DriverOutputTest, AccountIsBounded) {
   const std::string name(1000, 'n');
   const std::string line = "@quillfern apart named " + Hex(name) + "\n";

@@ -65,6 +65,10 @@ class FakeDrawer : public PictureDrawer {
     }
     return PictureDrawer::DrawBatch(batch, redraw, onProgress, cancel);
   }
+  void ChoosePictures(const PictureChoice& choice) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    choices.push_back(choice);
+  }
 
   std::vector<DrawProgress> reports;
   bool waitForCancel = false;
@@ -74,6 +78,7 @@ class FakeDrawer : public PictureDrawer {
   std::mutex mutex;
   int calls = 0;
   std::vector<bool> redraws;  // what DrawBatch was asked, call by call
+  std::vector<PictureChoice> choices;  // ChoosePictures, call by call
   std::string seenScript;
   int seenExpected = -1;
   std::thread::id thread;
@@ -116,6 +121,7 @@ class SlowDrawer : public PictureDrawer {
     onProgress({expectedPictures, expectedPictures, ""});
     return result;
   }
+  void ChoosePictures(const PictureChoice&) override {}
 
  private:
   std::chrono::milliseconds pause_;

@@ -15,7 +15,8 @@
 namespace quillfern::testing {
 
 // The shell functions a stand-in's body can use. It is run as
-// "Rscript DRIVER KEEP-GOING SCRIPT [ask]"; $dir is the script's folder.
+// "Rscript DRIVER KEEP-GOING SCRIPT QUALITY SIZE [ask]"; $dir is the
+// script's folder.
 // With "ask" (SCRIPT is then the script's header), the stand-in has asked
 // for its first case before the body runs: $section is the name of its
 // file in $dir ("end" when none was given).
@@ -60,7 +61,7 @@ inline constexpr const char* kStandInPreamble =
     "record r $$\n"
     "ask() { tell next; IFS= read -r section || section=end; }\n"
     "section=end\n"
-    "if [ \"$4\" = ask ]; then ask; fi\n";
+    "if [ \"$6\" = ask ]; then ask; fi\n";
 
 // Writes the stand-in "body" as an executable "name" in "folder".
 inline std::filesystem::path WriteStandIn(const std::filesystem::path& folder,

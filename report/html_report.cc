@@ -9,6 +9,7 @@
 #include "batch/script_file.h"
 #include "casefile/path_bytes.h"
 #include "casefile/rejection.h"
+#include "draw/picture_choice.h"
 #include "report/run_summary.h"
 
 namespace quillfern {
@@ -44,6 +45,8 @@ constexpr std::string_view kStyle =
     ".refused,.missing{font-size:.85em;color:#8a4b00;margin:.2em 0 0}"
     ".missing{color:#b71c1c}"
     ".unchanged{font-size:.85em;color:#555;margin:.2em 0 0}"
+    ".versions{font-size:.85em;margin:.2em 0 0}"
+    ".illegible{font-size:.85em;color:#8a4b00;margin:.2em 0 0}"
     "ul.planned{margin:0;padding-left:1.2em}"
     "table.provenance{border-collapse:collapse;margin:0 0 1em;"
     "font-size:.9em}"
@@ -278,6 +281,7 @@ struct Totals {
   std::size_t unchanged = 0;
   std::size_t apart = 0;
   std::size_t leftOut = 0;
+  std::size_t illegible = 0;  // with labels cut or overlapping
 };
 
 // A picture's outcome in a drawing run; one that R never reached is not
@@ -351,6 +355,8 @@ Totals CountTotals(const BatchResult& batch, const DrawResult* draw) {
       if (picture.unchanged) ++totals.unchanged;
       if (!picture.drawnApart.empty()) ++totals.apart;
       if (!picture.leftOut.empty()) ++totals.leftOut;
+      if (picture.cutLabels > 0 || picture.overlappingLabels > 0)
+        ++totals.illegible;
     }
   }
   return totals;
@@ -559,6 +565,47 @@ void AppendAccount(const ExpectedPicture& picture, const PictureOutcome* drawn,
   }
 }
 
+// The picture's other versions, and what the legibility check found.
+void AppendVersions(const ExpectedPicture& picture, const PictureOutcome& drawn,
+                    const fs::path& reportFolder, std::string& out) {
+  if (drawn.print || !drawn.vectorFile.empty()) {
+    out += "<p class=\"versions\">";
+    if (drawn.print) {
+      out += "<a href=\"";
+      out += PictureUrl(picture, reportFolder);
+      out += "\">Print (";
+      out += std::to_string(drawn.dpi > 0 ? drawn.dpi : 300);
+      out += " dpi)</a>";
+    }
+    if (!drawn.vectorFile.empty()) {
+      ExpectedPicture vector = picture;
+      vector.file = VectorPicturePath(picture.file);
+      if (drawn.print) out += " &middot; ";
+      out += "<a href=\"";
+      out += PictureUrl(vector, reportFolder);
+      out += "\">Vector (SVG)</a>";
+    }
+    out += "</p>\n";
+  }
+  if (drawn.cutLabels > 0 || drawn.overlappingLabels > 0) {
+    out += "<p class=\"illegible\">Labels hard to read: ";
+    if (drawn.cutLabels > 0) {
+      out += std::to_string(drawn.cutLabels);
+      out += " cut by the edge";
+    }
+    if (drawn.overlappingLabels > 0) {
+      if (drawn.cutLabels > 0) out += ", ";
+      out += std::to_string(drawn.overlappingLabels);
+      out += " overlapping";
+    }
+    if (!drawn.illegible.empty()) {
+      out += ": ";
+      AppendNames(drawn.illegible, out);
+    }
+    out += "</p>\n";
+  }
+}
+
 void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
                    const fs::path& reportFolder, std::string& out) {
   if (drawn) {
@@ -581,6 +628,7 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
   out += "<p class=\"name\">";
   AppendHtml(picture.file, out);
   out += "</p>\n";
+  if (drawn && drawn->drawn) AppendVersions(picture, *drawn, reportFolder, out);
   if (drawn && drawn->unchanged) {
     out +=
         "<p class=\"unchanged\">Unchanged: nothing that draws it has "
@@ -761,6 +809,10 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
       AppendSummaryRow("Pictures with persons drawn apart", totals.apart, out);
     if (totals.leftOut > 0)
       AppendSummaryRow("Pictures with persons left out", totals.leftOut, out);
+    if (totals.illegible > 0) {
+      AppendSummaryRow("Pictures with labels cut or overlapping",
+                       totals.illegible, out);
+    }
   } else {
     AppendSummaryRow("Pictures to draw", totals.pictures, out);
   }

@@ -302,6 +302,49 @@ TEST(HtmlReportTest, EachPictureGivesItsAccount) {
   }
 }
 
+// A picture's print and vector versions are linked beside it, and what
+// the legibility check found is said and counted.
+TEST(HtmlReportTest, EachPictureLinksItsVersionsAndSaysWhatIsHardToRead) {
+  const BatchResult batch = SampleBatch();
+  DrawResult draw;
+  draw.pictures.push_back(Drawn("Case A - H1- Father.png"));
+  draw.pictures.back().print = true;
+  draw.pictures.back().dpi = 300;
+  draw.pictures.back().cutLabels = 0;
+  draw.pictures.back().overlappingLabels = 0;
+  draw.pictures.push_back(Drawn("Case A - H2- Unrelated.png"));
+  draw.pictures.back().vectorFile =
+      kCases + "/Pedigree plots/Case A - H2- Unrelated.svg";
+  draw.pictures.back().cutLabels = 1;
+  draw.pictures.back().overlappingLabels = 2;
+  draw.pictures.back().illegible = {"Per <Aas>", "Kari"};
+  PictureOutcome hansen = Drawn("Hansen.png");
+  hansen.print = true;
+  hansen.dpi = 212;
+  hansen.overlappingLabels = 3;
+  hansen.cutLabels = 0;
+  draw.pictures.push_back(hansen);
+
+  const std::string html = Body(ReportHtml(batch, &draw, kCases + "/r.html"));
+  for (const std::string& part : std::vector<std::string>{
+           "<tr><th>Pictures with labels cut or overlapping</th><td>2</td>"
+           "</tr>\n",
+           "<p class=\"name\">Case A - H1- Father.png</p>\n"
+           "<p class=\"versions\"><a href=\"Pedigree%20plots/"
+           "Case%20A%20-%20H1-%20Father.png\">Print (300 dpi)</a></p>\n"
+           "</li>\n",
+           "<p class=\"name\">Case A - H2- Unrelated.png</p>\n"
+           "<p class=\"versions\"><a href=\"Pedigree%20plots/"
+           "Case%20A%20-%20H2-%20Unrelated.svg\">Vector (SVG)</a></p>\n"
+           "<p class=\"illegible\">Labels hard to read: 1 cut by the edge, 2 "
+           "overlapping: Per &lt;Aas&gt;, Kari</p>\n</li>\n",
+           "<p class=\"versions\"><a href=\"Archive/Site%20B%20-%20Pedigrees/"
+           "Hansen.png\">Print (212 dpi)</a></p>\n"
+           "<p class=\"illegible\">Labels hard to read: 3 overlapping</p>\n"}) {
+    EXPECT_NE(html.find(part), std::string::npos) << part << "\nin\n" << html;
+  }
+}
+
 // The links of each picture, in report order (not those within the
 // report).
 std::vector<std::string> Links(const std::string& html) {

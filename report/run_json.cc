@@ -75,6 +75,19 @@ Json PictureJson(const ExpectedPicture& expected,
                             {"child", added.child}});
   }
   picture["placeholders"] = std::move(placeholders);
+  // Its size, the legibility check's findings and its other versions, as
+  // far as R told them.
+  if (outcome->width > 0 && outcome->height > 0) {
+    picture["width"] = outcome->width;
+    picture["height"] = outcome->height;
+  }
+  if (outcome->cutLabels >= 0 && outcome->overlappingLabels >= 0) {
+    picture["labels"] = {{"cut", outcome->cutLabels},
+                         {"overlapping", outcome->overlappingLabels},
+                         {"names", outcome->illegible}};
+  }
+  if (outcome->print) picture["dpi"] = outcome->dpi > 0 ? outcome->dpi : 300;
+  if (!outcome->vectorFile.empty()) picture["vector"] = outcome->vectorFile;
   return picture;
 }
 

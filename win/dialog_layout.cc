@@ -39,6 +39,7 @@ void DialogLayout::Remember(HWND dialog) {
   statusBox_ = ChildRect(dialog, IDC_STATUS_LINE);
   openReportBox_ = ChildRect(dialog, IDC_OPEN_REPORT);
   openFolderBox_ = ChildRect(dialog, IDC_OPEN_PICTURES_FOLDER);
+  qualityBox_ = ChildRect(dialog, IDC_PICTURE_QUALITY);
   laidOut_ = true;
 }
 
@@ -67,6 +68,9 @@ void DialogLayout::Stretch(int clientWidth, int clientHeight) const {
   shift(IDC_CLOSE, closeBox_);
   down(IDC_OPEN_REPORT, openReportBox_);
   down(IDC_OPEN_PICTURES_FOLDER, openFolderBox_);
+  RECT quality = qualityBox_;
+  OffsetRect(&quality, grow, taller);
+  MoveChild(dialog_, IDC_PICTURE_QUALITY, quality);
 }
 
 bool DialogLayout::Limit(MINMAXINFO* info) const {

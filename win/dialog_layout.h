@@ -33,6 +33,7 @@ class DialogLayout {
   RECT statusBox_{};
   RECT openReportBox_{};
   RECT openFolderBox_{};
+  RECT qualityBox_{};
 };
 
 }  // namespace quillfern

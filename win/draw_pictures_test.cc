@@ -141,6 +141,7 @@ TEST_F(DrawDialogTest, TabOrderAndKeys) {
                        IDC_CLOSE,
                        IDC_OPEN_REPORT,
                        IDC_OPEN_PICTURES_FOLDER,
+                       IDC_PICTURE_QUALITY,
                        IDC_FOLDER_PATH};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
@@ -151,7 +152,38 @@ TEST_F(DrawDialogTest, TabOrderAndKeys) {
   EnableWindow(GetDlgItem(dialog, IDC_OPEN_PICTURES_FOLDER), FALSE);
   EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(
                 dialog, GetDlgItem(dialog, IDC_CLOSE), FALSE)),
-            IDC_FOLDER_PATH);
+            IDC_PICTURE_QUALITY);
+}
+
+// The quality box offers the three choices, "Screen" first; what it shows
+// when "Draw pictures" is clicked is how the pictures are drawn, and it
+// stays chosen.
+TEST_F(DrawDialogTest, PictureQualityIsChosenForTheDrawing) {
+  drawer_.answer.status = DrawStatus::kDone;
+  HWND quality = GetDlgItem(dialog_.hwnd(), IDC_PICTURE_QUALITY);
+  ASSERT_NE(quality, nullptr);
+  std::vector<std::wstring> items;
+  const LRESULT count = SendMessageW(quality, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t item[64] = L"";
+    SendMessageW(quality, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    items.push_back(item);
+  }
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"Screen", L"Print (300 dpi)",
+                                              L"Vector (SVG)"}));
+  EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 0);
+
+  Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
+  SendMessageW(quality, CB_SETCURSEL, 1, 0);
+  Click(dialog_.hwnd(), IDC_DRAW_PICTURES);
+  SendMessageW(quality, CB_SETCURSEL, 2, 0);
+  Click(dialog_.hwnd(), IDC_DRAW_ALL_AGAIN);
+
+  EXPECT_EQ(drawer_.choices,
+            (std::vector<PictureChoice>{{PictureQuality::kScreen, true},
+                                        {PictureQuality::kPrint, true},
+                                        {PictureQuality::kVector, true}}));
+  EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), 2);
 }
 
 // The flow's requests on the screen: the status line, its second line

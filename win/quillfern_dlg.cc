@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "draw/batch_drawing.h"
@@ -168,6 +171,13 @@ BOOL CQuillfernDlg::OnInitDialog() {
     SendMessageW(statusTipWindow_, TTM_SETMAXTIPWIDTH, 0, 600);
   }
 
+  for (const PictureQuality quality : kPictureQualities) {
+    const std::string_view label = PictureQualityLabel(quality);
+    SendDlgItemMessageW(hwnd_, IDC_PICTURE_QUALITY, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(
+                            std::wstring(label.begin(), label.end()).c_str()));
+  }
+
   folderLabel_ = L"Folder path";
   UpdateData(false);
   return TRUE;  // the system puts the focus on the first tab stop, the folder
@@ -187,6 +197,11 @@ void CQuillfernDlg::UpdateData(bool saveAndValidate) {
         IsDlgButtonChecked(hwnd_, IDC_INCLUDE_SUBDIRECTORIES) == BST_CHECKED);
     flow_.SetKeepGoing(IsDlgButtonChecked(hwnd_, IDC_KEEP_GOING) ==
                        BST_CHECKED);
+    const LRESULT chosen =
+        SendDlgItemMessageW(hwnd_, IDC_PICTURE_QUALITY, CB_GETCURSEL, 0, 0);
+    if (chosen >= 0 &&
+        chosen < static_cast<LRESULT>(std::size(kPictureQualities)))
+      flow_.SetPictureQuality(kPictureQualities[chosen]);
   } else {
     SetDlgItemTextW(hwnd_, IDC_FOLDER_PATH, folderPath().c_str());
     SetDlgItemTextW(hwnd_, IDC_STATIC, folderLabel_.c_str());
@@ -194,6 +209,10 @@ void CQuillfernDlg::UpdateData(bool saveAndValidate) {
                    flow_.includeSubdirectories() ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hwnd_, IDC_KEEP_GOING,
                    flow_.keepGoing() ? BST_CHECKED : BST_UNCHECKED);
+    for (std::size_t i = 0; i < std::size(kPictureQualities); ++i) {
+      if (kPictureQualities[i] == flow_.pictureQuality())
+        SendDlgItemMessageW(hwnd_, IDC_PICTURE_QUALITY, CB_SETCURSEL, i, 0);
+    }
   }
 }
 

@@ -154,7 +154,7 @@ TEST_F(DialogTest, InitialStateAndTabOrder) {
                        IDC_INCLUDE_SUBDIRECTORIES, IDC_KEEP_GOING,
                        IDC_CREATE_FILE,   IDC_DRAW_PICTURES,
                        IDC_DRAW_ALL_AGAIN, IDC_CLOSE,
-                       IDC_FOLDER_PATH};
+                       IDC_PICTURE_QUALITY, IDC_FOLDER_PATH};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     HWND next = GetNextDlgTabItem(dialog, GetDlgItem(dialog, order[i]), FALSE);
     EXPECT_EQ(GetDlgCtrlID(next), order[i + 1]) << "after " << order[i];

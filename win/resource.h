@@ -25,6 +25,7 @@
 #define IDC_DRAW_ALL_AGAIN 1013
 #define IDC_OPEN_PICTURES_FOLDER 1014
 #define IDC_PROGRESS_CASE 1015
+#define IDC_PICTURE_QUALITY 1016
 
 // The system-menu command of the About entry. System commands of the
 // window itself start at 0xF000 and their low four bits are the system's.

@@ -1,7 +1,7 @@
 // A stand-in for R's Rscript.exe in the tests under Wine, where R for
 // Windows cannot be installed. It does for a drawing run what R with the
 // driver does, and nothing else:
-//   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT [ask]
+//   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT QUALITY SIZE [ask]
 // With "ask", SCRIPT is the script's header, and the stand-in then asks for
 // each further file to read ("next"), named on a line of its standard
 // input, until "end". It reads SCRIPT line by line and follows only the lines
@@ -229,10 +229,12 @@ int Run(const std::vector<std::wstring>& arguments) {
     return 0;
   }
   Write(STD_ERROR_HANDLE, "stand-in R at " + Utf8(self.wstring()) + "\n");
-  const bool asks = arguments.size() == 5 && arguments[4] == L"ask";
-  if (arguments.size() != 4 && !asks) {
+  // The picture's quality and size are the driver's business: the
+  // stand-in draws every picture the same.
+  const bool asks = arguments.size() == 7 && arguments[6] == L"ask";
+  if (arguments.size() != 6 && !asks) {
     Write(STD_ERROR_HANDLE,
-          "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT [ask]\n");
+          "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT QUALITY SIZE [ask]\n");
     return 2;
   }
 

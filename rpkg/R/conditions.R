@@ -45,6 +45,21 @@ check_flag <- function(value, name, call) {
   value
 }
 
+# One of the choices in the formal argument "name" of the caller; the
+# first when left as it is.
+check_choice <- function(value, name, call) {
+  choices <- eval(formals(sys.function(sys.parent()))[[name]])
+  if (identical(value, choices)) return(choices[1L])
+  if (!is.character(value) || length(value) != 1L || is.na(value) ||
+      !(value %in% choices)) {
+    quillfern_abort("quillfern_argument_error",
+                    sprintf("`%s` must be one of %s.", name,
+                            paste0("\"", choices, "\"", collapse = ", ")),
+                    call = call)
+  }
+  value
+}
+
 check_encoding <- function(encoding, call) {
   if (is.null(encoding)) return("")
   if (!is.character(encoding) || length(encoding) != 1L ||

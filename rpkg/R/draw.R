@@ -1,7 +1,11 @@
 kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
                      report = TRUE, encoding = NULL,
-                     progress = interactive()) {
+                     progress = interactive(),
+                     picture = c("screen", "print", "svg"),
+                     size = c("fit", "script")) {
   call <- sys.call()
+  picture <- check_choice(picture, "picture", call)
+  size <- check_choice(size, "size", call)
   path <- check_folder(folder, call)
   recursive <- check_flag(recursive, "recursive", call)
   jobs <- check_jobs(jobs, call)
@@ -40,7 +44,7 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
   result <- qf_draw(path, recursive, encoding, jobs, redraw,
                     enc2utf8(script), enc2utf8(report_path),
                     enc2utf8(rscript), if (is.null(bar)) NULL else bar$show,
-                    enc2utf8(command))
+                    enc2utf8(command), picture, size)
   check_batch(result, folder, call, path, recursive)
   if (!is.null(bar)) bar$finish()
 
@@ -79,7 +83,10 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
 # picture's path, its status, the package's refusal (NA when none), and as
 # list columns the persons drawn apart beside the family and those left out
 # of the picture (neither a parent nor a child in the pedigree), and the
-# placeholder parents the package added.
+# placeholder parents the package added; then the picture's size in pixels
+# at 72 dpi, the labels the legibility check found cut by the edge or
+# overlapping (NA when it was not checked) and those labels, and the path
+# of its vector version (NA when none was drawn).
 pictures_table <- function(columns) {
   table <- data.frame(
     file = columns$file, pedigree = columns$pedigree,
@@ -89,6 +96,12 @@ pictures_table <- function(columns) {
   table$drawn_apart <- columns$drawn_apart
   table$left_out <- columns$left_out
   table$placeholders <- columns$placeholders
+  table$width <- columns$width
+  table$height <- columns$height
+  table$cut_labels <- columns$cut_labels
+  table$overlapping_labels <- columns$overlapping_labels
+  table$illegible <- columns$illegible
+  table$vector <- columns$vector
   table
 }
 

@@ -10,7 +10,8 @@ the cases, in the folders that the script names.
 }
 \usage{
 kvr_draw(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
-         report = TRUE, encoding = NULL, progress = interactive())
+         report = TRUE, encoding = NULL, progress = interactive(),
+         picture = c("screen", "print", "svg"), size = c("fit", "script"))
 }
 \arguments{
 \item{folder}{The folder of case files, as one string.}
@@ -22,7 +23,8 @@ another only when the pictures left are worth its start. The pictures are
 the same whatever the number.}
 \item{redraw}{\code{TRUE} draws every picture anew. With \code{FALSE} a
 picture drawn by an earlier run is left alone while its case, its size
-and name and the installed Kestrova package are as they were then; it is
+and name, the \code{picture} and \code{size} chosen and the installed
+Kestrova package are as they were then; it is
 counted as drawn and as unchanged.}
 \item{report}{\code{TRUE} writes the HTML report of the run beside the
 script, in a folder of its own in the session's temporary folder (removed
@@ -32,6 +34,15 @@ writes none.}
 \item{progress}{\code{TRUE} shows a progress bar in the console: the
 count of pictures drawn, the time left once it can be told, and the name
 of the one being drawn.}
+\item{picture}{How each picture is drawn: \code{"screen"}, a PNG at 72
+dpi; \code{"print"}, the same picture with the same layout as a PNG at
+300 dpi, which prints at a sensible size; \code{"svg"}, the screen PNG
+and beside it the same picture as a vector picture, its name ending in
+\code{".svg"} in place of \code{".png"}.}
+\item{size}{\code{"fit"} makes each picture large enough that no name is
+cut by its edge or runs into another on its row, never smaller than the
+500 x 450 pixels the script names; \code{"script"} keeps the script's
+size. The script itself always names 500 x 450.}
 }
 \details{
 R is the R of the session (\code{R.home("bin")}), and it finds the
@@ -62,7 +73,14 @@ pedigree, whom the package leaves out, drawn beside the family;
 \code{left_out}, such persons where there was no room for them (or the
 package refused the pedigree), named only here and in the report; and
 \code{placeholders}, the parents the package added, as in
-\code{"added 1 (placeholder father of Per)"}.
+\code{"added 1 (placeholder father of Per)"}; then \code{width} and
+\code{height}, the picture's size in pixels at 72 dpi (a print picture
+has 300/72 times as many); \code{cut_labels} and
+\code{overlapping_labels}, the labels that the check after drawing found
+reaching past the edge of the picture or over another label
+(\code{NA} where the picture was not checked), with the list column
+\code{illegible} naming them; and \code{vector}, the path of the vector
+version, \code{NA} where none was drawn.
 The attribute \code{"provenance"} says where the pictures came from: a
 list of \code{quillfern_version}, \code{r_state} (\code{"started"},
 \code{"not started"} or \code{"unknown"}), \code{r_version},

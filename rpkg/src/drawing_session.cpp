@@ -126,7 +126,12 @@ cpp11::writable::strings Strings(const std::vector<std::string>& texts) {
 cpp11::writable::list PictureColumns(const BatchResult& batch,
                                      const DrawResult& draw) {
   cpp11::writable::strings file, pedigree, picture, status, refusal;
-  cpp11::writable::list apart, leftOut, placeholders;
+  cpp11::writable::list apart, leftOut, placeholders, illegible;
+  cpp11::writable::integers width, height, cut, overlapping;
+  cpp11::writable::strings vector;
+  const auto count = [](int value) {
+    return value < 0 ? NA_INTEGER : value;
+  };
   std::size_t next = 0;
   for (const CaseOutcome& outcome : batch.cases) {
     if (outcome.listingFile) continue;
@@ -155,12 +160,23 @@ cpp11::writable::list PictureColumns(const BatchResult& batch,
                         parent.child + ")");
       }
       placeholders.push_back(Strings(added));
+      width.push_back(count(drawn.width > 0 ? drawn.width : -1));
+      height.push_back(count(drawn.height > 0 ? drawn.height : -1));
+      cut.push_back(count(drawn.cutLabels));
+      overlapping.push_back(count(drawn.overlappingLabels));
+      illegible.push_back(Strings(drawn.illegible));
+      vector.push_back(drawn.vectorFile.empty()
+                           ? cpp11::na<cpp11::r_string>()
+                           : cpp11::r_string(drawn.vectorFile));
     }
   }
   return cpp11::writable::list(
       {"file"_nm = file, "pedigree"_nm = pedigree, "picture"_nm = picture,
        "status"_nm = status, "refusal"_nm = refusal, "drawn_apart"_nm = apart,
-       "left_out"_nm = leftOut, "placeholders"_nm = placeholders});
+       "left_out"_nm = leftOut, "placeholders"_nm = placeholders,
+       "width"_nm = width, "height"_nm = height, "cut_labels"_nm = cut,
+       "overlapping_labels"_nm = overlapping, "illegible"_nm = illegible,
+       "vector"_nm = vector});
 }
 
 }  // namespace

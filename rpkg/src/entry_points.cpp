@@ -104,7 +104,9 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
                                         std::string encoding, int jobs,
                                         bool redraw, std::string script,
                                         std::string report, std::string rscript,
-                                        SEXP progress, std::string command) {
+                                        SEXP progress, std::string command,
+                                        std::string picture,
+                                        std::string size) {
   RunProvenance provenance = BeginProvenance(command);
   // The script that R draws with goes on past a refused pedigree, as the
   // command line's does. "jobs" is both the threads that read the case
@@ -114,6 +116,10 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   drawOptions.draw.rscript = rscript;
   drawOptions.jobs = run.jobs;
   drawOptions.redraw = redraw;
+  // Checked by kvr_draw(): a word of PictureQualityWord, "fit" or "script".
+  if (const auto quality = PictureQualityFromWord(picture))
+    drawOptions.draw.picture.quality = *quality;
+  drawOptions.draw.picture.fit = size != "script";
 
   std::ostringstream unused;
   const BatchResult batch = RunPackageBatch(run, script, unused);

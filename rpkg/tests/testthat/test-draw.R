@@ -144,7 +144,8 @@ test_that("the pictures table gives each picture's persons drawn apart and added
 
   expect_named(pictures, c("file", "pedigree", "picture", "status",
                            "refusal", "drawn_apart", "left_out",
-                           "placeholders"))
+                           "placeholders", "width", "height", "cut_labels",
+                           "overlapping_labels", "illegible", "vector"))
   families <- c("Hansen", "Moe", "Lund", "Crowd")
   expect_equal(pictures$file, rep("Site C.kvr", 4))
   expect_equal(pictures$pedigree, families)
@@ -238,4 +239,29 @@ test_that("a missing Kestrova package is a classed error", {
   }
   condition <- tryCatch(kvr_draw(folder, report = FALSE), error = identity)
   expect_quillfern_condition(condition, "quillfern_package_missing_error")
+})
+
+test_that("kvr_draw fits pictures to their labels and draws the chosen quality", {
+  folder <- case_folder("cramped")
+  picture <- function(cases) attr(cases, "pictures")[1, ]
+
+  cramped <- picture(with_stand_in(kvr_draw(folder, size = "script",
+                                            report = FALSE,
+                                            progress = FALSE)))
+  expect_equal(c(cramped$width, cramped$height), c(500L, 450L))
+  expect_gt(cramped$cut_labels, 0L)
+  expect_gt(cramped$overlapping_labels, 0L)
+  expect_true("LAB-2026-0005 [half-sister of the missing]" %in%
+                cramped$illegible[[1]])
+  expect_true(is.na(cramped$vector))
+
+  fitted <- picture(with_stand_in(kvr_draw(folder, picture = "svg",
+                                           report = FALSE,
+                                           progress = FALSE)))
+  expect_equal(fitted$status, "drawn")
+  expect_gt(fitted$width, 500L)
+  expect_equal(c(fitted$cut_labels, fitted$overlapping_labels), c(0L, 0L))
+  expect_equal(fitted$illegible[[1]], character())
+  expect_true(file.exists(fitted$vector))
+  expect_equal(sub("[.]svg$", ".png", fitted$vector), fitted$picture)
 })

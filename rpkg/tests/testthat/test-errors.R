@@ -39,7 +39,13 @@ test_that("bad arguments are errors with classes, and say what is wrong", {
     list(quote(kvr_draw(folder, report = NA)), "quillfern_argument_error",
          "`report` must be TRUE, FALSE or the path"),
     list(quote(kvr_draw(folder, encoding = "nope")),
-         "quillfern_encoding_error", "Unknown encoding")
+         "quillfern_encoding_error", "Unknown encoding"),
+    list(quote(kvr_draw(folder, picture = "pdf")), "quillfern_argument_error",
+         "`picture` must be one of \"screen\", \"print\", \"svg\""),
+    list(quote(kvr_draw(folder, picture = c("screen", "print"))),
+         "quillfern_argument_error", "`picture`"),
+    list(quote(kvr_draw(folder, size = NA_character_)),
+         "quillfern_argument_error", "`size` must be one of \"fit\", \"script\"")
   )
   for (case in calls) {
     info <- deparse(case[[1]])
