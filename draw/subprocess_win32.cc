@@ -19,20 +19,26 @@ struct Stream {
   char buffer[16384];
 };
 
-void CloseStream(Stream& stream) {
-  if (stream.pipe != INVALID_HANDLE_VALUE) {
-    if (stream.pending) {
-      CancelIoEx(stream.pipe, &stream.overlapped);
+// Closes a pipe end used with overlapped I/O ("end" is a Stream or an
+// InputPipe): an operation under way is cancelled and waited for first, as
+// the system may still write into its buffer until it has ended.
+template <typename End>
+void CloseOverlapped(End& end) {
+  if (end.pipe != INVALID_HANDLE_VALUE) {
+    if (end.pending) {
+      CancelIoEx(end.pipe, &end.overlapped);
       DWORD ignored = 0;
-      GetOverlappedResult(stream.pipe, &stream.overlapped, &ignored, TRUE);
-      stream.pending = false;
+      GetOverlappedResult(end.pipe, &end.overlapped, &ignored, TRUE);
+      end.pending = false;
     }
-    CloseHandle(stream.pipe);
-    stream.pipe = INVALID_HANDLE_VALUE;
+    CloseHandle(end.pipe);
+    end.pipe = INVALID_HANDLE_VALUE;
   }
-  if (stream.overlapped.hEvent) CloseHandle(stream.overlapped.hEvent);
-  stream.overlapped.hEvent = nullptr;
+  if (end.overlapped.hEvent) CloseHandle(end.overlapped.hEvent);
+  end.overlapped.hEvent = nullptr;
 }
+
+void CloseStream(Stream& stream) { CloseOverlapped(stream); }
 
 std::string LastErrorText(DWORD code = GetLastError()) {
   char* text = nullptr;
@@ -93,18 +99,7 @@ struct InputPipe {
 };
 
 void CloseInput(InputPipe& input) {
-  if (input.pipe != INVALID_HANDLE_VALUE) {
-    if (input.pending) {
-      CancelIoEx(input.pipe, &input.overlapped);
-      DWORD ignored = 0;
-      GetOverlappedResult(input.pipe, &input.overlapped, &ignored, TRUE);
-      input.pending = false;
-    }
-    CloseHandle(input.pipe);
-    input.pipe = INVALID_HANDLE_VALUE;
-  }
-  if (input.overlapped.hEvent) CloseHandle(input.overlapped.hEvent);
-  input.overlapped.hEvent = nullptr;
+  CloseOverlapped(input);
   input.writing.clear();
   input.queued.clear();
 }
