@@ -460,10 +460,23 @@ local({
     } else {
       c(0, par("din")[1], 0, par("din")[2])
     }
-    data.frame(text = text, left = left, right = left + w, bottom = bottom,
-               top = bottom + h, clipLeft = clip[1], clipRight = clip[2],
-               clipBottom = clip[3], clipTop = clip[4],
-               stringsAsFactors = FALSE)[nzchar(text), , drop = FALSE]
+    # Plain vectors, not a data frame: this runs for every text drawn, and
+    # a data frame a call costs more than the drawing.
+    keep <- nzchar(text)
+    m <- sum(keep)
+    list(text = text[keep], left = left[keep], right = (left + w)[keep],
+         bottom = bottom[keep], top = (bottom + h)[keep],
+         clipLeft = rep_len(clip[1], m), clipRight = rep_len(clip[2], m),
+         clipBottom = rep_len(clip[3], m), clipTop = rep_len(clip[4], m))
+  }
+  # The boxes of a picture's texts, one vector a field.
+  JoinBoxes <- function(parts) {
+    if (length(parts) == 0) return(NULL)
+    fields <- names(parts[[1]])
+    joined <- lapply(fields, function(field)
+      unlist(lapply(parts, `[[`, field), use.names = FALSE))
+    names(joined) <- fields
+    joined
   }
   original <- graphics:::text.default
   WatchedText <- function(x, y = NULL, labels = seq_along(x$x), adj = NULL,
@@ -505,7 +518,7 @@ local({
       boxes$right > boxes$clipRight + slack |
       boxes$bottom < boxes$clipBottom - slack |
       boxes$top > boxes$clipTop + slack
-    overlapping <- logical(nrow(boxes))
+    overlapping <- logical(length(boxes$text))
     order <- order(boxes$left)
     for (a in seq_along(order)) {
       i <- order[a]
@@ -529,7 +542,7 @@ local({
       return(invisible())
     }
     labels$watching <- FALSE
-    boxes <- do.call(rbind, labels$boxes)
+    boxes <- JoinBoxes(labels$boxes)
     found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
              else CheckLabels(boxes)
     Tell("size", sizing$width, sizing$height, sizing$res)
