@@ -140,28 +140,32 @@ local({
   # neither a parent nor a child, whom the package does not draw, are drawn
   # in a strip beside the family with the package's symbols, and the
   # placeholder parents the package adds are named.
-  Symbol <- function(x, y, sex, affected, col, angle, density) {
+  # The outlines of the package's symbols (a square, a circle, a diamond for
+  # an unknown sex) around the points x, y, one polygon each, separated by
+  # NA so that one polygon() call draws them all.
+  SymbolOutlines <- function(x, y, sex) {
     size <- 0.13
     sex <- tolower(as.character(sex))
-    if (identical(sex, "male") || identical(sex, "m") || identical(sex, "1")) {
-      px <- x + xinch(size) * c(-1, 1, 1, -1)
-      py <- y + yinch(size) * c(-1, -1, 1, 1)
-    } else if (identical(sex, "female") || identical(sex, "f") ||
-               identical(sex, "2")) {
-      turn <- seq(0, 2 * pi, length.out = 49)[-49]
-      px <- x + xinch(size) * cos(turn)
-      py <- y + yinch(size) * sin(turn)
-    } else {
-      px <- x + xinch(size) * c(0, 1, 0, -1)
-      py <- y + yinch(size) * c(-1, 0, 1, 0)
-    }
-    polygon(px, py, border = col, col = "white")
-    if (affected) polygon(px, py, border = col, col = col, angle = angle,
-                          density = density)
-    y - yinch(size)
+    turn <- seq(0, 2 * pi, length.out = 49)[-49]
+    square <- list(c(-1, 1, 1, -1), c(-1, -1, 1, 1))
+    circle <- list(cos(turn), sin(turn))
+    diamond <- list(c(0, 1, 0, -1), c(-1, 0, 1, 0))
+    shapes <- lapply(seq_along(x), function(k) {
+      shape <- if (sex[k] %in% c("male", "m", "1")) square
+               else if (sex[k] %in% c("female", "f", "2")) circle
+               else diamond
+      list(c(x[k] + xinch(size) * shape[[1]], NA),
+           c(y[k] + yinch(size) * shape[[2]], NA))
+    })
+    list(x = unlist(lapply(shapes, `[[`, 1L)),
+         y = unlist(lapply(shapes, `[[`, 2L)),
+         bottom = y - yinch(size))
   }
   # Draws persons "apart" of "pedigree" in the strip "from" to 1 of the
   # picture's width, "rows" to a column, with the entries of the plot call.
+  # A few calls for the whole strip, not a few per person: a family's
+  # unlinked persons can be many. The symbols never overlap one another nor
+  # the names, so the picture is the same as drawing person by person.
   DrawApart <- function(pedigree, apart, from, rows, arguments) {
     Entry <- function(name, default) {
       values <- arguments[[name]]
@@ -170,7 +174,7 @@ local({
       value[is.na(value)] <- default
       value
     }
-    affected <- Entry("affected", 0)
+    affected <- Entry("affected", 0) != 0
     col <- Entry("col", 1)
     cex <- if (is.numeric(arguments$cex)) arguments$cex[1] else 1
     angle <- if (is.numeric(arguments$angle)) arguments$angle[1] else 45
@@ -183,13 +187,18 @@ local({
     columns <- ceiling(length(apart) / rows)
     plot.window(c(0, columns), c(-rows, 0))
     segments(0, -rows, 0, 0, col = "grey60", lty = 3)
-    for (k in seq_along(apart)) {
-      x <- (k - 1) %/% rows + 0.5
-      y <- -((k - 1) %% rows) - 0.35
-      below <- Symbol(x, y, pedigree$sex[apart[k]], affected[k] != 0,
-                      col[k], angle, density)
-      text(x, below, pedigree$id[apart[k]], pos = 1, cex = cex)
+    k <- seq_along(apart)
+    x <- (k - 1) %/% rows + 0.5
+    y <- -((k - 1) %% rows) - 0.35
+    outlines <- SymbolOutlines(x, y, pedigree$sex[apart])
+    polygon(outlines$x, outlines$y, border = col, col = "white")
+    if (any(affected)) {
+      hatched <- SymbolOutlines(x[affected], y[affected],
+                                pedigree$sex[apart[affected]])
+      polygon(hatched$x, hatched$y, border = col[affected],
+              col = col[affected], angle = angle, density = density)
     }
+    text(x, outlines$bottom, pedigree$id[apart], pos = 1, cex = cex)
   }
   DrawAccounted <- function(plotter, x, pedigree, ...) {
     id <- pedigree$id
