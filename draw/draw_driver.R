@@ -54,11 +54,21 @@ local({
     if (is.na(text)) text <- "NA"
     paste0("x", paste(as.character(charToRaw(text)), collapse = ""))
   }
+  # Lines that only complete the account of the picture being drawn wait
+  # for the next line the calling program acts on ("done" at the latest),
+  # which takes them along: one switch of the output a picture, not one a
+  # line. Their order is kept.
+  pending <- character()
+  Note <- function(...) {
+    pending[length(pending) + 1L] <<- paste("@quillfern", ..., "\n")
+  }
   Tell <- function(...) {
+    Note(...)
     sink()
-    cat("@quillfern", ..., "\n")
+    cat(pending, sep = "")
     flush(stdout())
     sink(stderr())
+    pending <<- character()
   }
   sink(stderr())
 
@@ -128,7 +138,7 @@ local({
       # cannot be written), drawing the stand-in fails too, and that error
       # is the picture's, not a refusal.
       drawn <- refused(persons, reason, built, ...)
-      Tell("refused", if (asPersons) "persons" else "reason", Hex(reason))
+      Note("refused", if (asPersons) "persons" else "reason", Hex(reason))
       drawn
     }, quillfern = TRUE)
     invisible()
@@ -233,7 +243,7 @@ local({
       # A refusal drawn as the persons shows all of them; one drawn as its
       # reason shows nobody, and the reason is reported.
       if (!drawing$asPersons)
-        for (i in apart) Tell("apart", "named", Hex(id[i]))
+        for (i in apart) Note("apart", "named", Hex(id[i]))
       return(invisible(result))
     }
     drawn <- FALSE
@@ -246,11 +256,11 @@ local({
       # The title that follows goes over the family.
       par(fig = family$fig, mar = family$mar, new = TRUE)
     }
-    for (i in apart) Tell("apart", if (drawn) "drawn" else "named",
+    for (i in apart) Note("apart", if (drawn) "drawn" else "named",
                           Hex(id[i]))
     for (k in seq_along(onlyOne)) {
       i <- onlyOne[k]
-      Tell("added", Hex(paste("added", k)),
+      Note("added", Hex(paste("added", k)),
            if (is.na(dadid[i])) "father" else "mother", Hex(id[i]))
     }
     invisible(result)
@@ -351,7 +361,7 @@ local({
   # drawing is kept where a vector copy is wanted.
   PictureOpened <- function() {
     sizing$device <- dev.cur()
-    labels$boxes <- list()
+    labels$calls <- list()
     labels$watching <- TRUE
     if (identical(quality, "svg")) dev.control(displaylist = "enable")
   }
@@ -432,60 +442,100 @@ local({
     PictureOpened()
   }
 
-  # Every text the package writes while a picture is open is a label; its
-  # box is kept in inches from the device's lower left corner, with the
-  # region it is clipped to.
+  # Every text the package writes while a picture is open is a label. A
+  # text() call keeps only what places and sizes its texts: where they are,
+  # in inches from the device's lower left corner, and the region they are
+  # clipped to, as they are at the call. Their boxes are measured once the
+  # picture is complete, with one strwidth() for all the texts of one size
+  # and font, since a text's size in inches does not depend on where it is
+  # drawn: this runs for every text R draws, and a few calls of R a text
+  # cost more than the drawing.
   labels <- new.env()
   labels$watching <- FALSE
-  labels$boxes <- list()
-  LabelBoxes <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
+  labels$calls <- list()
+  TextCall <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
     xy <- grDevices::xy.coords(x, y, recycle = TRUE, setLab = FALSE)
     text <- as.character(text)
     n <- max(length(xy$x), length(text))
     if (n == 0 || length(xy$x) == 0 || length(text) == 0) return(NULL)
-    text <- rep_len(text, n)
-    cx <- grconvertX(rep_len(xy$x, n), "user", "inches")
-    cy <- grconvertY(rep_len(xy$y, n), "user", "inches")
-    cex <- if (is.null(cex) || all(is.na(cex))) 1 else cex
-    w <- strwidth(text, units = "inches", cex = cex, font = font)
-    h <- strheight(text, units = "inches", cex = cex, font = font)
-    away <- offset * strwidth("M", units = "inches", cex = cex[1])
-    adj <- c(if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
-             if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5)
-    left <- cx - adj[1] * w
-    bottom <- cy - adj[2] * h
-    if (!is.null(pos)) {
-      pos <- rep_len(pos, n)
-      left <- ifelse(pos %in% c(1, 3), cx - w / 2,
-                     ifelse(pos == 2, cx - away - w, cx + away))
-      bottom <- ifelse(pos == 1, cy - away - h,
-                       ifelse(pos == 3, cy + away, cy - h / 2))
+    state <- par(c("usr", "cex", "font", "xpd"))
+    if (is.null(xpd)) xpd <- state$xpd
+    cex <- if (is.null(cex) || all(is.na(cex))) 1 else cex[1]
+    font <- if (is.null(font)) state$font else font[1]
+    if (!is.numeric(cex) || !is.finite(cex) || cex <= 0 ||
+        !is.numeric(font) || !is.finite(font)) {
+      return(NULL)
     }
+    # The texts' places and the plot region's corners, in one conversion.
+    across <- grconvertX(c(rep_len(xy$x, n), state$usr[1:2]), "user",
+                         "inches")
+    up <- grconvertY(c(rep_len(xy$y, n), state$usr[3:4]), "user", "inches")
     clip <- if (isFALSE(xpd)) {
-      c(grconvertX(par("usr")[1:2], "user", "inches"),
-        grconvertY(par("usr")[3:4], "user", "inches"))
+      c(across[n + 1:2], up[n + 1:2])
     } else if (isTRUE(xpd)) {
       c(grconvertX(0:1, "nfc", "inches"), grconvertY(0:1, "nfc", "inches"))
     } else {
-      c(0, par("din")[1], 0, par("din")[2])
+      rep(NA_real_, 4)  # the device: its size, known at the close
     }
-    # Plain vectors, not a data frame: this runs for every text drawn, and
-    # a data frame a call costs more than the drawing.
+    list(text = rep_len(text, n), x = across[seq_len(n)], y = up[seq_len(n)],
+         size = cex * state$cex, font = font,
+         adj = c(if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
+                 if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5),
+         pos = if (is.null(pos)) NULL else rep_len(pos, n),
+         offset = offset[1], clip = clip)
+  }
+  # The boxes of a picture's texts, one vector a field, from the calls kept
+  # while it was drawn; to be measured on the picture's own device.
+  LabelBoxes <- function(calls) {
+    if (length(calls) == 0) return(NULL)
+    counts <- vapply(calls, function(call) length(call$text), 0L)
+    Each <- function(field) rep(vapply(calls, function(call) call[[field]],
+                                       numeric(1)), counts)
+    Corner <- function(k) rep(vapply(calls, function(call) call$clip[k],
+                                     numeric(1)), counts)
+    text <- unlist(lapply(calls, `[[`, "text"), use.names = FALSE)
+    x <- unlist(lapply(calls, `[[`, "x"), use.names = FALSE)
+    y <- unlist(lapply(calls, `[[`, "y"), use.names = FALSE)
+    pos <- unlist(lapply(calls, function(call)
+      if (is.null(call$pos)) rep(NA_real_, length(call$text)) else call$pos),
+      use.names = FALSE)
+    size <- Each("size")
+    font <- Each("font")
+    adjX <- rep(vapply(calls, function(call) call$adj[1], numeric(1)), counts)
+    adjY <- rep(vapply(calls, function(call) call$adj[2], numeric(1)), counts)
+    offset <- Each("offset")
+    # strwidth() multiplies its cex by the present par("cex").
+    base <- par("cex")
+    w <- h <- em <- numeric(length(text))
+    kinds <- paste(size, font)
+    for (kind in unique(kinds)) {
+      these <- which(kinds == kind)
+      cex <- size[these[1]] / base
+      w[these] <- strwidth(text[these], units = "inches", cex = cex,
+                           font = font[these[1]])
+      h[these] <- strheight(text[these], units = "inches", cex = cex,
+                            font = font[these[1]])
+      em[these] <- strwidth("M", units = "inches", cex = cex)
+    }
+    away <- offset * em
+    left <- x - adjX * w
+    bottom <- y - adjY * h
+    placed <- !is.na(pos)
+    if (any(placed)) {
+      left[placed] <- ifelse(pos %in% c(1, 3), x - w / 2,
+                             ifelse(pos == 2, x - away - w, x + away))[placed]
+      bottom[placed] <- ifelse(pos == 1, y - away - h,
+                               ifelse(pos == 3, y + away, y - h / 2))[placed]
+    }
+    device <- par("din")
+    clip <- lapply(1:4, Corner)
+    whole <- c(0, device[1], 0, device[2])
+    for (k in 1:4) clip[[k]][is.na(clip[[k]])] <- whole[k]
     keep <- nzchar(text)
-    m <- sum(keep)
     list(text = text[keep], left = left[keep], right = (left + w)[keep],
          bottom = bottom[keep], top = (bottom + h)[keep],
-         clipLeft = rep_len(clip[1], m), clipRight = rep_len(clip[2], m),
-         clipBottom = rep_len(clip[3], m), clipTop = rep_len(clip[4], m))
-  }
-  # The boxes of a picture's texts, one vector a field.
-  JoinBoxes <- function(parts) {
-    if (length(parts) == 0) return(NULL)
-    fields <- names(parts[[1]])
-    joined <- lapply(fields, function(field)
-      unlist(lapply(parts, `[[`, field), use.names = FALSE))
-    names(joined) <- fields
-    joined
+         clipLeft = clip[[1]][keep], clipRight = clip[[2]][keep],
+         clipBottom = clip[[3]][keep], clipTop = clip[[4]][keep])
   }
   original <- graphics:::text.default
   WatchedText <- function(x, y = NULL, labels = seq_along(x$x), adj = NULL,
@@ -494,15 +544,14 @@ local({
     named <- !missing(labels) ||
       (!missing(y) && (is.character(y) || is.expression(y)))
     if (watcher$watching && named) {
-      xpd <- list(...)$xpd
-      if (is.null(xpd)) xpd <- par("xpd")
-      boxes <- tryCatch({
-        if (missing(labels)) LabelBoxes(x, NULL, y, adj, pos, offset, cex,
-                                        font, xpd)
-        else LabelBoxes(x, y, labels, adj, pos, offset, cex, font, xpd)
+      call <- tryCatch({
+        xpd <- list(...)$xpd
+        if (missing(labels)) TextCall(x, NULL, y, adj, pos, offset, cex,
+                                      font, xpd)
+        else TextCall(x, y, labels, adj, pos, offset, cex, font, xpd)
       }, error = function(e) NULL)
-      if (!is.null(boxes))
-        watcher$boxes[[length(watcher$boxes) + 1L]] <- boxes
+      if (!is.null(call))
+        watcher$calls[[length(watcher$calls) + 1L]] <- call
     }
     if (missing(labels)) {
       original(x, y, adj = adj, pos = pos, offset = offset, vfont = vfont,
@@ -513,7 +562,7 @@ local({
   }
   environment(WatchedText) <- list2env(list(original = original,
                                             watcher = labels,
-                                            LabelBoxes = LabelBoxes),
+                                            TextCall = TextCall),
                                        parent = environment())
   registerS3method("text", "default", WatchedText,
                    envir = asNamespace("graphics"))
@@ -551,11 +600,12 @@ local({
       return(invisible())
     }
     labels$watching <- FALSE
-    boxes <- JoinBoxes(labels$boxes)
+    boxes <- tryCatch(LabelBoxes(labels$calls), error = function(e) NULL)
+    labels$calls <- list()
     found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
              else CheckLabels(boxes)
-    Tell("size", sizing$width, sizing$height, sizing$res)
-    Tell("labels", length(found$cut), length(found$overlapping),
+    Note("size", sizing$width, sizing$height, sizing$res)
+    Note("labels", length(found$cut), length(found$overlapping),
          Hex(paste(unique(c(found$cut, found$overlapping)), collapse = "\n")))
     if (identical(quality, "svg") && nzchar(path)) {
       vector <- sub("(\\.png)?$", ".svg", path, ignore.case = TRUE)
@@ -571,7 +621,7 @@ local({
         FALSE
       })
       dev.set(sizing$device)
-      Tell("vector", if (written) 1 else 0, Hex(vector))
+      Note("vector", if (written) 1 else 0, Hex(vector))
     }
     sizing$call <- NULL
     invisible()
