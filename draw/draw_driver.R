@@ -43,6 +43,23 @@
 #   next                     ready for the next section (with "ask")
 #   end                      the script's last statement has run
 # Everything else R writes goes to the standard error.
+#
+# Rscript reads its file a line at a time and parses all it has read of
+# the current expression again at each new line, which for the one long
+# expression below costs about as much as drawing a hundred pictures. So
+# the driver parses its own file in one go, runs that expression, and ends;
+# where its file cannot be read back, R goes on to read it as usual.
+local({
+  self <- grep("^--file=", commandArgs(), value = TRUE)
+  driver <- if (length(self) == 1) tryCatch({
+    expressions <- parse(sub("^--file=", "", self), keep.source = FALSE)
+    expressions[[length(expressions)]]
+  }, error = function(e) NULL)
+  if (is.call(driver) && identical(driver[[1]], as.name("local"))) {
+    eval(driver, globalenv())
+    quit(save = "no")
+  }
+})
 local({
   arguments <- commandArgs(trailingOnly = TRUE)
   keepGoingFile <- arguments[1]
