@@ -1,5 +1,7 @@
 #include "batch/case_list_reader.h"
 
+#include "batch/processor_count.h"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -18,10 +20,7 @@ constexpr std::size_t kMaxSpareCapacity = std::size_t{1} << 20;
 
 }  // namespace
 
-unsigned CaseListReader::DefaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
-}
+unsigned CaseListReader::DefaultJobs() { return UsableProcessors(); }
 
 CaseListReader::CaseListReader(std::size_t count, unsigned jobs,
                                ReadFunction read)

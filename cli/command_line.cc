@@ -26,9 +26,9 @@
 #include "draw/drawing_run.h"
 #include "draw/quillfern_version.h"
 #include "report/html_report.h"
-#include "report/run_summary.h"
 #include "report/provenance.h"
 #include "report/run_json.h"
+#include "report/run_summary.h"
 
 namespace quillfern {
 
@@ -507,10 +507,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "script (the size the script names)")
       ->option_text("fit|script")
       ->check(CLI::IsMember({"fit", "script"}));
-  app.add_option("-j,--jobs", arguments.jobs,
-                 "Read case files on N threads and, with --draw, draw on up "
-                 "to N R processes (default: one per processor core); the "
-                 "script and the pictures are the same whatever N")
+  app.add_option(
+         "-j,--jobs", arguments.jobs,
+         "Read case files on N threads and, with --draw, draw on up "
+         "to N R processes (default: one per processor core it may use); the "
+         "script and the pictures are the same whatever N")
       ->option_text("N")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--case-encoding", arguments.caseEncoding,

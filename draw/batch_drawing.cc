@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batch/keep_going.h"
+#include "batch/processor_count.h"
 #include "casefile/path_bytes.h"
 #include "draw/kestrova_version.h"
 #include "draw/picture_fingerprint.h"
@@ -836,9 +837,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
     }
   }
 
-  const unsigned jobs = options.jobs > 0
-                            ? options.jobs
-                            : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = options.jobs > 0 ? options.jobs : UsableProcessors();
   std::vector<CaseWork*> toDrawCases;
   int toDraw = 0;
   for (CaseWork& w : work) {

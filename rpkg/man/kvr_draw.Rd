@@ -17,7 +17,7 @@ kvr_draw(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
 \item{folder}{The folder of case files, as one string.}
 \item{recursive}{\code{TRUE} to take in the case files of all subfolders.}
 \item{jobs}{\code{NULL}, or a whole number from 1 to 1024: the threads
-that read the case files (by default one per processor core), and the
+that read the case files (by default one per processor core R may use), and the
 most R processes that draw (by default as many): one starts at once, and
 another only when the pictures left are worth its start. The pictures are
 the same whatever the number.}
