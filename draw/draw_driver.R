@@ -440,6 +440,34 @@ local({
     }
     pmin(pmax(ceiling(c(width, height)), sizing$script), largestFit)
   }
+  # "measure" run with the screen picture's text metrics. Text is hinted to
+  # whole pixels, so at 300 dpi a name measures a few percent narrower in
+  # inches than at 72, and a print picture fitted with its own metrics came
+  # out smaller than the screen picture (1331 x 618 against 1350 x 626):
+  # not the same layout. A 72 dpi device like the screen picture's is opened
+  # only to measure on; nothing is drawn on it, so it writes no file.
+  AtScreenResolution <- function(measure) {
+    if (identical(sizing$res, 72)) return(measure())
+    call <- sizing$call
+    # R's own png(), not the script's, which notes each picture it opens.
+    call[[1]] <- quote(grDevices::png)
+    call$filename <- tempfile(fileext = ".png")
+    call$width <- sizing$width
+    call$height <- sizing$height
+    opened <- tryCatch({
+      eval(call, globalenv())
+      TRUE
+    }, error = function(e) FALSE)
+    # Where no such device opens, the picture's own metrics are the best
+    # there are.
+    if (!opened) return(measure())
+    on.exit({
+      dev.off()
+      dev.set(sizing$device)
+      unlink(call$filename)
+    })
+    measure()
+  }
   # Before the pedigree is drawn: the picture is opened again at the fitted
   # size where the script's is too small. Nothing has been drawn yet, so
   # nothing is lost: only the picture's first pedigree is fitted, and any
@@ -449,7 +477,8 @@ local({
         dev.cur() != sizing$device)
       return(invisible())
     sizing$fitted <- TRUE
-    size <- tryCatch(FittedSize(pedigree, arguments$cex, arguments$mar),
+    size <- tryCatch(AtScreenResolution(function()
+                       FittedSize(pedigree, arguments$cex, arguments$mar)),
                      error = function(e) sizing$script)
     if (all(size <= c(sizing$width, sizing$height))) return(invisible())
     dev.off()

@@ -176,8 +176,10 @@ TEST_F(PictureSizingTest, FittedPicturesLeaveNoLabelCutOrOverlapping) {
   }
 }
 
-// Print draws the same layout at 300 dpi; vector draws the screen picture
-// and, beside it, the same as SVG.
+// Print draws the same layout at 300 dpi: the screen picture's size, fitted
+// or not, times 300/72 (text at 300 dpi measures a few percent narrower,
+// which must not make the print picture smaller); vector draws the screen
+// picture and, beside it, the same as SVG.
 TEST_F(PictureSizingTest, PrintAndVectorQualities) {
   ScopedVariable library("R_LIBS", Library());
   TestFolder cases, output;
@@ -185,11 +187,16 @@ TEST_F(PictureSizingTest, PrintAndVectorQualities) {
   const BatchResult batch = Convert(cases, output);
   ASSERT_EQ(batch.status, BatchStatus::kDone);
 
+  const DrawResult screen = DrawScript(batch, {PictureQuality::kScreen, true});
+  ASSERT_EQ(screen.status, DrawStatus::kDone)
+      << screen.message << screen.rOutput;
   const DrawResult print = DrawScript(batch, {PictureQuality::kPrint, true});
   ASSERT_EQ(print.status, DrawStatus::kDone) << print.message << print.rOutput;
   for (const char* file : {kTrio, kWide}) {
     SCOPED_TRACE(file);
     const PictureOutcome& picture = Picture(print, file);
+    EXPECT_EQ(picture.width, Picture(screen, file).width);
+    EXPECT_EQ(picture.height, Picture(screen, file).height);
     const PngSize size = ReadPngSize(PicturePath(cases, file));
     EXPECT_TRUE(picture.print);
     EXPECT_EQ(picture.dpi, 300);
