@@ -75,8 +75,11 @@ echo "(a) $files case files, $pictures pictures; $n processes against 1; $runs r
 # program's share (conversion, fingerprints, report, the keeper) can be
 # told from R's, whatever the load does to the totals.
 rscript=$(command -v Rscript)
+# Only the drawing is timed: the run also asks R once where its packages
+# are (Rscript -e), which is not the drawing's R.
 cat >"$work/timed-rscript" <<EOF
 #!/bin/sh
+[ "\$1" = -e ] && exec '$rscript' "\$@"
 exec /usr/bin/time -a -f '%U %S' -o '$work/r-of-one' '$rscript' "\$@"
 EOF
 chmod +x "$work/timed-rscript"
