@@ -378,7 +378,7 @@ local({
   # drawing is kept where a vector copy is wanted.
   PictureOpened <- function() {
     sizing$device <- dev.cur()
-    labels$calls <- list()
+    labels$boxes <- list()
     labels$watching <- TRUE
     if (identical(quality, "svg")) dev.control(displaylist = "enable")
   }
@@ -488,100 +488,60 @@ local({
     PictureOpened()
   }
 
-  # Every text the package writes while a picture is open is a label. A
-  # text() call keeps only what places and sizes its texts: where they are,
-  # in inches from the device's lower left corner, and the region they are
-  # clipped to, as they are at the call. Their boxes are measured once the
-  # picture is complete, with one strwidth() for all the texts of one size
-  # and font, since a text's size in inches does not depend on where it is
-  # drawn: this runs for every text R draws, and a few calls of R a text
-  # cost more than the drawing.
+  # Every text the package writes while a picture is open is a label; its
+  # box is kept in inches from the device's lower left corner, with the
+  # region it is clipped to.
   labels <- new.env()
   labels$watching <- FALSE
-  labels$calls <- list()
-  TextCall <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
+  labels$boxes <- list()
+  LabelBoxes <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
     xy <- grDevices::xy.coords(x, y, recycle = TRUE, setLab = FALSE)
     text <- as.character(text)
     n <- max(length(xy$x), length(text))
     if (n == 0 || length(xy$x) == 0 || length(text) == 0) return(NULL)
-    state <- par(c("usr", "cex", "font", "xpd"))
-    if (is.null(xpd)) xpd <- state$xpd
-    cex <- if (is.null(cex) || all(is.na(cex))) 1 else cex[1]
-    font <- if (is.null(font)) state$font else font[1]
-    if (!is.numeric(cex) || !is.finite(cex) || cex <= 0 ||
-        !is.numeric(font) || !is.finite(font)) {
-      return(NULL)
+    text <- rep_len(text, n)
+    cx <- grconvertX(rep_len(xy$x, n), "user", "inches")
+    cy <- grconvertY(rep_len(xy$y, n), "user", "inches")
+    cex <- if (is.null(cex) || all(is.na(cex))) 1 else cex
+    w <- strwidth(text, units = "inches", cex = cex, font = font)
+    h <- strheight(text, units = "inches", cex = cex, font = font)
+    away <- offset * strwidth("M", units = "inches", cex = cex[1])
+    adj <- c(if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
+             if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5)
+    left <- cx - adj[1] * w
+    bottom <- cy - adj[2] * h
+    if (!is.null(pos)) {
+      pos <- rep_len(pos, n)
+      left <- ifelse(pos %in% c(1, 3), cx - w / 2,
+                     ifelse(pos == 2, cx - away - w, cx + away))
+      bottom <- ifelse(pos == 1, cy - away - h,
+                       ifelse(pos == 3, cy + away, cy - h / 2))
     }
-    # The texts' places and the plot region's corners, in one conversion.
-    across <- grconvertX(c(rep_len(xy$x, n), state$usr[1:2]), "user",
-                         "inches")
-    up <- grconvertY(c(rep_len(xy$y, n), state$usr[3:4]), "user", "inches")
     clip <- if (isFALSE(xpd)) {
-      c(across[n + 1:2], up[n + 1:2])
+      c(grconvertX(par("usr")[1:2], "user", "inches"),
+        grconvertY(par("usr")[3:4], "user", "inches"))
     } else if (isTRUE(xpd)) {
       c(grconvertX(0:1, "nfc", "inches"), grconvertY(0:1, "nfc", "inches"))
     } else {
-      rep(NA_real_, 4)  # the device: its size, known at the close
+      c(0, par("din")[1], 0, par("din")[2])
     }
-    list(text = rep_len(text, n), x = across[seq_len(n)], y = up[seq_len(n)],
-         size = cex * state$cex, font = font,
-         adj = c(if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
-                 if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5),
-         pos = if (is.null(pos)) NULL else rep_len(pos, n),
-         offset = offset[1], clip = clip)
-  }
-  # The boxes of a picture's texts, one vector a field, from the calls kept
-  # while it was drawn; to be measured on the picture's own device.
-  LabelBoxes <- function(calls) {
-    if (length(calls) == 0) return(NULL)
-    counts <- vapply(calls, function(call) length(call$text), 0L)
-    Each <- function(field) rep(vapply(calls, function(call) call[[field]],
-                                       numeric(1)), counts)
-    Corner <- function(k) rep(vapply(calls, function(call) call$clip[k],
-                                     numeric(1)), counts)
-    text <- unlist(lapply(calls, `[[`, "text"), use.names = FALSE)
-    x <- unlist(lapply(calls, `[[`, "x"), use.names = FALSE)
-    y <- unlist(lapply(calls, `[[`, "y"), use.names = FALSE)
-    pos <- unlist(lapply(calls, function(call)
-      if (is.null(call$pos)) rep(NA_real_, length(call$text)) else call$pos),
-      use.names = FALSE)
-    size <- Each("size")
-    font <- Each("font")
-    adjX <- rep(vapply(calls, function(call) call$adj[1], numeric(1)), counts)
-    adjY <- rep(vapply(calls, function(call) call$adj[2], numeric(1)), counts)
-    offset <- Each("offset")
-    # strwidth() multiplies its cex by the present par("cex").
-    base <- par("cex")
-    w <- h <- em <- numeric(length(text))
-    kinds <- paste(size, font)
-    for (kind in unique(kinds)) {
-      these <- which(kinds == kind)
-      cex <- size[these[1]] / base
-      w[these] <- strwidth(text[these], units = "inches", cex = cex,
-                           font = font[these[1]])
-      h[these] <- strheight(text[these], units = "inches", cex = cex,
-                            font = font[these[1]])
-      em[these] <- strwidth("M", units = "inches", cex = cex)
-    }
-    away <- offset * em
-    left <- x - adjX * w
-    bottom <- y - adjY * h
-    placed <- !is.na(pos)
-    if (any(placed)) {
-      left[placed] <- ifelse(pos %in% c(1, 3), x - w / 2,
-                             ifelse(pos == 2, x - away - w, x + away))[placed]
-      bottom[placed] <- ifelse(pos == 1, y - away - h,
-                               ifelse(pos == 3, y + away, y - h / 2))[placed]
-    }
-    device <- par("din")
-    clip <- lapply(1:4, Corner)
-    whole <- c(0, device[1], 0, device[2])
-    for (k in 1:4) clip[[k]][is.na(clip[[k]])] <- whole[k]
+    # Plain vectors, not a data frame: this runs for every text drawn, and
+    # a data frame a call costs more than the drawing.
     keep <- nzchar(text)
+    m <- sum(keep)
     list(text = text[keep], left = left[keep], right = (left + w)[keep],
          bottom = bottom[keep], top = (bottom + h)[keep],
-         clipLeft = clip[[1]][keep], clipRight = clip[[2]][keep],
-         clipBottom = clip[[3]][keep], clipTop = clip[[4]][keep])
+         clipLeft = rep_len(clip[1], m), clipRight = rep_len(clip[2], m),
+         clipBottom = rep_len(clip[3], m), clipTop = rep_len(clip[4], m))
+  }
+  # The boxes of a picture's texts, one vector a field.
+  JoinBoxes <- function(parts) {
+    if (length(parts) == 0) return(NULL)
+    fields <- names(parts[[1]])
+    joined <- lapply(fields, function(field)
+      unlist(lapply(parts, `[[`, field), use.names = FALSE))
+    names(joined) <- fields
+    joined
   }
   original <- graphics:::text.default
   WatchedText <- function(x, y = NULL, labels = seq_along(x$x), adj = NULL,
@@ -590,14 +550,15 @@ local({
     named <- !missing(labels) ||
       (!missing(y) && (is.character(y) || is.expression(y)))
     if (watcher$watching && named) {
-      call <- tryCatch({
-        xpd <- list(...)$xpd
-        if (missing(labels)) TextCall(x, NULL, y, adj, pos, offset, cex,
-                                      font, xpd)
-        else TextCall(x, y, labels, adj, pos, offset, cex, font, xpd)
+      xpd <- list(...)$xpd
+      if (is.null(xpd)) xpd <- par("xpd")
+      boxes <- tryCatch({
+        if (missing(labels)) LabelBoxes(x, NULL, y, adj, pos, offset, cex,
+                                        font, xpd)
+        else LabelBoxes(x, y, labels, adj, pos, offset, cex, font, xpd)
       }, error = function(e) NULL)
-      if (!is.null(call))
-        watcher$calls[[length(watcher$calls) + 1L]] <- call
+      if (!is.null(boxes))
+        watcher$boxes[[length(watcher$boxes) + 1L]] <- boxes
     }
     if (missing(labels)) {
       original(x, y, adj = adj, pos = pos, offset = offset, vfont = vfont,
@@ -608,7 +569,7 @@ local({
   }
   environment(WatchedText) <- list2env(list(original = original,
                                             watcher = labels,
-                                            TextCall = TextCall),
+                                            LabelBoxes = LabelBoxes),
                                        parent = environment())
   registerS3method("text", "default", WatchedText,
                    envir = asNamespace("graphics"))
@@ -646,8 +607,7 @@ local({
       return(invisible())
     }
     labels$watching <- FALSE
-    boxes <- tryCatch(LabelBoxes(labels$calls), error = function(e) NULL)
-    labels$calls <- list()
+    boxes <- JoinBoxes(labels$boxes)
     found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
              else CheckLabels(boxes)
     Note("size", sizing$width, sizing$height, sizing$res)
