@@ -66,10 +66,18 @@ class BatchDrawingTest : public ::testing::Test {
         << "the stand-in package is not installed in " QUILLFERN_R_LIBRARY;
     UseLibrary(QUILLFERN_R_LIBRARY);
     setenv("R_LIBS_USER", "/nonexistent", 1);
+    // Where R's libraries are is kept in a cache of the test's own: tests
+    // running at the same time would otherwise push each other's answers
+    // out of the shared one, and a run that finds nothing to draw would
+    // have to ask R again.
+    setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
   }
   static void UseLibrary(const fs::path& library) {
     setenv("R_LIBS", library.c_str(), 1);
   }
+
+ private:
+  TestFolder cache_;
 };
 
 const std::vector<TestPerson> kTrio = {
