@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 #include "batch/new_file.h"
 #include "casefile/path_bytes.h"
 #include "casefile/text_encoding.h"
@@ -39,6 +45,77 @@ constexpr std::uint32_t kRoundConstants[64] = {
 std::uint32_t Rotate(std::uint32_t x, int n) {
   return (x >> n) | (x << (32 - n));
 }
+
+// Every picture is digested when it is checked and again when it is
+// stamped, on the thread that reads R's output: with the processor's SHA
+// instructions that costs a tenth of the portable rounds.
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define QUILLFERN_SHA_INSTRUCTIONS 1
+
+bool HasShaInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3 = (c >> 9) & 1;
+  const bool sse41 = (c >> 19) & 1;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  const bool sha = (b >> 29) & 1;
+  return ssse3 && sse41 && sha;
+}
+
+// The rounds on the state held as (A, B, E, F) and (C, D, G, H), as the
+// instructions take it; four message words at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaInstructionBlocks(
+    std::uint32_t state[8], const unsigned char* blocks, std::size_t count) {
+  const __m128i byteOrder =
+      _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (std::size_t n = 0; n < count; ++n, blocks += 64) {
+    const __m128i abefBefore = abef;
+    const __m128i cdghBefore = cdgh;
+    __m128i words[4];
+    for (int i = 0; i < 4; ++i) {
+      words[i] = _mm_shuffle_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+          byteOrder);
+    }
+    for (int group = 0; group < 16; ++group) {
+      const __m128i sum = _mm_add_epi32(
+          words[group & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                kRoundConstants + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(sum, 0x0E));
+      if (group < 12) {
+        // Words 16 on, in place of the four just used.
+        const __m128i& next = words[(group + 1) & 3];
+        const __m128i& third = words[(group + 2) & 3];
+        const __m128i& last = words[(group + 3) & 3];
+        words[group & 3] = _mm_sha256msg2_epu32(
+            _mm_add_epi32(_mm_sha256msg1_epu32(words[group & 3], next),
+                          _mm_alignr_epi8(last, third, 4)),
+            last);
+      }
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+#else
+#define QUILLFERN_SHA_INSTRUCTIONS 0
+
+bool HasShaInstructions() { return false; }
+#endif
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P',  'N',  'G',
                                             '\r', '\n', 0x1a, '\n'};
@@ -244,9 +321,20 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+Sha256::Sha256(Engine engine)
+    : instructions_(engine == Engine::kFastest && HasShaInstructions()),
+      state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Blocks(const unsigned char* blocks, std::size_t count) {
+#if QUILLFERN_SHA_INSTRUCTIONS
+  if (instructions_) {
+    ShaInstructionBlocks(state_, blocks, count);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) Block(blocks + 64 * i);
+}
 
 void Sha256::Block(const unsigned char* block) {
   std::uint32_t w[64];
@@ -297,10 +385,12 @@ void Sha256::Add(std::string_view bytes) {
     data += take;
     size -= take;
     if (pendingSize_ < 64) return;
-    Block(pending_);
+    Blocks(pending_, 1);
     pendingSize_ = 0;
   }
-  for (; size >= 64; data += 64, size -= 64) Block(data);
+  Blocks(data, size / 64);
+  data += size / 64 * 64;
+  size %= 64;
   if (size > 0) std::memcpy(pending_, data, size);
   pendingSize_ = size;
 }

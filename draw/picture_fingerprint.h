@@ -18,15 +18,21 @@ namespace quillfern {
 // SHA-256, fed piece by piece.
 class Sha256 {
  public:
-  Sha256();
+  // kFastest uses the processor's SHA instructions where it has them;
+  // kPortable never does (for tests of both ways).
+  enum class Engine { kFastest, kPortable };
+  explicit Sha256(Engine engine = Engine::kFastest);
   void Add(std::string_view bytes);
   // The digest as 64 lower-case hexadecimal digits. Ends the use of the
   // object.
   std::string HexDigest();
 
  private:
+  // Digests "count" whole blocks of 64 bytes.
+  void Blocks(const unsigned char* blocks, std::size_t count);
   void Block(const unsigned char* block);
 
+  bool instructions_ = false;
   std::uint32_t state_[8];
   unsigned char pending_[64];
   std::size_t pendingSize_ = 0;

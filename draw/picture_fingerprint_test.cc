@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -34,15 +36,33 @@ TEST(Sha256Test, KnownDigests) {
       {std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto& c : cases) {
-    Sha256 whole;
-    whole.Add(c.input);
-    EXPECT_EQ(whole.HexDigest(), c.digest) << c.input.size();
-    // Fed in uneven pieces, across the block boundaries.
-    Sha256 pieces;
-    for (std::size_t at = 0; at < c.input.size(); at += 7)
-      pieces.Add(std::string_view(c.input).substr(at, 7));
-    EXPECT_EQ(pieces.HexDigest(), c.digest) << c.input.size();
+  // The processor's SHA instructions, where it has them, and the portable
+  // rounds must agree.
+  for (const Sha256::Engine engine :
+       {Sha256::Engine::kFastest, Sha256::Engine::kPortable}) {
+    for (const auto& c : cases) {
+      Sha256 whole(engine);
+      whole.Add(c.input);
+      EXPECT_EQ(whole.HexDigest(), c.digest) << c.input.size();
+      // Fed in uneven pieces, across the block boundaries.
+      Sha256 pieces(engine);
+      for (std::size_t at = 0; at < c.input.size(); at += 7)
+        pieces.Add(std::string_view(c.input).substr(at, 7));
+      EXPECT_EQ(pieces.HexDigest(), c.digest) << c.input.size();
+    }
+  }
+}
+
+TEST(Sha256Test, BothEnginesAgreeOnEveryLength) {
+  std::mt19937 random(7);
+  std::string bytes;
+  for (std::size_t length = 0; length < 600; ++length) {
+    Sha256 fastest(Sha256::Engine::kFastest);
+    Sha256 portable(Sha256::Engine::kPortable);
+    fastest.Add(bytes);
+    portable.Add(bytes);
+    EXPECT_EQ(fastest.HexDigest(), portable.HexDigest()) << length;
+    bytes += static_cast<char>(random());
   }
 }
 
