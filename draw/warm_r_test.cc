@@ -113,7 +113,10 @@ Seen See(const BatchResult& batch, const DrawResult& result,
     for (const ExpectedPicture& picture : outcome.pictures) {
       const fs::path path = fs::path(picture.folder) / picture.file;
       seen.pictures += path.filename().string() + ":" +
-                       WithoutStampTime(ReadBytes(path)) + "\n";
+                       (fs::is_regular_file(path)
+                            ? WithoutStampTime(ReadBytes(path))
+                            : std::string("none")) +
+                       "\n";
     }
   }
   return seen;
@@ -203,6 +206,7 @@ TEST_F(WarmRTest, AKeptProcessDrawsAsAFreshOneAndStartsOnce) {
     const char* what;
     std::function<void(const TestFolder&)> change;
     bool redraw = false;
+    bool clean = true;  // no statement fails, so the R is kept
   } steps[] = {
       {"the first drawing", [](const TestFolder&) {}},
       {"one case edited",
@@ -213,6 +217,23 @@ TEST_F(WarmRTest, AKeptProcessDrawsAsAFreshOneAndStartsOnce) {
          f.Write("Case 9.kvr", Ordinary(1));
        }},
       {"everything again", [](const TestFolder&) {}, true},
+      // The pedigree the last run left in R must not stand in for the one
+      // this run could not make.
+      {"a case whose pedigree the package refuses to make",
+       [](const TestFolder& f) {
+         f.Write("Case 2.kvr",
+                 OrdinaryCase({{"Per", true, 1}, {"Per", true, 1}}, {},
+                              {{"H1", {{0, 1}}, 0, 0}}));
+       }},
+      // A statement that fails: the run fails as a fresh one does.
+      {"a case whose picture cannot be written",
+       [](const TestFolder& f) {
+         const fs::path picture = f.path() / "Pedigree plots" / "Case 3 - H1.png";
+         fs::remove(picture);
+         fs::create_directories(picture);
+         f.Write("Case 3.kvr", Ordinary(1, 1));
+       },
+       false, false},
   };
   long id = 0;
   std::size_t freshStarts = 0;
@@ -226,7 +247,10 @@ TEST_F(WarmRTest, AKeptProcessDrawsAsAFreshOneAndStartsOnce) {
     const Drawn fresh = Draw(freshBatch, nullptr, step.redraw);
     freshStarts = StartCount() - before;
     const Drawn warm = Draw(warmBatch, &drawer, step.redraw);
-    ASSERT_EQ(warm.result.status, DrawStatus::kDone) << warm.result.message;
+    ASSERT_EQ(warm.result.status,
+              step.clean ? DrawStatus::kDone : DrawStatus::kRFailed)
+        << warm.result.message << "\nfresh: " << fresh.result.message
+        << warm.result.rOutput;
     const Seen a = See(warmBatch, warm.result, warm.progress, warmCases,
                        warmOutput);
     const Seen b = See(freshBatch, fresh.result, fresh.progress, freshCases,
@@ -235,6 +259,12 @@ TEST_F(WarmRTest, AKeptProcessDrawsAsAFreshOneAndStartsOnce) {
     EXPECT_EQ(a.progress, b.progress);
     EXPECT_TRUE(a.pictures == b.pictures);
     EXPECT_NE(warm.result.rOutput.find("R is starting"), std::string::npos);
+    if (!step.clean) {
+      // When in doubt, the next run starts afresh.
+      EXPECT_EQ(drawer.warm().Id(), 0);
+      EXPECT_TRUE(Gone(id));
+      continue;
+    }
     ASSERT_NE(drawer.warm().Id(), 0);
     if (id == 0) {
       id = drawer.warm().Id();
