@@ -68,6 +68,15 @@ int main() {
     Sleep(kSleepMs);
     return 0;
   }
+  if (mode == L"echo") {
+    // Each line of the standard input back on the standard output.
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+      std::fputs(line, stdout);
+      std::fflush(stdout);
+    }
+    return 0;
+  }
   if (mode == L"close") {
     std::printf("%lu\n", static_cast<unsigned long>(GetCurrentProcessId()));
     std::fflush(stdout);
