@@ -364,5 +364,50 @@ TEST_F(WarmRTest, CancelAndTheDrawersEndEndTheKeptProcess) {
   EXPECT_TRUE(Gone(second));
 }
 
+// A script of only its header, which R runs before asking for sections
+// that it is given none of.
+class HeaderOnly final : public ScriptPictures {
+ public:
+  bool HandsOutSections() const override { return true; }
+  std::string PicturePath(std::size_t) const override { return {}; }
+  void CaseEnded(std::size_t, std::size_t, std::size_t, bool,
+                 const DrawResult&, const std::vector<PictureFile>&) override {}
+};
+
+// A kept R forgets what the last run left: its variables, working folder,
+// options and attached packages, as a fresh R never had them.
+TEST_F(WarmRTest, AKeptProcessForgetsTheLastRun) {
+  TestFolder first, second, elsewhere;
+  const std::string look =
+      "message('folder ', getwd())\n"
+      "message('left ', exists('x'), ' ', "
+      "!is.null(getOption('quillfern.left')), ' ', "
+      "'package:tools' %in% search(), ' ', exists('.Random.seed'))\n";
+  const fs::path firstHeader = first.Write(
+      "header.R", look + "x <- 1\noptions(quillfern.left = TRUE)\n"
+                         "library(tools)\nset.seed(1)\nsetwd('" +
+                         elsewhere.str() + "')\n");
+  const fs::path secondHeader = second.Write("header.R", look);
+  WarmR warm;
+  const std::atomic<bool> cancel{false};
+  std::string outputs[2];
+  for (const fs::path& header : {firstHeader, secondHeader}) {
+    WarmUse use{&warm, "the same", false};
+    HeaderOnly pictures;
+    const DrawResult result =
+        DrawScriptPictures(header.string(), 0, options_.draw, pictures,
+                           nullptr, nullptr, cancel, &use);
+    ASSERT_EQ(result.status, DrawStatus::kDone) << result.message;
+    EXPECT_EQ(use.reused, header == secondHeader);
+    outputs[header == secondHeader] = result.rOutput;
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_NE(outputs[1].find("left FALSE FALSE FALSE FALSE\n"),
+            std::string::npos)
+      << outputs[1];
+  EXPECT_EQ(outputs[1].find(elsewhere.str()), std::string::npos);
+  EXPECT_NE(warm.Id(), 0);
+}
+
 }  // namespace
 }  // namespace quillfern
