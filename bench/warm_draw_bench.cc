@@ -86,9 +86,9 @@ double Draw(BatchPictureDrawer& drawer, const fs::path& folder, bool* ok) {
   const BatchResult batch = Convert(folder);
   const std::atomic<bool> cancel{false};
   const DrawResult result = drawer.DrawBatch(batch, false, nullptr, cancel);
-  const double seconds = std::chrono::duration<double>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   int drawn = 0;
   int unchanged = 0;
   for (const auto& p : result.pictures) {
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
   }
   if (!ok) return 1;
   std::printf("first drawing: %.2f s\n", first);
-  std::printf("after one edited case, median of %d: kept R %.3f s, fresh R "
-              "%.3f s\n",
-              runs, Median(kept), Median(fresh));
+  std::printf(
+      "after one edited case, median of %d: kept R %.3f s, fresh R "
+      "%.3f s\n",
+      runs, Median(kept), Median(fresh));
   return 0;
 }

@@ -599,8 +599,8 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
           --starting;
           // A kept process was ready at once; what a start costs is what
           // it cost when it started.
-          const double seconds =
-              event.warm ? warm->StartSeconds() : Seconds(event.at - t.launched);
+          const double seconds = event.warm ? warm->StartSeconds()
+                                            : Seconds(event.at - t.launched);
           if (!event.warm && event.part == 0 && warm)
             warm->SetStartSeconds(seconds);
           startSeconds = std::max(startSeconds, seconds);
@@ -791,10 +791,9 @@ std::string WarmKey(const std::string& rscript, const PictureChoice& choice,
                     const std::vector<fs::path>& folders,
                     const std::string& version, const std::string& caseFolder) {
   if (rscript.empty() || version.empty()) return {};
-  std::string key = rscript + '\0' +
-                    std::string(PictureQualityWord(choice.quality)) + ' ' +
-                    std::string(PictureSizeWord(choice)) + '\0' + caseFolder +
-                    '\0';
+  std::string key =
+      rscript + '\0' + std::string(PictureQualityWord(choice.quality)) + ' ' +
+      std::string(PictureSizeWord(choice)) + '\0' + caseFolder + '\0';
   for (const fs::path& folder : folders) key += BytesFromPath(folder) + '\0';
   std::vector<const char*> variables = PlatformRVariables();
   for (const char* name :
@@ -938,8 +937,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   DrawOptions drawOptions = options.draw;
   if (!rscript.empty()) drawOptions.rscript = rscript;
   DrawParts(queue, parts, drawOptions, jobs, toDraw, batch.folder,
-            BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel,
-            stop, warmKey.empty() ? nullptr : warm, warmKey);
+            BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel, stop,
+            warmKey.empty() ? nullptr : warm, warmKey);
   DrawResult merged =
       Merge(work, parts, toDraw, options.draw.picture.quality);
   // Cancelled before any R started.

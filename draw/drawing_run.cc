@@ -324,7 +324,8 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   const std::string mark = kept->folder.Write("run_started", "");
   std::error_code ec;
   const fs::file_time_type runStart =
-      mark.empty() ? fs::file_time_type() : fs::last_write_time(PathFromBytes(mark), ec);
+      mark.empty() ? fs::file_time_type()
+                   : fs::last_write_time(PathFromBytes(mark), ec);
   if (mark.empty() || ec) {
     return Failed(DrawStatus::kRFailed,
                   "The drawing run cannot read back its files in the "
@@ -390,8 +391,7 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
         handedOut += std::max(more, 0);
       }
       toldIdle = toldEnd && keepable && !cancel;
-      r.Write((toldEnd ? std::string(toldIdle ? "idle" : "end") : next) +
-              "\n");
+      r.Write((toldEnd ? std::string(toldIdle ? "idle" : "end") : next) + "\n");
     });
   }
   std::string out;
@@ -621,8 +621,7 @@ DrawResult DrawScriptPictures(const std::string& scriptPath,
                               ScriptPictures& pictures,
                               std::atomic<std::size_t>* outputKept,
                               const DrawProgressCallback& onProgress,
-                              const std::atomic<bool>& cancel,
-                              WarmUse* warm) {
+                              const std::atomic<bool>& cancel, WarmUse* warm) {
   try {
     return Draw(scriptPath, expectedPictures, options, &pictures, outputKept,
                 onProgress, cancel, warm);

@@ -108,8 +108,8 @@ TEST(SubprocessWin32Test, TheChildOutlivesTheThreadThatStartedIt) {
   const auto deadline = Clock::now() + 30s;
   std::thread first([&] {
     std::string error;
-    ASSERT_TRUE(child.Start(ChildProgram(), {}, &error,
-                            Subprocess::Input::kWritten))
+    ASSERT_TRUE(
+        child.Start(ChildProgram(), {}, &error, Subprocess::Input::kWritten))
         << error;
     ASSERT_TRUE(child.Write("one\n"));
     while (out.find("one\n") == std::string::npos && Clock::now() < deadline)

@@ -94,10 +94,10 @@ Seen See(const BatchResult& batch, const DrawResult& result,
     return Replaced(Replaced(text, cases.str(), "CASES"), output.str(),
                     "OUTPUT");
   };
-  seen.outcome = plain(
-      std::to_string(static_cast<int>(result.status)) + " " + result.message +
-      "\nR " + result.rVersion + "\noutput:\n" + result.rOutput + "\nreport:\n" +
-      ReportHtml(batch, &result, ""));
+  seen.outcome =
+      plain(std::to_string(static_cast<int>(result.status)) + " " +
+            result.message + "\nR " + result.rVersion + "\noutput:\n" +
+            result.rOutput + "\nreport:\n" + ReportHtml(batch, &result, ""));
   for (const PictureOutcome& p : result.pictures) {
     seen.outcome += p.file + (p.drawn ? " drawn" : " not drawn") +
                     (p.unchanged ? " unchanged" : "") +
@@ -106,17 +106,17 @@ Seen See(const BatchResult& batch, const DrawResult& result,
   }
   for (const DrawProgress& p : progress) {
     seen.progress.push_back(std::to_string(p.done) + "/" +
-                            std::to_string(p.expected) + " " + p.current +
-                            " " + plain(p.caseFile));
+                            std::to_string(p.expected) + " " + p.current + " " +
+                            plain(p.caseFile));
   }
   for (const CaseOutcome& outcome : batch.cases) {
     for (const ExpectedPicture& picture : outcome.pictures) {
       const fs::path path = fs::path(picture.folder) / picture.file;
-      seen.pictures += path.filename().string() + ":" +
-                       (fs::is_regular_file(path)
-                            ? WithoutStampTime(ReadBytes(path))
-                            : std::string("none")) +
-                       "\n";
+      seen.pictures +=
+          path.filename().string() + ":" +
+          (fs::is_regular_file(path) ? WithoutStampTime(ReadBytes(path))
+                                     : std::string("none")) +
+          "\n";
     }
   }
   return seen;
@@ -228,7 +228,8 @@ TEST_F(WarmRTest, AKeptProcessDrawsAsAFreshOneAndStartsOnce) {
       // A statement that fails: the run fails as a fresh one does.
       {"a case whose picture cannot be written",
        [](const TestFolder& f) {
-         const fs::path picture = f.path() / "Pedigree plots" / "Case 3 - H1.png";
+         const fs::path picture =
+             f.path() / "Pedigree plots" / "Case 3 - H1.png";
          fs::remove(picture);
          fs::create_directories(picture);
          f.Write("Case 3.kvr", Ordinary(1, 1));
@@ -251,10 +252,10 @@ TEST_F(WarmRTest, AKeptProcessDrawsAsAFreshOneAndStartsOnce) {
               step.clean ? DrawStatus::kDone : DrawStatus::kRFailed)
         << warm.result.message << "\nfresh: " << fresh.result.message
         << warm.result.rOutput;
-    const Seen a = See(warmBatch, warm.result, warm.progress, warmCases,
-                       warmOutput);
-    const Seen b = See(freshBatch, fresh.result, fresh.progress, freshCases,
-                       freshOutput);
+    const Seen a =
+        See(warmBatch, warm.result, warm.progress, warmCases, warmOutput);
+    const Seen b =
+        See(freshBatch, fresh.result, fresh.progress, freshCases, freshOutput);
     EXPECT_EQ(a.outcome, b.outcome);
     EXPECT_EQ(a.progress, b.progress);
     EXPECT_TRUE(a.pictures == b.pictures);
@@ -293,9 +294,13 @@ TEST_F(WarmRTest, AKeptProcessThatMayDrawOtherwiseOrDiedIsReplaced) {
   } steps[] = {
       {"one case edited, nothing else", [] {}, false},
       {"print pictures",
-       [&] { drawer.ChoosePictures({PictureQuality::kPrint, true}); }},
+       [&] {
+         drawer.ChoosePictures({PictureQuality::kPrint, true});
+       }},
       {"the script's size",
-       [&] { drawer.ChoosePictures({PictureQuality::kPrint, false}); }},
+       [&] {
+         drawer.ChoosePictures({PictureQuality::kPrint, false});
+       }},
       {"the package reinstalled",
        [&] {
          std::ofstream(library_.path() / "Kestrova" / "DESCRIPTION",
@@ -351,8 +356,9 @@ TEST_F(WarmRTest, CancelAndTheDrawersEndEndTheKeptProcess) {
   ASSERT_EQ(Draw(batch, drawer.get()).result.status, DrawStatus::kDone);
   const long first = drawer->warm().Id();
   ASSERT_NE(first, 0);
-  const Drawn cancelled = Draw(batch, drawer.get(), true,
-                               [](const DrawProgress& p) { return p.done > 0; });
+  const Drawn cancelled =
+      Draw(batch, drawer.get(), true,
+           [](const DrawProgress& p) { return p.done > 0; });
   EXPECT_EQ(cancelled.result.status, DrawStatus::kCancelled);
   EXPECT_EQ(drawer->warm().Id(), 0);
   EXPECT_TRUE(Gone(first));
@@ -370,8 +376,8 @@ class HeaderOnly final : public ScriptPictures {
  public:
   bool HandsOutSections() const override { return true; }
   std::string PicturePath(std::size_t) const override { return {}; }
-  void CaseEnded(std::size_t, std::size_t, std::size_t, bool,
-                 const DrawResult&, const std::vector<PictureFile>&) override {}
+  void CaseEnded(std::size_t, std::size_t, std::size_t, bool, const DrawResult&,
+                 const std::vector<PictureFile>&) override {}
 };
 
 // A kept R forgets what the last run left: its variables, working folder,
@@ -383,10 +389,11 @@ TEST_F(WarmRTest, AKeptProcessForgetsTheLastRun) {
       "message('left ', exists('x'), ' ', "
       "!is.null(getOption('quillfern.left')), ' ', "
       "'package:tools' %in% search(), ' ', exists('.Random.seed'))\n";
-  const fs::path firstHeader = first.Write(
-      "header.R", look + "x <- 1\noptions(quillfern.left = TRUE)\n"
-                         "library(tools)\nset.seed(1)\nsetwd('" +
-                         elsewhere.str() + "')\n");
+  const fs::path firstHeader =
+      first.Write("header.R", look +
+                                  "x <- 1\noptions(quillfern.left = TRUE)\n"
+                                  "library(tools)\nset.seed(1)\nsetwd('" +
+                                  elsewhere.str() + "')\n");
   const fs::path secondHeader = second.Write("header.R", look);
   WarmR warm;
   const std::atomic<bool> cancel{false};
@@ -395,8 +402,8 @@ TEST_F(WarmRTest, AKeptProcessForgetsTheLastRun) {
     WarmUse use{&warm, "the same", false};
     HeaderOnly pictures;
     const DrawResult result =
-        DrawScriptPictures(header.string(), 0, options_.draw, pictures,
-                           nullptr, nullptr, cancel, &use);
+        DrawScriptPictures(header.string(), 0, options_.draw, pictures, nullptr,
+                           nullptr, cancel, &use);
     ASSERT_EQ(result.status, DrawStatus::kDone) << result.message;
     EXPECT_EQ(use.reused, header == secondHeader);
     outputs[header == secondHeader] = result.rOutput;
