@@ -785,8 +785,9 @@ DrawResult Failed(std::string message) {
 // What a kept R process must have been started for to draw this run as a
 // fresh one would: the Rscript, the picture choice, the folders R looks
 // for packages in and the packages there, the environment that may change
-// what R finds or how it draws, and the case folder. Empty, so that
-// nothing is kept, when the package R would load is not known.
+// what R finds or how it draws, the working folder and the case folder.
+// Empty, so that nothing is kept, when the package R would load is not
+// known.
 std::string WarmKey(const std::string& rscript, const PictureChoice& choice,
                     const std::vector<fs::path>& folders,
                     const std::string& version, const std::string& caseFolder) {
@@ -795,6 +796,9 @@ std::string WarmKey(const std::string& rscript, const PictureChoice& choice,
       rscript + '\0' + std::string(PictureQualityWord(choice.quality)) + ' ' +
       std::string(PictureSizeWord(choice)) + '\0' + caseFolder + '\0';
   for (const fs::path& folder : folders) key += BytesFromPath(folder) + '\0';
+  // R starts in the program's working folder.
+  std::error_code error;
+  key += BytesFromPath(fs::current_path(error)) + '\0';
   std::vector<const char*> variables = PlatformRVariables();
   for (const char* name :
        {"R_HOME", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE", "R_ENVIRON",

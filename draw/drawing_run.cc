@@ -363,10 +363,6 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   RunPictures checker(runStart, pictures, result);
   DriverOutput watcher(expectedPictures, onProgress, checker, result,
                        outputKept);
-  // A kept process tells what it wrote at its start again, as a fresh one
-  // would have written it, and what it writes before this run's header
-  // (forgetting the last run) is no part of this run.
-  if (reused) watcher.StandardError(kept->startOutput);
   const bool keepable = asks && !kept->token.empty();
   WarmMarks marks(kept->token);
   bool begun = !keepable;  // the run's header has begun
@@ -410,6 +406,11 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   const auto take = [&] {
     if (keepable) {
       marks.Feed(err, standardError, [&](const std::string& word) {
+        // A kept process tells what it wrote at its start again, as a
+        // fresh one would have written it; what it wrote before this
+        // run's header (forgetting the last run) is no part of this run.
+        if (word == "started" && !begun && reused)
+          watcher.StandardError(kept->startOutput);
         if (word == "started") begun = true;
         if (word == "idle" && toldIdle) idle = true;
       });
