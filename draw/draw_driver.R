@@ -676,107 +676,108 @@ local({
       tryCatch(detach(entry, character.only = TRUE),
                error = function(e) NULL)
   }
+  # One run, and another for each "run" line once kept.
   repeat {
-  caseFolder <- NULL
-  folderEntered <- TRUE
-  queue <- statements
-  at <- 0L
-  statement <- NULL
-  sizing$call <- NULL
-  labels$watching <- FALSE
-  labels$boxes <- list()
-  Mark("started")
-  picture <- NULL
-  skipping <- FALSE
-  while (Pull()) {
-    if (skipping) {
-      if (IsCallTo(statement, "dev.off")) {
-        Tell("done", 0)
-        picture <- NULL
-        skipping <- FALSE
-      }
-      next
-    }
-    if (IsCallTo(statement, "<-") && identical(statement[[2]],
-                                               as.name("mainDir"))) {
-      Tell("case")
-      caseFolder <- NULL
-      folderEntered <- TRUE
-    }
-    if (IsCallTo(statement, "png")) {
-      picture <- tryCatch(
-          as.character(eval(match.call(grDevices::png, statement)$filename,
-                            globalenv())),
-          error = function(e) "")
-      if (length(picture) != 1) picture <- ""
-      # The script doubles every "%" for png(), which reads the name as a
-      # format; the file on disk has it once.
-      picture <- gsub("%%", "%", picture, fixed = TRUE)
-      absolute <- grepl("^([/\\\\]|[A-Za-z]:)", picture)
-      path <- if (absolute || !nzchar(picture)) picture
-              else file.path(getwd(), picture)
-      Tell("start", Hex(picture), Hex(path))
-      problem <- FolderProblem(picture)
-      if (!is.null(problem)) {
-        message("Error: ", problem)
-        Tell("error", Hex(problem))
-        skipping <- TRUE
+    caseFolder <- NULL
+    folderEntered <- TRUE
+    queue <- statements
+    at <- 0L
+    statement <- NULL
+    sizing$call <- NULL
+    labels$watching <- FALSE
+    labels$boxes <- list()
+    Mark("started")
+    picture <- NULL
+    skipping <- FALSE
+    while (Pull()) {
+      if (skipping) {
+        if (IsCallTo(statement, "dev.off")) {
+          Tell("done", 0)
+          picture <- NULL
+          skipping <- FALSE
+        }
         next
       }
-      statement <- StartPicture(statement)
-    }
-    if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
-      ClosingPicture(path)
-    }
-    failed <- FALSE
-    tryCatch(
-        withCallingHandlers(eval(statement, globalenv()),
-                            warning = function(w) {
-                              message("Warning: ", conditionMessage(w))
-                              invokeRestart("muffleWarning")
-                            }),
-        error = function(e) {
-          message("Error in ", paste(deparse(statement, nlines = 1L),
-                                     collapse = ""),
-                  ": ", conditionMessage(e))
-          Tell("error", Hex(conditionMessage(e)))
-          failed <<- TRUE
-        })
-    if (IsCallTo(statement, "setwd")) {
-      folderEntered <- !failed
-      caseFolder <- if (failed) {
-        tryCatch(as.character(eval(statement[[2]], globalenv()))[1],
-                 error = function(e) "")
-      } else {
-        getwd()
+      if (IsCallTo(statement, "<-") && identical(statement[[2]],
+                                                 as.name("mainDir"))) {
+        Tell("case")
+        caseFolder <- NULL
+        folderEntered <- TRUE
+      }
+      if (IsCallTo(statement, "png")) {
+        picture <- tryCatch(
+            as.character(eval(match.call(grDevices::png, statement)$filename,
+                              globalenv())),
+            error = function(e) "")
+        if (length(picture) != 1) picture <- ""
+        # The script doubles every "%" for png(), which reads the name as a
+        # format; the file on disk has it once.
+        picture <- gsub("%%", "%", picture, fixed = TRUE)
+        absolute <- grepl("^([/\\\\]|[A-Za-z]:)", picture)
+        path <- if (absolute || !nzchar(picture)) picture
+                else file.path(getwd(), picture)
+        Tell("start", Hex(picture), Hex(path))
+        problem <- FolderProblem(picture)
+        if (!is.null(problem)) {
+          message("Error: ", problem)
+          Tell("error", Hex(problem))
+          skipping <- TRUE
+          next
+        }
+        statement <- StartPicture(statement)
+      }
+      if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+        ClosingPicture(path)
+      }
+      failed <- FALSE
+      tryCatch(
+          withCallingHandlers(eval(statement, globalenv()),
+                              warning = function(w) {
+                                message("Warning: ", conditionMessage(w))
+                                invokeRestart("muffleWarning")
+                              }),
+          error = function(e) {
+            message("Error in ", paste(deparse(statement, nlines = 1L),
+                                       collapse = ""),
+                    ": ", conditionMessage(e))
+            Tell("error", Hex(conditionMessage(e)))
+            failed <<- TRUE
+          })
+      if (IsCallTo(statement, "setwd")) {
+        folderEntered <- !failed
+        caseFolder <- if (failed) {
+          tryCatch(as.character(eval(statement[[2]], globalenv()))[1],
+                   error = function(e) "")
+        } else {
+          getwd()
+        }
+      }
+      if (IsCallTo(statement, "png") && !failed && !is.null(sizing$call)) {
+        PictureOpened()
+      }
+      Watch()
+      Account()
+      if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+        # Where png() was told to write, whatever R's folder is now.
+        Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)
+        picture <- NULL
       }
     }
-    if (IsCallTo(statement, "png") && !failed && !is.null(sizing$call)) {
-      PictureOpened()
-    }
+    graphics.off()
+    Tell("end")
+    if (!idle) break
+    Mark("idle")
+    line <- readLines(input, n = 1L, warn = FALSE)
+    if (length(line) != 1 || !grepl("^run x([0-9a-f]{2})+$", line)) break
+    hex <- substring(line, seq(6, nchar(line) - 1, 2), seq(7, nchar(line), 2))
+    script <- rawToChar(as.raw(strtoi(hex, 16L)))
+    idle <- FALSE
+    Forget()
+    Tell("versions", versions[1], versions[2])
+    statements <- ParseScript()
+    Guard()
     Watch()
     Account()
-    if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
-      # Where png() was told to write, whatever R's folder is now.
-      Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)
-      picture <- NULL
-    }
-  }
-  graphics.off()
-  Tell("end")
-  if (!idle) break
-  Mark("idle")
-  line <- readLines(input, n = 1L, warn = FALSE)
-  if (length(line) != 1 || !grepl("^run x([0-9a-f]{2})+$", line)) break
-  hex <- substring(line, seq(6, nchar(line) - 1, 2), seq(7, nchar(line), 2))
-  script <- rawToChar(as.raw(strtoi(hex, 16L)))
-  idle <- FALSE
-  Forget()
-  Tell("versions", versions[1], versions[2])
-  statements <- ParseScript()
-  Guard()
-  Watch()
-  Account()
   }
   sink()
 })
