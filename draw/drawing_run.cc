@@ -188,8 +188,10 @@ class WarmMarks {
         held_.erase(0, prefix_.size());
         continue;
       }
-      const std::string word =
+      std::string word =
           held_.substr(prefix_.size(), lineEnd - prefix_.size());
+      // R on Windows ends its lines with "\r\n".
+      if (!word.empty() && word.back() == '\r') word.pop_back();
       if (word == "started" || word == "idle") {
         mark(word);
       } else {

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "convert/case_text_for_tests.h"
 #include "draw/batch_drawing.h"
 #include "draw/rscript_location.h"
+#include "draw/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
 #include "report/run_summary.h"
 
@@ -414,6 +417,68 @@ TEST_F(WarmRTest, AKeptProcessForgetsTheLastRun) {
       << outputs[1];
   EXPECT_EQ(outputs[1].find(elsewhere.str()), std::string::npos);
   EXPECT_NE(warm.Id(), 0);
+}
+
+// The driver's marks as R on Windows writes them, with "\r\n": a stand-in
+// R that keeps to the protocol is kept and takes the next run, telling its
+// output before that run's header to nobody.
+TEST_F(WarmRTest, MarksEndedWithACarriageReturnAreHeard) {
+  TestFolder folder, first, second;
+  const fs::path rscript = testing::WriteStandIn(
+      folder.path(), "Rscript",
+      "token=$7\n"
+      "mark() { printf '@quillfern-warm %s %s\\r\\n' \"$token\" \"$1\" >&2; }\n"
+      "mark started\n"
+      "echo 'the header ran' >&2\n"
+      "while :; do\n"
+      "  tell end\n"
+      "  mark idle\n"
+      "  IFS= read -r line || exit 0\n"
+      "  case \"$line\" in 'run x'*) ;; *) exit 0;; esac\n"
+      "  echo 'forgetting the last run' >&2\n"
+      "  mark started\n"
+      "  echo 'the header ran' >&2\n"
+      "  ask\n"
+      "done\n");
+  DrawOptions options;
+  options.rscript = rscript.string();
+  WarmR warm;
+  std::atomic<bool> cancel{false};
+  // Should the marks go unheard, R waits for good: the run is cancelled
+  // then, and fails.
+  std::mutex mutex;
+  std::condition_variable over;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!over.wait_for(lock, std::chrono::seconds(60), [&] { return done; }))
+      cancel = true;
+  });
+  std::string outputs[2];
+  long ids[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    WarmUse use{&warm, "the same", false};
+    HeaderOnly pictures;
+    const fs::path header =
+        (run == 0 ? first : second).Write("header.R", "# nothing\n");
+    const DrawResult result = DrawScriptPictures(
+        header.string(), 0, options, pictures, nullptr, nullptr, cancel, &use);
+    EXPECT_EQ(result.status, DrawStatus::kDone)
+        << result.message << "\n" << result.rOutput;
+    EXPECT_EQ(use.reused, run == 1);
+    outputs[run] = result.rOutput;
+    ids[run] = warm.Id();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  over.notify_one();
+  watchdog.join();
+  EXPECT_EQ(outputs[0], "the header ran\n");
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_NE(ids[0], 0);
+  EXPECT_EQ(ids[1], ids[0]);
 }
 
 }  // namespace
