@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -473,6 +474,7 @@ struct Event {
   Happening what;
   DrawProgress progress;  // of kStart and kDone, with the script place
   Clock::time_point at;
+  bool warm = false;  // of kReady: the process was kept from a run before
 };
 
 // What the calling thread measures of one process.
@@ -506,11 +508,13 @@ double DrawingSeconds(const std::vector<ProcessTimes>& times,
 // cases not yet taken are worth more than starting it; each takes the next
 // case when done with the last. Their progress is passed on, in the order
 // it came, on the calling thread, with the time left.
+// The first process may be one kept in "warm", and is kept there after.
 void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
                const DrawOptions& options, unsigned jobs, int toDraw,
                const std::string& folder, const std::string& header,
                const DrawProgressCallback& onProgress,
-               const std::atomic<bool>& cancel, std::atomic<bool>& stop) {
+               const std::atomic<bool>& cancel, std::atomic<bool>& stop,
+               WarmR* warm, const std::string& warmKey) {
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<Event> events;
@@ -539,8 +543,13 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
       // The picture counts of this process, on its own thread.
       std::size_t started = 0;
       int lastDone = 0;
-      PartPictures pictures(*part, p, queue, folder, [&push, p] {
-        push({p, Happening::kReady, {}, Clock::now()});
+      WarmUse use;
+      if (p == 0 && warm) {
+        use.holder = warm;
+        use.key = warmKey;
+      }
+      PartPictures pictures(*part, p, queue, folder, [&push, &use, p] {
+        push({p, Happening::kReady, {}, Clock::now(), use.reused});
       });
       DrawResult result = DrawScriptPictures(
           header, 0, options, pictures, &outputKept,
@@ -562,7 +571,7 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
             }
             push(std::move(event));
           },
-          stop);
+          stop, use.holder ? &use : nullptr);
       part->result = std::move(result);
       push({p, Happening::kEnded, {}, Clock::now()});
     });
@@ -589,7 +598,13 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
         if (!t.ready) {
           t.ready = true;
           --starting;
-          startSeconds = std::max(startSeconds, Seconds(event.at - t.launched));
+          // A kept process was ready at once; what a start costs is what
+          // it cost when it started.
+          const double seconds = event.warm ? warm->StartSeconds()
+                                            : Seconds(event.at - t.launched);
+          if (!event.warm && event.part == 0 && warm)
+            warm->SetStartSeconds(seconds);
+          startSeconds = std::max(startSeconds, seconds);
         }
         return;
       case Happening::kStart:
@@ -768,9 +783,42 @@ DrawResult Failed(std::string message) {
   return result;
 }
 
+// What a kept R process must have been started for to draw this run as a
+// fresh one would: the Rscript, the picture choice, the folders R looks
+// for packages in and the packages there, the environment that may change
+// what R finds or how it draws, the working folder and the case folder.
+// Empty, so that nothing is kept, when the package R would load is not
+// known.
+std::string WarmKey(const std::string& rscript, const PictureChoice& choice,
+                    const std::vector<fs::path>& folders,
+                    const std::string& version, const std::string& caseFolder) {
+  if (rscript.empty() || version.empty()) return {};
+  std::string key =
+      rscript + '\0' + std::string(PictureQualityWord(choice.quality)) + ' ' +
+      std::string(PictureSizeWord(choice)) + '\0' + caseFolder + '\0';
+  for (const fs::path& folder : folders) key += BytesFromPath(folder) + '\0';
+  // R starts in the program's working folder.
+  std::error_code error;
+  key += BytesFromPath(fs::current_path(error)) + '\0';
+  std::vector<const char*> variables = PlatformRVariables();
+  for (const char* name :
+       {"R_HOME", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE", "R_ENVIRON",
+        "R_ENVIRON_USER", "R_PROFILE", "R_PROFILE_USER", "LANG", "LC_ALL",
+        "LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "TZ", "TMPDIR", "PATH"})
+    variables.push_back(name);
+  for (const char* name : variables) {
+    const std::optional<std::string> value = EnvironmentValue(name);
+    key += std::string(name) + (value ? "=" + *value : std::string()) + '\0';
+  }
+  Sha256 digest;
+  digest.Add(key);
+  digest.Add(version);
+  return digest.HexDigest();
+}
+
 DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                 const DrawProgressCallback& onProgress,
-                const std::atomic<bool>& cancel) {
+                const std::atomic<bool>& cancel, WarmR* warm) {
   std::vector<CaseWork> work;
   std::size_t pictures = 0;
   for (const CaseOutcome& outcome : batch.cases) {
@@ -797,8 +845,16 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                   "\" cannot be read.");
   const std::string rscript =
       options.draw.rscript.empty() ? FindRscript() : options.draw.rscript;
-  const std::string version =
-      KestrovaVersion(RLibraryFolders(rscript, &cancel));
+  const std::vector<fs::path> libraryFolders =
+      RLibraryFolders(rscript, &cancel);
+  const std::string version = KestrovaVersion(libraryFolders);
+  // The kept process may not be the one to draw this run: then it goes
+  // now, not when another is kept in its place.
+  const std::string warmKey =
+      warm ? WarmKey(rscript, options.draw.picture, libraryFolders, version,
+                     batch.folder)
+           : std::string();
+  if (warm) warm->EndUnless(warmKey);
   // What every picture shares is digested once, not for each picture.
   Sha256 versionDigest, framingDigest;
   versionDigest.Add(version);
@@ -880,9 +936,12 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   std::atomic<bool> stop{cancel.load()};
   CaseQueue queue(std::move(toDrawCases), stop);
   std::deque<Part> parts;
-  DrawParts(queue, parts, options.draw, jobs, toDraw, batch.folder,
-            BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel,
-            stop);
+  // Every process runs the Rscript the kept one was started for.
+  DrawOptions drawOptions = options.draw;
+  if (!rscript.empty()) drawOptions.rscript = rscript;
+  DrawParts(queue, parts, drawOptions, jobs, toDraw, batch.folder,
+            BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel, stop,
+            warmKey.empty() ? nullptr : warm, warmKey);
   DrawResult merged =
       Merge(work, parts, toDraw, options.draw.picture.quality);
   // Cancelled before any R started.
@@ -898,9 +957,9 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
 DrawResult DrawBatchPictures(const BatchResult& batch,
                              const BatchDrawOptions& options,
                              const DrawProgressCallback& onProgress,
-                             const std::atomic<bool>& cancel) {
+                             const std::atomic<bool>& cancel, WarmR* warm) {
   try {
-    return Draw(batch, options, onProgress, cancel);
+    return Draw(batch, options, onProgress, cancel, warm);
   } catch (const std::exception& e) {
     // Memory, or a thread the system would not give; every R process
     // started is ended by now.

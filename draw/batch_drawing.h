@@ -42,11 +42,17 @@ struct BatchDrawOptions {
 // counts the pictures of all processes together (of those to draw), with
 // each picture's place in the script and the time left once known, and is
 // reported on the calling thread. Setting "cancel" ends every R process.
-// Never throws.
+//
+// With "warm", the first R process is the one kept there, when it was
+// started for what this run would start one for, and it is kept there
+// idle once it has drawn its share without a failure (see WarmR); a kept
+// process that may not draw this run is ended. The outcomes, pictures and
+// R's output are those of a run with a fresh process. Never throws.
 DrawResult DrawBatchPictures(const BatchResult& batch,
                              const BatchDrawOptions& options,
                              const DrawProgressCallback& onProgress,
-                             const std::atomic<bool>& cancel);
+                             const std::atomic<bool>& cancel,
+                             WarmR* warm = nullptr);
 
 // About how many seconds are left once "done" of "expected" pictures are
 // finished by "processes" R processes drawing at once, which have spent
@@ -81,7 +87,9 @@ bool AnotherProcessPays(const DrawingPace& pace);
 std::string TimeLeftText(int secondsLeft);
 
 // The drawer the dialogs draw a batch run with: current pictures are left
-// alone and the rest is drawn on up to one R process per core.
+// alone and the rest is drawn on up to one R process per core. One R
+// process is kept idle between its batch drawings, so that drawing again
+// after an edit does not wait for R to start; it is ended with the drawer.
 class BatchPictureDrawer final : public PictureDrawer {
  public:
   explicit BatchPictureDrawer(BatchDrawOptions options = {})
@@ -97,14 +105,17 @@ class BatchPictureDrawer final : public PictureDrawer {
                        const std::atomic<bool>& cancel) override {
     BatchDrawOptions options = options_;
     options.redraw = options.redraw || redraw;
-    return DrawBatchPictures(batch, options, onProgress, cancel);
+    return DrawBatchPictures(batch, options, onProgress, cancel, &warm_);
   }
   void ChoosePictures(const PictureChoice& choice) override {
     options_.draw.picture = choice;
   }
+  // The R process kept between drawings.
+  WarmR& warm() { return warm_; }
 
  private:
   BatchDrawOptions options_;
+  WarmR warm_;
 };
 
 }  // namespace quillfern

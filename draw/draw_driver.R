@@ -1,12 +1,24 @@
 # Runs a command script for a drawing run:
 #
-#   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT [QUALITY SIZE [ask]]
+#   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT [QUALITY SIZE [ask [TOKEN]]]
 #
 # With "ask", SCRIPT is only the script's header: once it has run, the
 # driver asks for the rest a section at a time ("next"), and each line of
 # its standard input names the file, in SCRIPT's folder, to run next, until
 # a line "end" (or the input's end). A process that draws faster so takes
 # more of the cases.
+#
+# With a TOKEN (letters and digits) the process may be kept for another
+# run. Just before a run's header is evaluated it writes the line
+# "@quillfern-warm TOKEN started" to its standard error, so that the
+# calling program can tell R's start from the run. Answered "idle" instead
+# of "end", it ends the run as "end" does, writes "@quillfern-warm TOKEN
+# idle" to its standard error once everything of the run is written, and
+# waits for a line "run x<header>" (the hexadecimal bytes of the next
+# run's header file, whose folder holds that run's sections): it then
+# forgets the last run (the global environment, R's working folder, the
+# options and attached packages the run changed), tells its versions again
+# and runs that header as it ran the first. Any other line ends it.
 #
 # The script's statements are evaluated one by one in the global
 # environment, as source() would, after the keep-going definitions, so that
@@ -65,6 +77,13 @@ local({
   keepGoingFile <- arguments[1]
   script <- arguments[2]
   asks <- identical(arguments[5], "ask")
+  token <- if (asks && length(arguments) >= 6 &&
+               grepl("^[A-Za-z0-9]+$", arguments[6])) arguments[6] else NULL
+  Mark <- function(word) {
+    if (is.null(token)) return(invisible())
+    cat(paste0("@quillfern-warm ", token, " ", word, "\n"), file = stderr())
+    flush(stderr())
+  }
 
   Hex <- function(text) {
     text <- if (length(text) == 0) "" else as.character(text)[1]
@@ -106,8 +125,11 @@ local({
     }, error = function(e) "")
   }
   loads <- requireNamespace("Kestrova", quietly = TRUE)
-  Tell("versions", Hex(paste(R.version$major, R.version$minor, sep = ".")),
-       Hex(if (loads) PackageVersions() else ""))
+  # Told again, as they were, by every later run of a kept process: the
+  # package installed since may be another, but the loaded one drew.
+  versions <- c(Hex(paste(R.version$major, R.version$minor, sep = ".")),
+                Hex(if (loads) PackageVersions() else ""))
+  Tell("versions", versions[1], versions[2])
 
   if (!loads) {
     Tell("package-missing")
@@ -117,21 +139,32 @@ local({
   # Attached before the keep-going definitions, so that they are not
   # reported as masking the package's function.
   suppressPackageStartupMessages(library("Kestrova", character.only = TRUE))
-  statements <- tryCatch(parse(file = script, keep.source = FALSE),
-                         error = function(e) e)
-  if (inherits(statements, "error")) {
-    message("Error: ", conditionMessage(statements))
-    Tell("error", Hex(conditionMessage(statements)))
-    sink()
-    quit(save = "no", status = 4)
+  # What a later run of a kept process starts from, as a fresh one would.
+  startFolder <- getwd()
+  startOptions <- options()
+  startSearch <- search()
+  ParseScript <- function() {
+    statements <- tryCatch(parse(file = script, keep.source = FALSE),
+                           error = function(e) e)
+    if (inherits(statements, "error")) {
+      message("Error: ", conditionMessage(statements))
+      Tell("error", Hex(conditionMessage(statements)))
+      sink()
+      quit(save = "no", status = 4)
+    }
+    statements
   }
+  statements <- ParseScript()
 
   # The script's header would install the package were it missing; it is
   # not, but nothing is ever installed from here.
-  assign("install.packages", envir = globalenv(), function(...) {
-    stop("a drawing run installs no packages")
-  })
-  sys.source(keepGoingFile, envir = globalenv(), keep.source = FALSE)
+  Guard <- function() {
+    assign("install.packages", envir = globalenv(), function(...) {
+      stop("a drawing run installs no packages")
+    })
+    sys.source(keepGoingFile, envir = globalenv(), keep.source = FALSE)
+  }
+  Guard()
 
   # What the current picture's plot call met: a refusal, and whether it
   # was drawn as the pedigree's persons.
@@ -665,11 +698,16 @@ local({
   queue <- statements
   at <- 0L
   statement <- NULL
+  idle <- FALSE  # answered "idle": the process is kept
   Pull <- function() {
     while (at >= length(queue)) {
       if (!asks) return(FALSE)
       Tell("next")
       name <- readLines(input, n = 1L, warn = FALSE)
+      if (!is.null(token) && identical(name, "idle")) {
+        idle <<- TRUE
+        return(FALSE)
+      }
       if (length(name) != 1 || !grepl("^[A-Za-z0-9_-]+[.]R$", name)) {
         return(FALSE)
       }
@@ -688,83 +726,123 @@ local({
     statement <<- queue[[at]]
     TRUE
   }
-  picture <- NULL
-  skipping <- FALSE
-  while (Pull()) {
-    if (skipping) {
-      if (IsCallTo(statement, "dev.off")) {
-        Tell("done", 0)
-        picture <- NULL
-        skipping <- FALSE
-      }
-      next
-    }
-    if (IsCallTo(statement, "<-") && identical(statement[[2]],
-                                               as.name("mainDir"))) {
-      Tell("case")
-      caseFolder <- NULL
-      folderEntered <- TRUE
-    }
-    if (IsCallTo(statement, "png")) {
-      picture <- tryCatch(
-          as.character(eval(match.call(grDevices::png, statement)$filename,
-                            globalenv())),
-          error = function(e) "")
-      if (length(picture) != 1) picture <- ""
-      # The script doubles every "%" for png(), which reads the name as a
-      # format; the file on disk has it once.
-      picture <- gsub("%%", "%", picture, fixed = TRUE)
-      absolute <- grepl("^([/\\\\]|[A-Za-z]:)", picture)
-      path <- if (absolute || !nzchar(picture)) picture
-              else file.path(getwd(), picture)
-      Tell("start", Hex(picture), Hex(path))
-      problem <- FolderProblem(picture)
-      if (!is.null(problem)) {
-        message("Error: ", problem)
-        Tell("error", Hex(problem))
-        skipping <- TRUE
+  # A kept process forgets the last run: what the run left in the global
+  # environment, R's working folder, the options it set and the packages
+  # it attached. Loaded code stays loaded, as it does from one case to the
+  # next.
+  Forget <- function() {
+    rm(list = ls(globalenv(), all.names = TRUE), envir = globalenv())
+    setwd(startFolder)
+    added <- setdiff(names(options()), names(startOptions))
+    options(startOptions)
+    if (length(added) > 0)
+      options(structure(rep(list(NULL), length(added)), names = added))
+    for (entry in setdiff(search(), startSearch))
+      tryCatch(detach(entry, character.only = TRUE),
+               error = function(e) NULL)
+  }
+  # One run, and another for each "run" line once kept.
+  repeat {
+    caseFolder <- NULL
+    folderEntered <- TRUE
+    queue <- statements
+    at <- 0L
+    statement <- NULL
+    sizing$call <- NULL
+    labels$watching <- FALSE
+    labels$boxes <- list()
+    Mark("started")
+    picture <- NULL
+    skipping <- FALSE
+    while (Pull()) {
+      if (skipping) {
+        if (IsCallTo(statement, "dev.off")) {
+          Tell("done", 0)
+          picture <- NULL
+          skipping <- FALSE
+        }
         next
       }
-      statement <- StartPicture(statement)
-    }
-    if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
-      ClosingPicture(path)
-    }
-    failed <- FALSE
-    tryCatch(
-        withCallingHandlers(eval(statement, globalenv()),
-                            warning = function(w) {
-                              message("Warning: ", conditionMessage(w))
-                              invokeRestart("muffleWarning")
-                            }),
-        error = function(e) {
-          message("Error in ", paste(deparse(statement, nlines = 1L),
-                                     collapse = ""),
-                  ": ", conditionMessage(e))
-          Tell("error", Hex(conditionMessage(e)))
-          failed <<- TRUE
-        })
-    if (IsCallTo(statement, "setwd")) {
-      folderEntered <- !failed
-      caseFolder <- if (failed) {
-        tryCatch(as.character(eval(statement[[2]], globalenv()))[1],
-                 error = function(e) "")
-      } else {
-        getwd()
+      if (IsCallTo(statement, "<-") && identical(statement[[2]],
+                                                 as.name("mainDir"))) {
+        Tell("case")
+        caseFolder <- NULL
+        folderEntered <- TRUE
+      }
+      if (IsCallTo(statement, "png")) {
+        picture <- tryCatch(
+            as.character(eval(match.call(grDevices::png, statement)$filename,
+                              globalenv())),
+            error = function(e) "")
+        if (length(picture) != 1) picture <- ""
+        # The script doubles every "%" for png(), which reads the name as a
+        # format; the file on disk has it once.
+        picture <- gsub("%%", "%", picture, fixed = TRUE)
+        absolute <- grepl("^([/\\\\]|[A-Za-z]:)", picture)
+        path <- if (absolute || !nzchar(picture)) picture
+                else file.path(getwd(), picture)
+        Tell("start", Hex(picture), Hex(path))
+        problem <- FolderProblem(picture)
+        if (!is.null(problem)) {
+          message("Error: ", problem)
+          Tell("error", Hex(problem))
+          skipping <- TRUE
+          next
+        }
+        statement <- StartPicture(statement)
+      }
+      if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+        ClosingPicture(path)
+      }
+      failed <- FALSE
+      tryCatch(
+          withCallingHandlers(eval(statement, globalenv()),
+                              warning = function(w) {
+                                message("Warning: ", conditionMessage(w))
+                                invokeRestart("muffleWarning")
+                              }),
+          error = function(e) {
+            message("Error in ", paste(deparse(statement, nlines = 1L),
+                                       collapse = ""),
+                    ": ", conditionMessage(e))
+            Tell("error", Hex(conditionMessage(e)))
+            failed <<- TRUE
+          })
+      if (IsCallTo(statement, "setwd")) {
+        folderEntered <- !failed
+        caseFolder <- if (failed) {
+          tryCatch(as.character(eval(statement[[2]], globalenv()))[1],
+                   error = function(e) "")
+        } else {
+          getwd()
+        }
+      }
+      if (IsCallTo(statement, "png") && !failed && !is.null(sizing$call)) {
+        PictureOpened()
+      }
+      Watch()
+      Account()
+      if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+        # Where png() was told to write, whatever R's folder is now.
+        Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)
+        picture <- NULL
       }
     }
-    if (IsCallTo(statement, "png") && !failed && !is.null(sizing$call)) {
-      PictureOpened()
-    }
+    graphics.off()
+    Tell("end")
+    if (!idle) break
+    Mark("idle")
+    line <- readLines(input, n = 1L, warn = FALSE)
+    if (length(line) != 1 || !grepl("^run x([0-9a-f]{2})+$", line)) break
+    hex <- substring(line, seq(6, nchar(line) - 1, 2), seq(7, nchar(line), 2))
+    script <- rawToChar(as.raw(strtoi(hex, 16L)))
+    idle <- FALSE
+    Forget()
+    Tell("versions", versions[1], versions[2])
+    statements <- ParseScript()
+    Guard()
     Watch()
     Account()
-    if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
-      # Where png() was told to write, whatever R's folder is now.
-      Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)
-      picture <- NULL
-    }
   }
-  graphics.off()
-  Tell("end")
   sink()
 })

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,18 +175,72 @@ class ScriptPictures {
   }
 };
 
+// An R process of one drawer kept between its drawings, idle, with the
+// Kestrova package loaded, so that the next drawing does not pay R's
+// start again. At most one is kept. A drawing takes it only when it was
+// started for exactly what the drawing would start a fresh one for (the
+// "key": the Rscript, the picture choice, the package R loads, ...);
+// otherwise, or when it has died meanwhile, it is ended and a fresh one
+// started. It is ended when the holder goes or End() is called, when a
+// drawing with it is cancelled, and, like every R process, by the process
+// keeper when the program ends, however it does. Thread-safe.
+class WarmR {
+ public:
+  WarmR();
+  ~WarmR();
+  WarmR(const WarmR&) = delete;
+  WarmR& operator=(const WarmR&) = delete;
+
+  // Ends the kept process, if any, and waits until it is gone.
+  void End();
+  // Ends it unless it was started for "key" and still runs.
+  void EndUnless(const std::string& key);
+  // The operating system's id of the kept process; 0 when none is kept.
+  long Id() const;
+  // How long the kept process took to start before it could draw, as its
+  // first drawing measured it; -1 when unknown or none is kept.
+  double StartSeconds() const;
+  void SetStartSeconds(double seconds);
+
+  // For the drawing run: the kept process, when it was started for "key"
+  // and still runs (any other is ended); and a process to keep.
+  struct Kept;
+  std::unique_ptr<Kept> Take(const std::string& key);
+  void Keep(std::unique_ptr<Kept> kept);
+
+ private:
+  mutable std::mutex mutex_;
+  std::unique_ptr<Kept> kept_;
+  double startSeconds_ = -1;
+};
+
+// How a drawing may use a WarmR.
+struct WarmUse {
+  WarmR* holder = nullptr;
+  // What the process draws with; empty: nothing is taken or kept.
+  std::string key;
+  // Set by the drawing before R runs the script's header: it took the kept
+  // process. Read on the drawing's own thread.
+  bool reused = false;
+};
+
 // DrawPictures for a script whose pictures "pictures" knows: a picture
 // counts as drawn only when a whole PNG that this run wrote lies at the
 // path the script names for it, wherever R says it wrote it.
 // "outputKept" (when given) is shared by the runs of one drawing, so that
 // R's output is kept up to DriverOutput::kMaxOutput for all of them
-// together. Never throws.
+// together. With "warm" (a script that HandsOutSections()), the run takes
+// the holder's kept process when it may, and keeps its process idle there
+// once R has run the script to its end without a failure; the result is
+// the same as with a fresh process, R's output at its start included.
+// Never throws.
 DrawResult DrawScriptPictures(const std::string& scriptPath,
                               int expectedPictures, const DrawOptions& options,
                               ScriptPictures& pictures,
                               std::atomic<std::size_t>* outputKept,
                               const DrawProgressCallback& onProgress,
-                              const std::atomic<bool>& cancel);
+                              const std::atomic<bool>& cancel,
+                              WarmUse* warm = nullptr);
 
 // The messages of a run in which R reached the script's end, for one
 // process or for all of a drawing's together.

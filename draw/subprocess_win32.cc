@@ -110,7 +110,16 @@ void Send(InputPipe& input) {
     if (input.pending) {
       DWORD count = 0;
       if (!GetOverlappedResult(input.pipe, &input.overlapped, &count, FALSE)) {
-        if (GetLastError() != ERROR_IO_INCOMPLETE) CloseInput(input);
+        const DWORD error = GetLastError();
+        if (error == ERROR_OPERATION_ABORTED) {
+          // The thread that started the write has ended, which cancels
+          // it (a process kept from one run to the next outlives the
+          // run's thread): what it did not write is written again.
+          input.pending = false;
+          input.writing.erase(0, count);
+          continue;
+        }
+        if (error != ERROR_IO_INCOMPLETE) CloseInput(input);
         return;
       }
       input.pending = false;
@@ -169,6 +178,11 @@ void FinishRead(Stream& stream, std::string* text) {
   if (!stream.pending) return;
   DWORD count = 0;
   if (GetOverlappedResult(stream.pipe, &stream.overlapped, &count, FALSE)) {
+    stream.pending = false;
+    text->append(stream.buffer, count);
+  } else if (GetLastError() == ERROR_OPERATION_ABORTED) {
+    // Cancelled by the end of the thread that started it: the stream is
+    // not at its end, and the next Read() reads again.
     stream.pending = false;
     text->append(stream.buffer, count);
   } else if (GetLastError() != ERROR_IO_INCOMPLETE) {

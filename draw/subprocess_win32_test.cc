@@ -98,6 +98,37 @@ TEST(SubprocessWin32Test, AChildThatClosedItsStreamsIsNotWaitedForBlindly) {
   EXPECT_TRUE(GoneWithin(child.Id(), 20000));
 }
 
+// A process kept from one drawing to the next is read and written by the
+// next drawing's thread: the end of the thread that started it, which
+// cancels what that thread left under way, ends neither of its streams.
+TEST(SubprocessWin32Test, TheChildOutlivesTheThreadThatStartedIt) {
+  SetEnvironmentVariableW(L"QUILLFERN_TEST_CHILD", L"echo");
+  Subprocess child;
+  std::string out, err;
+  const auto deadline = Clock::now() + 30s;
+  std::thread first([&] {
+    std::string error;
+    ASSERT_TRUE(
+        child.Start(ChildProgram(), {}, &error, Subprocess::Input::kWritten))
+        << error;
+    ASSERT_TRUE(child.Write("one\n"));
+    while (out.find("one\n") == std::string::npos && Clock::now() < deadline)
+      child.Read(100, &out, &err);
+    // A read is left under way as the thread ends.
+    child.Read(0, &out, &err);
+  });
+  first.join();
+  SetEnvironmentVariableW(L"QUILLFERN_TEST_CHILD", nullptr);
+  ASSERT_NE(out.find("one\n"), std::string::npos);
+  EXPECT_TRUE(child.Write("two\n"));
+  while (out.find("two\n") == std::string::npos && Clock::now() < deadline)
+    child.Read(100, &out, &err);
+  EXPECT_EQ(out, "one\ntwo\n");
+  EXPECT_TRUE(child.Running());
+  child.Kill();
+  EXPECT_EQ(child.Wait(), 1);
+}
+
 // The drawing run hears cancel while "R" has closed its streams and runs
 // on, and ends it.
 TEST(SubprocessWin32Test, CancelEndsADrawingRunWhoseRClosedItsStreams) {

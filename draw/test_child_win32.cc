@@ -4,10 +4,14 @@
 //   detach-stay, detach-exit  start a detached copy of itself that holds
 //                             the streams, print its id, then sleep or exit 3
 //   close                     print its own id, close both streams, sleep
+//   echo                      write back each line it reads, until its
+//                             input ends
 //   sleep                     sleep
 // When QUILLFERN_TEST_MARKER names a file, it is created once the streams
 // are as asked. Every sleep is bounded: the child never outlives a test by
 // long.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -66,6 +70,18 @@ int main() {
     Mark();
     if (mode == L"detach-exit") return 3;
     Sleep(kSleepMs);
+    return 0;
+  }
+  if (mode == L"echo") {
+    // Each line of the standard input back on the standard output, byte
+    // for byte.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+      std::fputs(line, stdout);
+      std::fflush(stdout);
+    }
     return 0;
   }
   if (mode == L"close") {

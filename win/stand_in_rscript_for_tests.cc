@@ -1,10 +1,10 @@
 // A stand-in for R's Rscript.exe in the tests under Wine, where R for
 // Windows cannot be installed. It does for a drawing run what R with the
 // driver does, and nothing else:
-//   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT QUALITY SIZE [ask]
+//   Rscript.exe DRIVER KEEP-GOING-FILE SCRIPT QUALITY SIZE [ask [TOKEN]]
 // With "ask", SCRIPT is the script's header, and the stand-in then asks for
 // each further file to read ("next"), named on a line of its standard
-// input, until "end". It reads SCRIPT line by line and follows only the lines
+// input, until "end" (or "idle": it is never kept for another run). It reads SCRIPT line by line and follows only the lines
 // the command script writes at their start: "mainDir <- ...", "subDir <- ...",
 // "dir.create(file.path(mainDir, subDir)...", "setwd(file.path(mainDir,
 // subDir))", "png(...)" and "dev.off()". Every png() writes a real PNG file
@@ -231,10 +231,14 @@ int Run(const std::vector<std::wstring>& arguments) {
   Write(STD_ERROR_HANDLE, "stand-in R at " + Utf8(self.wstring()) + "\n");
   // The picture's quality and size are the driver's business: the
   // stand-in draws every picture the same.
-  const bool asks = arguments.size() == 7 && arguments[6] == L"ask";
+  // A token after "ask" offers to keep the process for another run; the
+  // stand-in is never kept: it takes "idle" for "end".
+  const bool asks = (arguments.size() == 7 || arguments.size() == 8) &&
+                    arguments[6] == L"ask";
   if (arguments.size() != 6 && !asks) {
     Write(STD_ERROR_HANDLE,
-          "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT QUALITY SIZE [ask]\n");
+          "usage: Rscript.exe DRIVER KEEP-GOING SCRIPT QUALITY SIZE "
+          "[ask [TOKEN]]\n");
     return 2;
   }
 
