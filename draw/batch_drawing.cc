@@ -483,8 +483,10 @@ struct ProcessTimes {
   bool ready = false;
   bool drawing = false;  // a picture started
   bool ended = false;
+  bool warm = false;     // kept from an earlier drawing
   Clock::time_point firstStart;
   Clock::time_point lastDone;
+  int done = 0;  // pictures finished
 };
 
 double Seconds(Clock::duration d) {
@@ -600,11 +602,9 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
           --starting;
           // A kept process was ready at once; what a start costs is what
           // it cost when it started.
-          const double seconds = event.warm ? warm->StartSeconds()
-                                            : Seconds(event.at - t.launched);
-          if (!event.warm && event.part == 0 && warm)
-            warm->SetStartSeconds(seconds);
-          startSeconds = std::max(startSeconds, seconds);
+          t.warm = event.warm;
+          if (event.warm)
+            startSeconds = std::max(startSeconds, warm->StartSeconds());
         }
         return;
       case Happening::kStart:
@@ -616,6 +616,14 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
         break;
       case Happening::kDone:
         ++done;
+        // What starting a process costs lasts until its first picture is
+        // done: R's start, and what its first picture pays once (code
+        // compiled, fonts loaded), which the next process pays as well.
+        if (t.done++ == 0 && !t.warm) {
+          const double seconds = Seconds(event.at - t.launched);
+          if (event.part == 0 && warm) warm->SetStartSeconds(seconds);
+          startSeconds = std::max(startSeconds, seconds);
+        }
         t.lastDone = event.at;
         break;
       case Happening::kEnded:
