@@ -21,6 +21,7 @@
 #include "batch/test_folder.h"
 #include "convert/case_text_for_tests.h"
 #include "draw/batch_drawing.h"
+#include "draw/drawing_cases_for_tests.h"
 #include "draw/rscript_location.h"
 #include "draw/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
@@ -29,26 +30,13 @@
 namespace quillfern {
 namespace {
 
+using drawing_cases::Ordinary;
+using drawing_cases::WithoutStampTime;
+
 namespace fs = std::filesystem;
 using testing::FakePlatform;
 using testing::OrdinaryCase;
 using testing::TestPerson;
-
-const std::vector<TestPerson> kTrio = {
-    {"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}};
-
-// An ordinary case of "pedigrees" pictures; "variant" 1 changes its
-// relations, not its pictures' names; "variant" 2 leaves its last pedigree
-// without relations, which the package refuses to draw.
-std::string Ordinary(int pedigrees, int variant = 0) {
-  std::vector<testing::TestPedigree> list;
-  for (int i = 1; i <= pedigrees; ++i) {
-    std::vector<std::pair<int, int>> relations = {{variant == 1 ? 1 : 0, 2}};
-    if (variant == 2 && i == pedigrees) relations.clear();
-    list.push_back({"H" + std::to_string(i), relations, 0, 0});
-  }
-  return OrdinaryCase(kTrio, {}, list);
-}
 
 void WriteCases(const TestFolder& cases) {
   cases.Write("Paternity.kvr", Ordinary(2, 2));
@@ -60,18 +48,6 @@ void WriteCases(const TestFolder& cases) {
 BatchResult Convert(const TestFolder& cases, const TestFolder& output) {
   FakePlatform platform((output.path() / "Rcommands.R").string());
   return RunBatch(cases.str(), true, platform, BatchOptions{});
-}
-
-// A picture without the "Creation Time" text of its stamp.
-std::string WithoutStampTime(std::string png) {
-  const std::string key("tEXtCreation Time", 17);
-  const std::size_t at = png.find(key);
-  if (at == std::string::npos || at < 4) return png;
-  std::size_t length = 0;
-  for (std::size_t k = at - 4; k < at; ++k)
-    length = (length << 8) | static_cast<unsigned char>(png[k]);
-  png.erase(at - 4, 4 + 4 + length + 4);
-  return png;
 }
 
 std::string Replaced(std::string text, const std::string& from,
