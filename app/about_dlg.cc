@@ -6,7 +6,7 @@
 
 #include "app/app_icon.h"
 #include "app/dialog_units.h"
-#include "draw/quillfern_version.h"
+#include "base/quillfern_version.h"
 
 namespace quillfern {
 

@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
-#include "draw/quillfern_version.h"
+#include "base/quillfern_version.h"
 
 namespace quillfern {
 

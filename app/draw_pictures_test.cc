@@ -26,7 +26,7 @@
 #include "app/quillfern_dlg.h"
 #include "app/test_support.h"
 #include "dialog/flow_for_tests.h"
-#include "draw/fake_drawer_for_tests.h"
+#include "drawing/fake_drawer_for_tests.h"
 
 namespace quillfern {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "draw/drawing_run.h"
+#include "driver/drawing_run.h"
 
 class QLabel;
 class QProgressBar;

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/dialog_units.h"
-#include "draw/picture_choice.h"
+#include "picture/picture_choice.h"
 
 namespace quillfern {
 

@@ -5,7 +5,7 @@
 #include "app/app_icon.h"
 #include "app/desktop_arguments.h"
 #include "app/quillfern_dlg.h"
-#include "draw/quillfern_version.h"
+#include "base/quillfern_version.h"
 
 namespace quillfern {
 

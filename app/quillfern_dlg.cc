@@ -24,7 +24,7 @@
 #include "app/qt_platform_operations.h"
 #include "app/system_menu.h"
 #include "dialog/progress_text.h"
-#include "draw/batch_drawing.h"
+#include "drawing/batch_drawing.h"
 
 namespace quillfern {
 

@@ -19,7 +19,7 @@
 #include "app/quillfern_dlg.h"
 #include "app/test_support.h"
 #include "batch/fake_platform_for_tests.h"
-#include "draw/fake_drawer_for_tests.h"
+#include "drawing/fake_drawer_for_tests.h"
 
 int main(int argc, char** argv) {
   using namespace quillfern;

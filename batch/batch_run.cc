@@ -14,7 +14,7 @@
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "casefile/text_encoding.h"
 #include "convert/case_file.h"
 

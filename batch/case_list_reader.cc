@@ -1,6 +1,6 @@
 #include "batch/case_list_reader.h"
 
-#include "batch/processor_count.h"
+#include "os/processor_count.h"
 
 #include <algorithm>
 #include <system_error>

@@ -8,7 +8,7 @@
 #include "batch/case_paths.h"
 #include "batch/folder_listing.h"
 #include "batch/script_text.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "casefile/r_text.h"
 
 namespace quillfern {

@@ -13,7 +13,7 @@
 #include "batch/fake_platform_for_tests.h"
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 
 namespace quillfern {
 namespace {

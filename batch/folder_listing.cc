@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 
 namespace quillfern {
 

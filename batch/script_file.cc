@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "batch/new_file.h"
-#include "casefile/path_bytes.h"
+#include "os/new_file.h"
+#include "os/path_bytes.h"
 
 namespace quillfern {
 

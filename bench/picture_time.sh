@@ -8,5 +8,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/quillfern-picture-time.XXXXXX")}
 exec Rscript bench/picture_time.R --package tests/r/Kestrova \
-  --driver draw/draw_driver.R --keep-going batch/keep_going.R \
+  --driver driver/draw_driver.R --keep-going batch/keep_going.R \
   --work "$work" --pictures "${PICTURES:-40}" --runs "${RUNS:-7}"

@@ -24,7 +24,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/platform_operations.h"
-#include "draw/batch_drawing.h"
+#include "drawing/batch_drawing.h"
 
 namespace {
 

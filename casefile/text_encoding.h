@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace quillfern {
 
 // The encoding that case text is read in when it is not valid UTF-8.
@@ -34,15 +36,6 @@ class CaseEncoding {
   std::string name_;
 };
 
-// Whether "text" is well-formed UTF-8: shortest forms only, no surrogates,
-// nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text);
-
-// The length of the well-formed UTF-8 sequence at the start of "text" and
-// its code point in "*codePoint"; 0 when it is not well-formed (or "text" is
-// empty).
-std::size_t DecodeUtf8Sequence(std::string_view text, char32_t* codePoint);
-
 // "bytes" as UTF-8: "bytes" itself when the whole of it is valid UTF-8,
 // otherwise its text decoded from "encoding" into "*decoded", which the
 // result then views. A byte sequence that the encoding does not define
@@ -51,16 +44,6 @@ std::size_t DecodeUtf8Sequence(std::string_view text, char32_t* codePoint);
 std::optional<std::string_view> DecodeCaseText(std::string_view bytes,
                                                const CaseEncoding& encoding,
                                                std::string* decoded);
-
-// Appends the UTF-8 form of "codePoint".
-void AppendUtf8(char32_t codePoint, std::string& out);
-
-// UTF-16 text (as Windows names files) and the UTF-8 that the program
-// carries it in. A lone surrogate, which Windows allows in a file name, is
-// carried as the three bytes it would have in UTF-8 (not valid UTF-8, but
-// converted back to the same name), so every name round-trips exactly.
-std::string Utf8FromUtf16(std::u16string_view text);
-std::u16string Utf16FromUtf8(std::string_view text);
 
 }  // namespace quillfern
 

@@ -15,8 +15,8 @@
 #include "cli/run_cli_for_tests.h"
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
-#include "draw/rscript_location.h"
-#include "draw/stand_in_r_for_tests.h"
+#include "rinstall/rscript_location.h"
+#include "driver/stand_in_r_for_tests.h"
 
 namespace quillfern {
 namespace {

@@ -13,8 +13,8 @@
 #include "cli/command_line.h"
 #include "cli/run_cli_for_tests.h"
 #include "convert/case_text_for_tests.h"
-#include "draw/stand_in_rscript_for_tests.h"
-#include "draw/subprocess.h"
+#include "driver/stand_in_rscript_for_tests.h"
+#include "os/subprocess.h"
 
 namespace quillfern {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "casefile/text_encoding.h"
-#include "draw/batch_drawing.h"
+#include "drawing/batch_drawing.h"
 
 namespace quillfern {
 

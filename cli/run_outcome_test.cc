@@ -15,7 +15,7 @@
 #include "batch/test_folder.h"
 #include "cli/command_line.h"
 #include "cli/progress_printer.h"
-#include "draw/picture_fingerprint.h"
+#include "picture/picture_fingerprint.h"
 
 namespace quillfern {
 namespace {

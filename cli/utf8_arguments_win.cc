@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "cli/utf8_arguments.h"
 
 namespace quillfern {

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "casefile/case_reader.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "casefile/sections.h"
 #include "casefile/text_encoding.h"
 #include "dvi/dvi_section.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "dialog/drawing_thread.h"
 #include "report/html_report.h"
 #include "report/run_summary.h"

@@ -17,13 +17,13 @@
 #include "batch/keep_going.h"
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "convert/case_text_for_tests.h"
 #include "dialog/flow_for_tests.h"
-#include "draw/batch_drawing.h"
-#include "draw/fake_drawer_for_tests.h"
+#include "drawing/batch_drawing.h"
+#include "drawing/fake_drawer_for_tests.h"
 #ifndef _WIN32
-#include "draw/stand_in_rscript_for_tests.h"
+#include "driver/stand_in_rscript_for_tests.h"
 #endif
 
 namespace quillfern {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "draw/drawing_run.h"
+#include "driver/drawing_run.h"
 
 namespace quillfern {
 

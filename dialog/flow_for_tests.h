@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "dialog/dialog_flow.h"
-#include "draw/fake_drawer_for_tests.h"
+#include "drawing/fake_drawer_for_tests.h"
 
 namespace quillfern::testing {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "casefile/text_encoding.h"
-#include "draw/batch_drawing.h"
+#include "drawing/batch_drawing.h"
 
 namespace quillfern {
 

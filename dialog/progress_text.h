@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "draw/drawing_run.h"
+#include "driver/drawing_run.h"
 
 namespace quillfern {
 

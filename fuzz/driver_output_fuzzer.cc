@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "draw/driver_output.h"
+#include "driver/driver_output.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "batch/script_file.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "casefile/rejection.h"
-#include "draw/picture_choice.h"
+#include "picture/picture_choice.h"
 #include "report/run_summary.h"
 
 namespace quillfern {

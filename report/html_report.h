@@ -7,7 +7,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "draw/drawing_run.h"
+#include "driver/drawing_run.h"
 #include "report/provenance.h"
 
 namespace quillfern {

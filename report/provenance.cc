@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "casefile/path_bytes.h"
-#include "draw/kestrova_version.h"
-#include "draw/picture_fingerprint.h"
-#include "draw/quillfern_version.h"
+#include "os/path_bytes.h"
+#include "rinstall/kestrova_version.h"
+#include "picture/picture_fingerprint.h"
+#include "base/quillfern_version.h"
 
 namespace quillfern {
 

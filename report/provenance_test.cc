@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "batch/test_folder.h"
-#include "casefile/path_bytes.h"
-#include "draw/picture_fingerprint.h"
+#include "os/path_bytes.h"
+#include "picture/picture_fingerprint.h"
 #include "report/html_report.h"
 
 namespace quillfern {

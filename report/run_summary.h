@@ -7,7 +7,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/platform_operations.h"
-#include "draw/drawing_run.h"
+#include "driver/drawing_run.h"
 
 namespace quillfern {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "batch/test_folder.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "dialog/flow_for_tests.h"
-#include "draw/fake_drawer_for_tests.h"
+#include "drawing/fake_drawer_for_tests.h"
 #include "win/quillfern_dlg.h"
 #include "win/resource.h"
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "draw/drawing_run.h"
+#include "driver/drawing_run.h"
 
 namespace quillfern {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "casefile/path_bytes.h"
-#include "draw/drawing_run.h"
+#include "os/path_bytes.h"
+#include "driver/drawing_run.h"
 #include "win/wine_test_support.h"
 
 namespace quillfern {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "draw/batch_drawing.h"
+#include "drawing/batch_drawing.h"
 #include "win/about_dlg.h"
 #include "win/draw_progress_dlg.h"
 #include "win/resource.h"

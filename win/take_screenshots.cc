@@ -13,7 +13,7 @@
 #include <chrono>
 
 #include "batch/fake_platform_for_tests.h"
-#include "draw/fake_drawer_for_tests.h"
+#include "drawing/fake_drawer_for_tests.h"
 #include "win/quillfern_dlg.h"
 #include "win/resource.h"
 #include "win/win32_platform_operations.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "dialog/progress_text.h"
 
 namespace quillfern {

@@ -15,7 +15,7 @@
 #include "batch/fake_platform_for_tests.h"
 #include "batch/folder_listing.h"
 #include "batch/test_folder.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "convert/case_text_for_tests.h"
 
 namespace quillfern {

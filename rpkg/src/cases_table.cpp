@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "batch/platform_operations.h"
-#include "casefile/path_bytes.h"
+#include "os/path_bytes.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "draw/batch_drawing.h"
-#include "draw/drawing_run.h"
+#include "drawing/batch_drawing.h"
+#include "driver/drawing_run.h"
 
 namespace quillfern {
 

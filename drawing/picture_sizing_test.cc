@@ -1,0 +1,279 @@
+// How the drawing run sizes and draws each picture, in real R with the
+// stand-in Kestrova package of the build's library (QUILLFERN_R_LIBRARY):
+// fitted to its labels or at the script's size, at screen, print or vector
+// quality, with the legibility check's findings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/fake_platform_for_tests.h"
+#include "batch/test_folder.h"
+#include "convert/case_text_for_tests.h"
+#include "drawing/batch_drawing.h"
+#include "driver/drawing_run.h"
+#include "driver/stand_in_r_for_tests.h"
+
+namespace quillfern {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::FakePlatform;
+using testing::OrdinaryCase;
+using testing::ScopedVariable;
+using testing::TestPerson;
+
+class PictureSizingTest : public testing::StandInRTest {};
+
+// A family whose six children, with names of a real lab's length, stand on
+// one row: at 500 pixels their names run into each other and past the
+// edges. And a trio whose picture fits the script's size.
+constexpr char kWide[] = "Wide - Siblings.png";
+constexpr char kTrio[] = "Trio - H1.png";
+
+void WriteCases(const TestFolder& cases) {
+  std::vector<TestPerson> persons = {
+      {"Father of the family, lab number 2026-0001", true, 1},
+      {"Mother of the family, lab number 2026-0002", false, 1}};
+  std::vector<std::pair<int, int>> links;
+  for (int k = 0; k < 6; ++k) {
+    persons.push_back({"LAB-2026-000" + std::to_string(k + 3) +
+                           " [half-sister of the missing]",
+                       k % 2 == 1, 1});
+    links.push_back({0, k + 2});
+    links.push_back({1, k + 2});
+  }
+  cases.Write("Wide.kvr", OrdinaryCase(persons, links, {{"Siblings", {}}}));
+  cases.Write(
+      "Trio.kvr",
+      OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                   {{"H1", {{0, 2}, {1, 2}}}}));
+}
+
+BatchResult Convert(const TestFolder& cases, const TestFolder& output) {
+  FakePlatform platform((output.path() / "Rcommands.R").string());
+  BatchOptions options;
+  options.keepGoing = true;
+  return RunBatch(cases.str(), false, platform, options);
+}
+
+DrawResult DrawWith(const BatchResult& batch, PictureChoice choice) {
+  BatchDrawOptions options;
+  options.draw.picture = choice;
+  options.jobs = 1;
+  const std::atomic<bool> cancel{false};
+  return DrawBatchPictures(batch, options, nullptr, cancel);
+}
+
+// One R process over the whole script, without the batch drawing's look
+// at which pictures are current.
+DrawResult DrawScript(const BatchResult& batch, PictureChoice choice) {
+  DrawOptions options;
+  options.picture = choice;
+  const std::atomic<bool> cancel{false};
+  return DrawPictures(batch.scriptPath, 2, options, nullptr, cancel);
+}
+
+const PictureOutcome& Picture(const DrawResult& result, const char* file) {
+  for (const PictureOutcome& picture : result.pictures) {
+    if (picture.file == file) return picture;
+  }
+  static const PictureOutcome kNone;
+  ADD_FAILURE() << "no picture " << file;
+  return kNone;
+}
+
+fs::path PicturePath(const TestFolder& cases, const char* file) {
+  return cases.path() / "Pedigree plots" / file;
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t BigEndianAt(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+// The PNG's own width and height (its IHDR) and its pixels per metre (its
+// pHYs; 0 when it has none).
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t perMetre = 0;
+};
+
+PngSize ReadPngSize(const fs::path& file) {
+  const std::string bytes = ReadBytes(file);
+  PngSize size;
+  if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return size;
+  size.width = BigEndianAt(bytes, 16);
+  size.height = BigEndianAt(bytes, 20);
+  const std::size_t phys = bytes.find("pHYs");
+  if (phys != std::string::npos) size.perMetre = BigEndianAt(bytes, phys + 4);
+  return size;
+}
+
+// At the script's size the check finds the cramped family's names cut and
+// overlapping, and the trio's fine; fitted, the family's picture grows
+// until none is, and the trio's keeps the script's size.
+TEST_F(PictureSizingTest, FittedPicturesLeaveNoLabelCutOrOverlapping) {
+  ScopedVariable library("R_LIBS", Library());
+  struct Case {
+    bool fit;
+    bool wideLegible;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.fit ? "fitted" : "the script's size");
+    TestFolder cases, output;
+    WriteCases(cases);
+    const BatchResult batch = Convert(cases, output);
+    ASSERT_EQ(batch.status, BatchStatus::kDone);
+
+    const DrawResult result =
+        DrawScript(batch, {PictureQuality::kScreen, c.fit});
+
+    ASSERT_EQ(result.status, DrawStatus::kDone)
+        << result.message << result.rOutput;
+    const PictureOutcome& wide = Picture(result, kWide);
+    const PngSize wideSize = ReadPngSize(PicturePath(cases, kWide));
+    EXPECT_EQ(wideSize.width, static_cast<std::uint32_t>(wide.width));
+    EXPECT_EQ(wideSize.height, static_cast<std::uint32_t>(wide.height));
+    if (c.wideLegible) {
+      EXPECT_GT(wide.width, 500);
+      EXPECT_GE(wide.height, 450);
+      EXPECT_EQ(wide.cutLabels, 0);
+      EXPECT_EQ(wide.overlappingLabels, 0);
+      EXPECT_TRUE(wide.illegible.empty());
+    } else {
+      EXPECT_EQ(wide.width, 500);
+      EXPECT_EQ(wide.height, 450);
+      EXPECT_GT(wide.cutLabels, 0);
+      EXPECT_GT(wide.overlappingLabels, 0);
+      EXPECT_NE(std::find(wide.illegible.begin(), wide.illegible.end(),
+                          "LAB-2026-0005 [half-sister of the missing]"),
+                wide.illegible.end());
+    }
+
+    const PictureOutcome& trio = Picture(result, kTrio);
+    const PngSize trioSize = ReadPngSize(PicturePath(cases, kTrio));
+    EXPECT_EQ(trioSize.width, 500u);
+    EXPECT_EQ(trioSize.height, 450u);
+    EXPECT_EQ(trio.cutLabels, 0);
+    EXPECT_EQ(trio.overlappingLabels, 0);
+  }
+}
+
+// Print draws the same layout at 300 dpi: the screen picture's size, fitted
+// or not, times 300/72 (text at 300 dpi measures a few percent narrower,
+// which must not make the print picture smaller); vector draws the screen
+// picture and, beside it, the same as SVG.
+TEST_F(PictureSizingTest, PrintAndVectorQualities) {
+  ScopedVariable library("R_LIBS", Library());
+  TestFolder cases, output;
+  WriteCases(cases);
+  const BatchResult batch = Convert(cases, output);
+  ASSERT_EQ(batch.status, BatchStatus::kDone);
+
+  const DrawResult screen = DrawScript(batch, {PictureQuality::kScreen, true});
+  ASSERT_EQ(screen.status, DrawStatus::kDone)
+      << screen.message << screen.rOutput;
+  const DrawResult print = DrawScript(batch, {PictureQuality::kPrint, true});
+  ASSERT_EQ(print.status, DrawStatus::kDone) << print.message << print.rOutput;
+  for (const char* file : {kTrio, kWide}) {
+    SCOPED_TRACE(file);
+    const PictureOutcome& picture = Picture(print, file);
+    EXPECT_EQ(picture.width, Picture(screen, file).width);
+    EXPECT_EQ(picture.height, Picture(screen, file).height);
+    const PngSize size = ReadPngSize(PicturePath(cases, file));
+    EXPECT_TRUE(picture.print);
+    EXPECT_EQ(picture.dpi, 300);
+    EXPECT_EQ(size.width, static_cast<std::uint32_t>(
+                              std::lround(picture.width * 300.0 / 72)));
+    EXPECT_EQ(size.height, static_cast<std::uint32_t>(
+                               std::lround(picture.height * 300.0 / 72)));
+    EXPECT_EQ(size.perMetre, 11811u);  // 300 dpi
+    EXPECT_EQ(picture.cutLabels, 0);
+    EXPECT_EQ(picture.overlappingLabels, 0);
+    EXPECT_TRUE(picture.vectorFile.empty());
+  }
+  EXPECT_EQ(Picture(print, kTrio).width, 500);
+
+  const DrawResult vector = DrawScript(batch, {PictureQuality::kVector, true});
+  ASSERT_EQ(vector.status, DrawStatus::kDone)
+      << vector.message << vector.rOutput;
+  for (const char* file : {kTrio, kWide}) {
+    SCOPED_TRACE(file);
+    const PictureOutcome& picture = Picture(vector, file);
+    fs::path svg = PicturePath(cases, file);
+    svg.replace_extension(".svg");
+    EXPECT_EQ(picture.vectorFile, svg.string());
+    EXPECT_FALSE(picture.print);
+    EXPECT_NE(ReadBytes(svg).find("<svg"), std::string::npos);
+    EXPECT_EQ(ReadPngSize(PicturePath(cases, file)).width,
+              static_cast<std::uint32_t>(picture.width));
+  }
+}
+
+// A picture drawn with one choice is not current for another; one drawn
+// with the same choice is, and keeps its size and what the check found;
+// a vector picture whose SVG is gone is drawn again.
+TEST_F(PictureSizingTest, TheChoiceIsPartOfWhatMakesAPictureCurrent) {
+  ScopedVariable library("R_LIBS", Library());
+  TestFolder cases, output;
+  WriteCases(cases);
+  const BatchResult batch = Convert(cases, output);
+  ASSERT_EQ(batch.status, BatchStatus::kDone);
+  fs::path svg = PicturePath(cases, kWide);
+  svg.replace_extension(".svg");
+
+  struct Step {
+    const char* what;
+    PictureChoice choice;
+    bool unchanged;
+    bool removeSvg = false;
+  };
+  const Step steps[] = {
+      {"fitted", {PictureQuality::kScreen, true}, false},
+      {"fitted again", {PictureQuality::kScreen, true}, true},
+      {"print", {PictureQuality::kPrint, true}, false},
+      {"vector", {PictureQuality::kVector, true}, false},
+      {"vector, its SVG removed", {PictureQuality::kVector, true}, false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.removeSvg) {
+      ASSERT_TRUE(fs::remove(svg));
+    }
+    const DrawResult result = DrawWith(batch, step.choice);
+    ASSERT_EQ(result.status, DrawStatus::kDone)
+        << result.message << result.rOutput;
+    const PictureOutcome& wide = Picture(result, kWide);
+    EXPECT_TRUE(wide.drawn);
+    EXPECT_EQ(wide.unchanged, step.unchanged);
+    EXPECT_GT(wide.width, 500);
+    EXPECT_EQ(wide.cutLabels, 0);
+    EXPECT_EQ(wide.overlappingLabels, 0);
+    EXPECT_EQ(wide.print, step.choice.quality == PictureQuality::kPrint);
+    EXPECT_EQ(wide.vectorFile.empty(),
+              step.choice.quality != PictureQuality::kVector);
+    if (!wide.vectorFile.empty()) {
+      EXPECT_TRUE(fs::exists(wide.vectorFile));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillfern

@@ -1,0 +1,637 @@
+#include "driver/drawing_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "batch/keep_going.h"
+#include "os/path_bytes.h"
+#include "driver/draw_driver.h"
+#include "driver/driver_output.h"
+#include "os/run_folder.h"
+#include "rinstall/rscript_location.h"
+#include "os/subprocess.h"
+
+namespace quillfern {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long one wait for R's output lasts: the longest a cancel waits to be
+// seen.
+constexpr int kWaitMs = 50;
+// How long what R left running may keep R's streams open once R has
+// ended and all of it was ended: only a process outside the run's reach
+// could.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+// The driver's exit status when the Kestrova package does not load.
+constexpr int kPackageMissingStatus = 3;
+
+// A folder of its own in the system's temporary folder for the R files of
+// one run; removed with everything in it.
+class RunFolder {
+ public:
+  RunFolder() = default;
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  bool Create(std::string* error) {
+    if (!folder_.Make("quillfern-draw-", error)) return false;
+    path_ = folder_.path();
+    return true;
+  }
+
+  // Writes "text" to "name" in the folder; its path, or empty on failure.
+  std::string Write(const char* name, std::string_view text) {
+    const fs::path file = path_ / name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return out ? BytesFromPath(file) : std::string();
+  }
+
+ private:
+  TemporaryRunFolder folder_;
+  fs::path path_;
+};
+
+// R's messages can run over lines (a parse error shows the code); the
+// user's one-line message takes the first.
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// A picture file "path" names that was written since "runStart", and is a
+// regular file, not what a link leads to elsewhere.
+bool WrittenSince(const std::string& path, fs::file_time_type runStart) {
+  std::error_code ec;
+  const fs::path file = PathFromBytes(path);
+  const fs::file_status status = fs::symlink_status(file, ec);
+  if (ec || !fs::is_regular_file(status)) return false;
+  const fs::file_time_type written = fs::last_write_time(file, ec);
+  return !ec && written >= runStart;
+}
+
+// Decides from the files themselves what R drew: a picture is drawn when
+// R closed it and a whole PNG that this run wrote lies at the path the
+// script names for it (or, for a script nobody describes, where R says it
+// wrote it). What R started and did not finish is removed: only a file
+// this run wrote that is not a whole PNG, never a picture of another run.
+class RunPictures final : public PictureChecker {
+ public:
+  RunPictures(fs::file_time_type runStart, ScriptPictures* script,
+              const DrawResult& result)
+      : runStart_(runStart), script_(script), result_(result) {}
+
+  void Closed(std::size_t n, bool rDrew, const std::string& rPath,
+              PictureOutcome& picture) override {
+    const std::string path = Path(n, rPath);
+    if (!rDrew) {
+      RemoveUnfinished(path);
+      return;
+    }
+    if (path.empty()) return;
+    PictureFile seen;
+    const PictureCheck check = CheckPicture(path, &seen);
+    const bool ours = WrittenSince(path, runStart_);
+    picture.drawn = check == PictureCheck::kComplete && ours;
+    if (picture.drawn) {
+      if (files_.size() <= n) files_.resize(n + 1);
+      files_[n] = std::move(seen);
+      return;
+    }
+    std::string why;
+    if (check == PictureCheck::kMissing) {
+      why = "R wrote no picture file at \"" + path + "\"";
+    } else if (check == PictureCheck::kComplete) {
+      why = "the picture file at \"" + path + "\" was not written by this run";
+    } else {
+      why = "the picture file is incomplete: " +
+            std::string(PictureCheckText(check));
+      if (ours) RemoveUnfinished(path);
+    }
+    if (picture.error.empty()) picture.error = std::move(why);
+  }
+
+  void Unfinished(std::size_t n, const std::string& rPath) override {
+    RemoveUnfinished(Path(n, rPath));
+  }
+
+  void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
+                 bool clean) override {
+    if (!script_) return;
+    if (files_.size() < end) files_.resize(end);
+    script_->CaseEnded(index, first, end, clean, result_, files_);
+  }
+
+ private:
+  std::string Path(std::size_t n, const std::string& rPath) const {
+    return script_ ? script_->PicturePath(n) : rPath;
+  }
+
+  void RemoveUnfinished(const std::string& path) const {
+    if (path.empty() || !WrittenSince(path, runStart_) ||
+        CheckPicture(path) == PictureCheck::kComplete)
+      return;
+    std::error_code ignored;
+    fs::remove(PathFromBytes(path), ignored);
+  }
+
+  const fs::file_time_type runStart_;
+  ScriptPictures* const script_;
+  const DrawResult& result_;
+  std::vector<PictureFile> files_;  // of the pictures drawn, by number
+};
+
+DrawResult Failed(DrawStatus status, std::string message) {
+  DrawResult result;
+  result.status = status;
+  result.message = std::move(message);
+  return result;
+}
+
+// R's standard error of a process that may be kept, with the driver's
+// marks ("@quillfern-warm TOKEN started|idle") taken out. The token is the
+// run's own, so that nothing R runs can know it beforehand.
+class WarmMarks {
+ public:
+  explicit WarmMarks(const std::string& token)
+      : prefix_("@quillfern-warm " + token + " ") {}
+
+  // Passes what is not a mark to "text", in order, and each mark's word
+  // to "mark" in its place; holds back what may be the start of one.
+  template <typename Text, typename Mark>
+  void Feed(std::string_view bytes, Text text, Mark mark) {
+    held_.append(bytes);
+    for (;;) {
+      const std::size_t at = held_.find(prefix_);
+      if (at == std::string::npos) {
+        const std::size_t keep = std::min(held_.size(), prefix_.size() - 1);
+        text(std::string_view(held_).substr(0, held_.size() - keep));
+        held_.erase(0, held_.size() - keep);
+        return;
+      }
+      text(std::string_view(held_).substr(0, at));
+      held_.erase(0, at);
+      const std::size_t lineEnd = held_.find('\n');
+      if (lineEnd == std::string::npos) {
+        // A mark is a short line; anything longer is no mark.
+        if (held_.size() <= prefix_.size() + kLongestWord) return;
+        text(std::string_view(held_).substr(0, prefix_.size()));
+        held_.erase(0, prefix_.size());
+        continue;
+      }
+      std::string word =
+          held_.substr(prefix_.size(), lineEnd - prefix_.size());
+      // R on Windows ends its lines with "\r\n".
+      if (!word.empty() && word.back() == '\r') word.pop_back();
+      if (word == "started" || word == "idle") {
+        mark(word);
+      } else {
+        text(std::string_view(held_).substr(0, lineEnd + 1));
+      }
+      held_.erase(0, lineEnd + 1);
+    }
+  }
+  // The stream has ended, or the run is over: what was held back.
+  template <typename Text>
+  void Flush(Text text) {
+    text(std::string_view(held_));
+    held_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kLongestWord = 8;
+  const std::string prefix_;
+  std::string held_;
+};
+
+// Letters and digits no one can guess.
+std::string RandomToken() {
+  std::random_device seed;
+  std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 32; ++i) token += kDigits[random() % 16];
+  return token;
+}
+
+std::string Hexed(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex = "x";
+  for (const char c : text) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xf];
+  }
+  return hex;
+}
+
+}  // namespace
+
+// One R process and the files it runs with, which live as long as it does.
+struct WarmR::Kept {
+  RunFolder folder;
+  std::string driver;
+  std::string keepGoing;
+  std::string key;
+  // Empty when the process is not to be kept.
+  std::string token;
+  Subprocess r;
+  bool started = false;
+  // What R wrote as it started, before the first run's header: every run
+  // of the process tells it, as a fresh process would.
+  std::string startOutput;
+};
+
+WarmR::WarmR() = default;
+WarmR::~WarmR() = default;
+
+void WarmR::End() {
+  std::unique_ptr<Kept> ended;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended = std::move(kept_);
+    startSeconds_ = -1;
+  }
+  // Ended and waited for by its Subprocess.
+  ended.reset();
+}
+
+long WarmR::Id() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return kept_ ? kept_->r.Id() : 0;
+}
+
+double WarmR::StartSeconds() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return startSeconds_;
+}
+
+void WarmR::SetStartSeconds(double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  startSeconds_ = seconds;
+}
+
+std::unique_ptr<WarmR::Kept> WarmR::Take(const std::string& key) {
+  std::unique_ptr<Kept> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken = std::move(kept_);
+  }
+  // One that died while idle, or was started for something else, is
+  // ended; the caller starts afresh.
+  if (taken && (key.empty() || taken->key != key || !taken->r.Running()))
+    taken.reset();
+  return taken;
+}
+
+void WarmR::EndUnless(const std::string& key) {
+  std::unique_ptr<Kept> kept = Take(key);
+  if (kept) Keep(std::move(kept));
+}
+
+void WarmR::Keep(std::unique_ptr<Kept> kept) {
+  std::unique_ptr<Kept> old;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    old = std::move(kept_);
+    kept_ = std::move(kept);
+  }
+}
+
+namespace {
+
+// The process of one run: a fresh one, or one kept from an earlier run.
+// "retry" is set when a kept process ended before it began the run, so
+// that nothing of the run happened in it: a fresh one is to be started.
+DrawResult RunProcess(const std::string& rscript, const std::string& script,
+                      int expectedPictures, const DrawOptions& options,
+                      ScriptPictures* pictures,
+                      std::atomic<std::size_t>* outputKept,
+                      const DrawProgressCallback& onProgress,
+                      const std::atomic<bool>& cancel, WarmUse* warm,
+                      std::unique_ptr<WarmR::Kept>& kept, bool* retry) {
+  *retry = false;
+  const bool reused = kept->started;
+  // Files written from here on are this run's: a picture counts as drawn
+  // only when its file is younger than the run's own mark. The time comes
+  // from the file system's own clock, as the pictures' times will.
+  const std::string mark = kept->folder.Write("run_started", "");
+  std::error_code ec;
+  const fs::file_time_type runStart =
+      mark.empty() ? fs::file_time_type()
+                   : fs::last_write_time(PathFromBytes(mark), ec);
+  if (mark.empty() || ec) {
+    return Failed(DrawStatus::kRFailed,
+                  "The drawing run cannot read back its files in the "
+                  "temporary folder" +
+                      (ec ? ": " + ec.message() : std::string(".")));
+  }
+  if (cancel)
+    return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
+  const bool asks = pictures && pictures->HandsOutSections();
+  Subprocess& r = kept->r;
+  if (warm) warm->reused = reused;
+  if (reused) {
+    if (!r.Write("run " + Hexed(script) + "\n")) {
+      *retry = true;
+      return {};
+    }
+  } else {
+    std::vector<std::string> arguments = {
+        kept->driver, kept->keepGoing, script,
+        std::string(PictureQualityWord(options.picture.quality)),
+        std::string(PictureSizeWord(options.picture))};
+    if (asks) arguments.push_back("ask");
+    if (asks && !kept->token.empty()) arguments.push_back(kept->token);
+    std::string error;
+    if (!r.Start(
+            rscript, arguments, &error,
+            asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {
+      return Failed(DrawStatus::kRFailed,
+                    "R could not be started (\"" + rscript + "\"): " + error);
+    }
+    kept->started = true;
+  }
+
+  DrawResult result;
+  RunPictures checker(runStart, pictures, result);
+  DriverOutput watcher(expectedPictures, onProgress, checker, result,
+                       outputKept);
+  const bool keepable = asks && !kept->token.empty();
+  WarmMarks marks(kept->token);
+  bool begun = !keepable;  // the run's header has begun
+  bool idle = false;       // the process waits for another run
+  // Each ask is answered once with a section, or with "end" once none is
+  // left (or "idle", for a process to keep), after which R is given
+  // nothing more.
+  int handedOut = 0;
+  bool toldEnd = false;
+  bool toldIdle = false;
+  bool asked = false;
+  if (asks) {
+    watcher.OnAsk([&] {
+      if (toldEnd) return;
+      asked = true;
+      int more = 0;
+      const std::string next =
+          cancel ? std::string() : pictures->NextSection(&more);
+      toldEnd = next.empty();
+      if (!toldEnd) {
+        watcher.Expect(more);
+        handedOut += std::max(more, 0);
+      }
+      toldIdle = toldEnd && keepable && !cancel;
+      r.Write((toldEnd ? std::string(toldIdle ? "idle" : "end") : next) + "\n");
+    });
+  }
+  std::string out;
+  std::string err;
+  const auto standardError = [&](std::string_view text) {
+    if (!begun) {
+      if (reused) return;
+      // Bounded like the rest of R's output.
+      kept->startOutput.append(text.substr(
+          0, std::min(text.size(), DriverOutput::kMaxOutput -
+                                       std::min(kept->startOutput.size(),
+                                                DriverOutput::kMaxOutput))));
+    }
+    watcher.StandardError(text);
+  };
+  const auto take = [&] {
+    if (keepable) {
+      marks.Feed(err, standardError, [&](const std::string& word) {
+        // A kept process tells what it wrote at its start again, as a
+        // fresh one would have written it; what it wrote before this
+        // run's header (forgetting the last run) is no part of this run.
+        if (word == "started" && !begun && reused)
+          watcher.StandardError(kept->startOutput);
+        if (word == "started") begun = true;
+        if (word == "idle" && toldIdle) idle = true;
+      });
+    } else {
+      watcher.StandardError(err);
+    }
+    err.clear();
+    watcher.StandardOutput(out);
+    out.clear();
+  };
+  bool cancelled = false;
+  // Cancel is heard whatever R does: writes, keeps quiet, or closes its
+  // streams and runs on.
+  for (;;) {
+    r.Read(kWaitMs, &out, &err);
+    take();
+    if (cancel) {
+      cancelled = true;
+      r.Kill();
+      break;
+    }
+    // Everything of the run is read once R has said it is idle after the
+    // script's end.
+    if (idle && watcher.reachedEnd()) break;
+    // Once R has ended, everything it started has been ended too.
+    if (!r.Running()) break;
+  }
+  if (idle && !cancelled && watcher.reachedEnd()) {
+    // The process waits for the next run: as a fresh one that ended here.
+    result.exitCode = 0;
+  } else {
+    idle = false;
+    result.exitCode = r.Wait();
+    // What is left in the streams once every writer is gone. Nothing of
+    // the run can hold them any longer; a bound keeps anything else from
+    // doing so.
+    const auto drainEnd = std::chrono::steady_clock::now() + kDrainTime;
+    while (r.Read(kWaitMs, &out, &err) && !cancel &&
+           std::chrono::steady_clock::now() < drainEnd) {
+      take();
+    }
+    take();
+  }
+  marks.Flush(standardError);
+  if (reused && !begun && !cancelled && !asked && result.pictures.empty()) {
+    // It died while idle, or as it forgot the last run: nothing of this
+    // run was done, so a fresh process does all of it.
+    *retry = true;
+    return {};
+  }
+  watcher.Finish();
+  if (asks) expectedPictures += handedOut;
+  if (pictures)
+    pictures->RunEnded(watcher.reachedEnd(), watcher.errors(),
+                       watcher.firstError());
+
+  if (cancelled) {
+    result.status = DrawStatus::kCancelled;
+    result.message = "The drawing run was cancelled; R was ended.";
+  } else if (watcher.packageMissing() ||
+             (result.exitCode == kPackageMissingStatus &&
+              !watcher.reachedEnd() && result.pictures.empty())) {
+    result.status = DrawStatus::kPackageMissing;
+    result.message =
+        "The Kestrova R package is not installed in the R at \"" + rscript +
+        "\". Install it in R with install.packages(\"Kestrova\") and try "
+        "again.";
+  } else if (!watcher.reachedEnd() || result.exitCode != 0) {
+    result.status = DrawStatus::kRFailed;
+    result.message =
+        "R stopped before the end of the command script (exit "
+        "status " +
+        std::to_string(result.exitCode) + ")";
+    if (!watcher.firstError().empty())
+      result.message += ": " + FirstLine(watcher.firstError());
+    result.message += '.';
+  } else if (watcher.errors() > 0) {
+    result.status = DrawStatus::kRFailed;
+    result.message =
+        StatementErrorsMessage(watcher.errors(), watcher.firstError());
+  } else if (watcher.drawn() < expectedPictures) {
+    // R said it reached the end, yet a picture is missing: that is no
+    // success, whatever R's exit status.
+    result.status = DrawStatus::kRFailed;
+    result.message = PicturesNotDrawnMessage(
+        expectedPictures - watcher.drawn(), expectedPictures);
+  } else {
+    result.status = DrawStatus::kDone;
+  }
+  for (PictureOutcome& picture : result.pictures)
+    picture.print =
+        picture.drawn && options.picture.quality == PictureQuality::kPrint;
+  // Only a process that ran a whole run cleanly is kept; when in doubt, the
+  // next run starts afresh.
+  if (idle && result.status == DrawStatus::kDone && warm && warm->holder) {
+    warm->holder->Keep(std::move(kept));
+  }
+  return result;
+}
+
+// A fresh process's files, in a folder of its own.
+DrawResult NewProcess(const WarmUse* warm, bool asks,
+                      std::unique_ptr<WarmR::Kept>* made) {
+  auto kept = std::make_unique<WarmR::Kept>();
+  std::string error;
+  if (!kept->folder.Create(&error)) {
+    return Failed(DrawStatus::kRFailed,
+                  "The drawing run cannot make its folder in the temporary "
+                  "folder: " +
+                      error);
+  }
+  kept->driver = kept->folder.Write("draw_driver.R", DrawDriverLines());
+  kept->keepGoing = kept->folder.Write("keep_going.R", KeepGoingLines());
+  if (kept->driver.empty() || kept->keepGoing.empty()) {
+    return Failed(DrawStatus::kRFailed,
+                  "The drawing run cannot write its files in the temporary "
+                  "folder.");
+  }
+  if (warm && warm->holder && !warm->key.empty() && asks) {
+    kept->key = warm->key;
+    kept->token = RandomToken();
+  }
+  *made = std::move(kept);
+  return {};
+}
+
+DrawResult Draw(const std::string& scriptPath, int expectedPictures,
+                const DrawOptions& options, ScriptPictures* pictures,
+                std::atomic<std::size_t>* outputKept,
+                const DrawProgressCallback& onProgress,
+                const std::atomic<bool>& cancel, WarmUse* warm) {
+  std::string rscript = options.rscript;
+  if (rscript.empty()) {
+    rscript = FindRscript();
+    if (rscript.empty()) {
+      return Failed(DrawStatus::kRMissing,
+                    std::string("R was not found: no Rscript program on the "
+                                "PATH or where R installs it. ") +
+                        InstallRAdvice());
+    }
+  } else if (!IsProgram(rscript)) {
+    // R may well be installed: the path given is what is wrong, so say
+    // what is wrong with it rather than how to install R.
+    std::error_code statusError;
+    const fs::file_status status =
+        fs::status(PathFromBytes(rscript), statusError);
+    const char* why = !fs::exists(status) ? "it does not exist"
+                      : fs::is_directory(status)
+                          ? "it is a folder, not a program"
+                          : "it is not an executable program";
+    return Failed(DrawStatus::kRMissing, "The Rscript program \"" + rscript +
+                                             "\" cannot be run: " + why + ".");
+  }
+
+  // R changes its working directory from case to case; the script's path
+  // must not depend on it.
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(PathFromBytes(scriptPath), ec);
+  const std::string script = ec ? scriptPath : BytesFromPath(absolute);
+
+  const bool asks = pictures && pictures->HandsOutSections();
+  std::unique_ptr<WarmR::Kept> kept;
+  if (warm && warm->holder && asks) kept = warm->holder->Take(warm->key);
+  for (;;) {
+    if (!kept) {
+      DrawResult failed = NewProcess(warm, asks, &kept);
+      if (!kept) return failed;
+    }
+    bool retry = false;
+    DrawResult result =
+        RunProcess(rscript, script, expectedPictures, options, pictures,
+                   outputKept, onProgress, cancel, warm, kept, &retry);
+    if (!retry) return result;
+    // Ended and waited for; a fresh one is started.
+    kept.reset();
+  }
+}
+
+}  // namespace
+
+std::string StatementErrorsMessage(int errors, const std::string& first) {
+  return "R reported an error in " + std::to_string(errors) +
+         (errors == 1 ? " statement" : " statements") +
+         " of the command script, the first: " + first;
+}
+
+std::string PicturesNotDrawnMessage(int missing, int expected) {
+  return "R ran the command script to its end, but " +
+         std::to_string(missing) + " of " + std::to_string(expected) +
+         (expected == 1 ? " picture was" : " pictures were") + " not drawn.";
+}
+
+DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
+                        const DrawOptions& options,
+                        const DrawProgressCallback& onProgress,
+                        const std::atomic<bool>& cancel) {
+  try {
+    return Draw(scriptPath, expectedPictures, options, nullptr, nullptr,
+                onProgress, cancel, nullptr);
+  } catch (const std::exception& e) {
+    // Only memory can run out here; the child, if any, is gone by now.
+    return Failed(DrawStatus::kRFailed,
+                  std::string("The drawing run failed: ") + e.what());
+  }
+}
+
+DrawResult DrawScriptPictures(const std::string& scriptPath,
+                              int expectedPictures, const DrawOptions& options,
+                              ScriptPictures& pictures,
+                              std::atomic<std::size_t>* outputKept,
+                              const DrawProgressCallback& onProgress,
+                              const std::atomic<bool>& cancel, WarmUse* warm) {
+  try {
+    return Draw(scriptPath, expectedPictures, options, &pictures, outputKept,
+                onProgress, cancel, warm);
+  } catch (const std::exception& e) {
+    return Failed(DrawStatus::kRFailed,
+                  std::string("The drawing run failed: ") + e.what());
+  }
+}
+
+}  // namespace quillfern

@@ -1,0 +1,299 @@
+// Running R on a written command script: finding Rscript, checking that the
+// Kestrova package loads, drawing with keep-going behaviour, progress picture
+// by picture, and cancelling.
+#ifndef QUILLFERN_DRIVER_DRAWING_RUN_H_
+#define QUILLFERN_DRIVER_DRAWING_RUN_H_
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "picture/picture_choice.h"
+#include "picture/picture_fingerprint.h"
+
+namespace quillfern {
+
+struct DrawProgress {
+  int done = 0;         // pictures finished
+  int expected = 0;     // pictures the script will draw
+  std::string current;  // file name of the picture being drawn, e.g.
+                        // "Paternity 2019-004 - H1- Per Aas is the father.png"
+  // The picture's place among all the pictures of the batch run's script,
+  // from 0, when the drawer knows it; else -1.
+  int index = -1;
+  // About how many seconds the drawing has left, once that can be
+  // estimated; else -1.
+  int secondsLeft = -1;
+  // The case file of the picture being drawn, as the batch run lists it,
+  // when the drawer knows it.
+  std::string caseFile = {};
+  // Pictures that were current and are not drawn again ("expected" leaves
+  // them out), once the drawer knows; else -1.
+  int unchanged = -1;
+};
+
+using DrawProgressCallback = std::function<void(const DrawProgress&)>;
+
+enum class DrawStatus {
+  kDone,            // R ran the script to its end
+  kRMissing,        // no Rscript found; nothing was run
+  kPackageMissing,  // R runs but the Kestrova package does not load
+  kRFailed,         // R ended with an error or a failure status
+  kCancelled,       // cancelled; R was ended and no process is left
+};
+
+// A parent the package adds to a person of whom the pedigree gives only
+// the other parent.
+struct PlaceholderParent {
+  std::string label;    // as the package draws it: "added 1", "added 2", ...
+  bool father = false;  // the placeholder father; else mother
+  std::string child;
+};
+
+// One png() call of the script, in script order: the n-th entry belongs to
+// the n-th expected picture of the batch run (cases in listing order, each
+// case's pictures in order).
+struct PictureOutcome {
+  std::string file;     // the picture's file name, as png() writes it
+  bool drawn = false;   // the PNG file was closed by dev.off()
+  bool refused = false; // the package refused it; drawn by the keep-going way
+  std::string reason;   // R's reason for a refusal
+  // How a refused pedigree was drawn instead: true, as its persons without
+  // links; false, as the reason in words.
+  bool personsOnly = false;
+  std::string error;  // an R error in this picture's statements, if any
+  // The picture was current, so it was not drawn again (drawn is true:
+  // the file is there).
+  bool unchanged = false;
+  // Persons of the pedigree with neither a parent nor a child, whom the
+  // package does not draw: drawn apart beside the family, or, where that
+  // could not be done (no room, a refused pedigree), left out of the
+  // picture.
+  std::vector<std::string> drawnApart;
+  std::vector<std::string> leftOut;
+  std::vector<PlaceholderParent> placeholders;
+  // Some of the account was left out, past what a run keeps of it.
+  bool accountCut = false;
+  // The picture's size in pixels at 72 dpi (a print picture has as many
+  // more as its resolution asks), when R told it; else 0.
+  int width = 0;
+  int height = 0;
+  // The legibility check: labels cut by the edge of the region they are
+  // drawn in, labels that overlap another; and the labels concerned (as
+  // far as a run keeps them). -1 when the picture was not checked.
+  int cutLabels = -1;
+  int overlappingLabels = -1;
+  std::vector<std::string> illegible;
+  // Drawn for print: at 300 dpi, or less where a picture would otherwise
+  // pass 36 million pixels; "dpi" is the resolution R told (0 when it did
+  // not).
+  bool print = false;
+  int dpi = 0;
+  // Where the vector version of the picture was written, when it was.
+  std::string vectorFile;
+};
+
+struct DrawResult {
+  DrawStatus status = DrawStatus::kDone;
+  // One line for the user when status is not kDone; for kRMissing and
+  // kPackageMissing it names what to install.
+  std::string message;
+  int exitCode = 0;  // R's exit status, when R ran
+  std::vector<PictureOutcome> pictures;
+  std::string rOutput;  // everything R wrote, for the report
+  // What R told of itself as it started (empty when no R ran or it did not
+  // say): its version, e.g. "4.2.2", and the Kestrova package's version
+  // with those of the packages it needs, as (name, version), Kestrova
+  // first.
+  std::string rVersion;
+  std::vector<std::pair<std::string, std::string>> packageVersions;
+};
+
+struct DrawOptions {
+  // Rscript to run. Empty: look on the PATH, and on Windows also where R's
+  // installer registers it.
+  std::string rscript;
+  PictureChoice picture;
+};
+
+// Runs "scriptPath" in R with keep-going behaviour, whether or not the
+// script carries the keep-going lines, and never lets it reach
+// install.packages. A picture counts as drawn when R closed it and a whole
+// PNG that this run wrote lies where R says it wrote it; what R started and
+// did not finish is removed, when this run wrote it and it is not a whole
+// PNG. "onProgress" is called on the calling thread as each
+// picture starts and ends. Setting "cancel" ends R promptly (status
+// kCancelled). No shell is involved: no name in the script or its path can
+// become a command. Never throws.
+DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
+                        const DrawOptions& options,
+                        const DrawProgressCallback& onProgress,
+                        const std::atomic<bool>& cancel);
+
+// What a caller that wrote the script knows of its pictures, so that the
+// run need not believe what R says about them.
+class ScriptPictures {
+ public:
+  virtual ~ScriptPictures() = default;
+  // Where the script's n-th picture (from 0) is written, in byte form: its
+  // case's picture folder and its file name, as the script names them;
+  // empty when the script has no n-th picture.
+  virtual std::string PicturePath(std::size_t n) const = 0;
+  // The script's case number "index" (from 0) is over, its pictures
+  // [first, end) of result.pictures (the run's result so far, with the
+  // versions R told at its start); "clean" when none of its statements
+  // (nor the header's) failed. files[n] is what the check of a drawn
+  // picture n found right after R closed it. Called on the thread that
+  // draws.
+  virtual void CaseEnded(std::size_t index, std::size_t first,
+                         std::size_t end, bool clean, const DrawResult& result,
+                         const std::vector<PictureFile>& files) = 0;
+  // R has ended: whether it reached the script's end, how many of its
+  // statements failed and the first failure's message.
+  virtual void RunEnded(bool reachedEnd, int errors,
+                        const std::string& firstError) {
+    (void)reachedEnd, (void)errors, (void)firstError;
+  }
+
+  // Whether the script given to the run is only its header, and R asks for
+  // the rest a section at a time through NextSection(), so that a process
+  // that is ahead takes more.
+  virtual bool HandsOutSections() const { return false; }
+  // The name of the file, in the header's folder, that R runs next: a
+  // case's section, or at last the script's closing lines; empty when
+  // nothing is left (or R is to stop taking any). "*pictures" is how many
+  // pictures it draws, which follow those handed out before. Called on the
+  // thread that draws, each time R asks.
+  virtual std::string NextSection(int* pictures) {
+    *pictures = 0;
+    return {};
+  }
+};
+
+// An R process of one drawer kept between its drawings, idle, with the
+// Kestrova package loaded, so that the next drawing does not pay R's
+// start again. At most one is kept. A drawing takes it only when it was
+// started for exactly what the drawing would start a fresh one for (the
+// "key": the Rscript, the picture choice, the package R loads, ...);
+// otherwise, or when it has died meanwhile, it is ended and a fresh one
+// started. It is ended when the holder goes or End() is called, when a
+// drawing with it is cancelled, and, like every R process, by the process
+// keeper when the program ends, however it does. Thread-safe.
+class WarmR {
+ public:
+  WarmR();
+  ~WarmR();
+  WarmR(const WarmR&) = delete;
+  WarmR& operator=(const WarmR&) = delete;
+
+  // Ends the kept process, if any, and waits until it is gone.
+  void End();
+  // Ends it unless it was started for "key" and still runs.
+  void EndUnless(const std::string& key);
+  // The operating system's id of the kept process; 0 when none is kept.
+  long Id() const;
+  // How long the kept process took to start before it could draw, as its
+  // first drawing measured it; -1 when unknown or none is kept.
+  double StartSeconds() const;
+  void SetStartSeconds(double seconds);
+
+  // For the drawing run: the kept process, when it was started for "key"
+  // and still runs (any other is ended); and a process to keep.
+  struct Kept;
+  std::unique_ptr<Kept> Take(const std::string& key);
+  void Keep(std::unique_ptr<Kept> kept);
+
+ private:
+  mutable std::mutex mutex_;
+  std::unique_ptr<Kept> kept_;
+  double startSeconds_ = -1;
+};
+
+// How a drawing may use a WarmR.
+struct WarmUse {
+  WarmR* holder = nullptr;
+  // What the process draws with; empty: nothing is taken or kept.
+  std::string key;
+  // Set by the drawing before R runs the script's header: it took the kept
+  // process. Read on the drawing's own thread.
+  bool reused = false;
+};
+
+// DrawPictures for a script whose pictures "pictures" knows: a picture
+// counts as drawn only when a whole PNG that this run wrote lies at the
+// path the script names for it, wherever R says it wrote it.
+// "outputKept" (when given) is shared by the runs of one drawing, so that
+// R's output is kept up to DriverOutput::kMaxOutput for all of them
+// together. With "warm" (a script that HandsOutSections()), the run takes
+// the holder's kept process when it may, and keeps its process idle there
+// once R has run the script to its end without a failure; the result is
+// the same as with a fresh process, R's output at its start included.
+// Never throws.
+DrawResult DrawScriptPictures(const std::string& scriptPath,
+                              int expectedPictures, const DrawOptions& options,
+                              ScriptPictures& pictures,
+                              std::atomic<std::size_t>* outputKept,
+                              const DrawProgressCallback& onProgress,
+                              const std::atomic<bool>& cancel,
+                              WarmUse* warm = nullptr);
+
+// The messages of a run in which R reached the script's end, for one
+// process or for all of a drawing's together.
+std::string StatementErrorsMessage(int errors, const std::string& first);
+std::string PicturesNotDrawnMessage(int missing, int expected);
+
+// The seam the front ends draw through, so that their tests can give a fake.
+class PictureDrawer {
+ public:
+  virtual ~PictureDrawer() = default;
+  virtual DrawResult Draw(const std::string& scriptPath, int expectedPictures,
+                          const DrawProgressCallback& onProgress,
+                          const std::atomic<bool>& cancel) = 0;
+
+  // Draws the pictures of a batch run's written script. By default the
+  // whole script in one go with Draw(); a drawer that can leave current
+  // pictures alone and draw on several processes does better, unless
+  // "redraw" asks for every picture.
+  virtual DrawResult DrawBatch(const BatchResult& batch, bool redraw,
+                               const DrawProgressCallback& onProgress,
+                               const std::atomic<bool>& cancel) {
+    std::size_t expected = 0;
+    (void)redraw;  // everything is drawn anyway
+    for (const CaseOutcome& outcome : batch.cases)
+      expected += outcome.pictures.size();
+    return Draw(batch.scriptPath, static_cast<int>(expected), onProgress,
+                cancel);
+  }
+
+  // How the drawings from now on draw their pictures. Called between
+  // drawings, never during one.
+  virtual void ChoosePictures(const PictureChoice& choice) = 0;
+};
+
+// The drawer that runs R through DrawPictures.
+class RPictureDrawer final : public PictureDrawer {
+ public:
+  explicit RPictureDrawer(DrawOptions options = {})
+      : options_(std::move(options)) {}
+  DrawResult Draw(const std::string& scriptPath, int expectedPictures,
+                  const DrawProgressCallback& onProgress,
+                  const std::atomic<bool>& cancel) override {
+    return DrawPictures(scriptPath, expectedPictures, options_, onProgress,
+                        cancel);
+  }
+  void ChoosePictures(const PictureChoice& choice) override {
+    options_.picture = choice;
+  }
+
+ private:
+  DrawOptions options_;
+};
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_DRIVER_DRAWING_RUN_H_

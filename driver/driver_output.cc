@@ -1,0 +1,323 @@
+#include "driver/driver_output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <vector>
+
+namespace quillfern {
+
+namespace {
+
+constexpr std::string_view kOutputCut = "\n[R's further output is left out]\n";
+constexpr std::string_view kLineCut = " [the rest of this line is left out]";
+constexpr std::string_view kTell = "@quillfern ";
+
+// The text of a "x<hex>" field; empty when the field is not one.
+std::string FromHex(std::string_view field) {
+  std::string text;
+  if (field.empty() || field.front() != 'x') return text;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 1; i + 1 < field.size(); i += 2) {
+    const int high = digit(field[i]);
+    const int low = digit(field[i + 1]);
+    if (high < 0 || low < 0) break;
+    text += static_cast<char>(high * 16 + low);
+  }
+  return text;
+}
+
+// A whole number field of at most nine digits; -1 when it is not one.
+int Count(std::string_view field) {
+  int value = -1;
+  if (field.empty() || field.size() > 9) return -1;
+  const auto [end, error] =
+      std::from_chars(field.data(), field.data() + field.size(), value);
+  if (error != std::errc() || end != field.data() + field.size()) return -1;
+  return value;
+}
+
+const PictureWrittenCheck kNoCheck;
+
+}  // namespace
+
+DriverOutput::DriverOutput(int expectedPictures,
+                           const DrawProgressCallback& onProgress,
+                           const PictureWrittenCheck& written,
+                           DrawResult& result)
+    : expected_(std::max(expectedPictures, 0)),
+      onProgress_(onProgress),
+      ownChecker_(written),
+      checker_(ownChecker_),
+      result_(result) {}
+
+DriverOutput::DriverOutput(int expectedPictures,
+                           const DrawProgressCallback& onProgress,
+                           PictureChecker& checker, DrawResult& result,
+                           std::atomic<std::size_t>* sharedKept)
+    : expected_(std::max(expectedPictures, 0)),
+      onProgress_(onProgress),
+      ownChecker_(kNoCheck),
+      checker_(checker),
+      result_(result),
+      sharedKept_(sharedKept) {}
+
+std::size_t DriverOutput::Room(std::size_t wanted) {
+  if (!sharedKept_) {
+    const std::size_t kept = result_.rOutput.size();
+    return kept >= kMaxOutput ? 0 : std::min(wanted, kMaxOutput - kept);
+  }
+  // Claimed from what every reader of the run has kept.
+  std::size_t kept = sharedKept_->load();
+  for (;;) {
+    if (kept >= kMaxOutput) return 0;
+    const std::size_t room = std::min(wanted, kMaxOutput - kept);
+    if (sharedKept_->compare_exchange_weak(kept, kept + room)) return room;
+  }
+}
+
+void DriverOutput::Output(std::string_view text) {
+  if (outputCut_ || text.empty()) return;
+  const std::size_t room = Room(text.size());
+  result_.rOutput.append(text.substr(0, room));
+  if (room < text.size()) {
+    result_.rOutput += kOutputCut;
+    outputCut_ = true;
+  }
+}
+
+void DriverOutput::StandardError(std::string_view bytes) { Output(bytes); }
+
+void DriverOutput::StandardOutput(std::string_view bytes) {
+  // Only the new bytes are searched for line ends, so that a long line
+  // arriving in many pieces costs no more than its length.
+  for (;;) {
+    const std::size_t lineFeed = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, lineFeed);
+    if (!overlong_) {
+      const std::size_t room = kMaxLine - pending_.size();
+      if (piece.size() > room) overlong_ = true;
+      if (lineFeed != std::string_view::npos && pending_.empty() &&
+          !overlong_) {
+        Line(piece);
+      } else {
+        pending_.append(piece.substr(0, room));
+      }
+    }
+    if (lineFeed == std::string_view::npos) return;
+    if (overlong_) {
+      // Shown as text; a line this long is never one of the driver's.
+      Output(pending_);
+      Output(kLineCut);
+      Output("\n");
+    } else if (!pending_.empty()) {
+      Line(pending_);
+    }
+    pending_.clear();
+    overlong_ = false;
+    bytes.remove_prefix(lineFeed + 1);
+  }
+}
+
+void DriverOutput::Finish() {
+  if (!pending_.empty() || overlong_) StandardOutput("\n");
+  // R ended with a picture open: whatever it left of it is not a picture.
+  if (open_) {
+    checker_.Unfinished(result_.pictures.size() - 1, path_);
+    open_ = false;
+  }
+}
+
+void DriverOutput::StartCase() {
+  ++caseIndex_;
+  caseFirst_ = result_.pictures.size();
+  caseClean_ = true;
+}
+
+void DriverOutput::EndCase() {
+  if (caseIndex_ < 0) {
+    // The script's header: a failure there may touch every case.
+    if (!caseClean_) headerFailed_ = true;
+    return;
+  }
+  checker_.CaseEnded(static_cast<std::size_t>(caseIndex_), caseFirst_,
+                     result_.pictures.size(), caseClean_ && !headerFailed_);
+}
+
+void DriverOutput::Line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.starts_with(kTell)) {
+    Event(line.substr(kTell.size()));
+    return;
+  }
+  Output(line);
+  Output("\n");
+}
+
+void DriverOutput::Event(std::string_view line) {
+  std::vector<std::string_view> fields;
+  const std::string_view whole = line;
+  // No event has more than three fields after its name.
+  while (!line.empty() && fields.size() < 5) {
+    const std::size_t blank = line.find(' ');
+    if (blank != 0) fields.push_back(line.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
+  }
+  const auto field = [&](std::size_t i) {
+    return i < fields.size() ? fields[i] : std::string_view();
+  };
+  const std::string_view event = field(0);
+  const std::size_t started = result_.pictures.size();
+  if (event == "case" && !reachedEnd_) {
+    if (open_) Close(false);
+    EndCase();
+    StartCase();
+  } else if (event == "start" && started < static_cast<std::size_t>(expected_)) {
+    // A picture left open failed; it is done all the same, so that the
+    // count goes on.
+    if (open_) Close(false);
+    PictureOutcome picture;
+    picture.file = FromHex(field(1));
+    path_ = FromHex(field(2));
+    result_.pictures.push_back(std::move(picture));
+    open_ = true;
+    Progress();
+  } else if (event == "done" && open_) {
+    Close(field(1) == "1");
+  } else if (event == "refused" && open_) {
+    PictureOutcome& picture = result_.pictures.back();
+    picture.refused = true;
+    picture.personsOnly = field(1) == "persons";
+    picture.reason = FromHex(field(2));
+  } else if (event == "apart" && open_ &&
+             (field(1) == "drawn" || field(1) == "named")) {
+    std::string name = FromHex(field(2));
+    if (AccountRoom(name.size())) {
+      PictureOutcome& picture = result_.pictures.back();
+      (field(1) == "drawn" ? picture.drawnApart : picture.leftOut)
+          .push_back(std::move(name));
+    }
+  } else if (event == "added" && open_ &&
+             (field(2) == "father" || field(2) == "mother")) {
+    PlaceholderParent placeholder;
+    placeholder.label = FromHex(field(1));
+    placeholder.father = field(2) == "father";
+    placeholder.child = FromHex(field(3));
+    if (AccountRoom(placeholder.label.size() + placeholder.child.size()))
+      result_.pictures.back().placeholders.push_back(std::move(placeholder));
+  } else if (event == "size" && open_) {
+    PictureOutcome& picture = result_.pictures.back();
+    const int width = Count(field(1));
+    const int height = Count(field(2));
+    if (width > 0 && height > 0) {
+      picture.width = width;
+      picture.height = height;
+    }
+    if (const int dpi = Count(field(3)); dpi > 0) picture.dpi = dpi;
+  } else if (event == "labels" && open_ && Count(field(1)) >= 0 &&
+             Count(field(2)) >= 0) {
+    PictureOutcome& picture = result_.pictures.back();
+    picture.cutLabels = Count(field(1));
+    picture.overlappingLabels = Count(field(2));
+    const std::string names = FromHex(field(3));
+    for (std::size_t at = 0; at < names.size();) {
+      std::size_t end = names.find('\n', at);
+      if (end == std::string::npos) end = names.size();
+      if (!AccountRoom(end - at)) break;
+      picture.illegible.push_back(names.substr(at, end - at));
+      at = end + 1;
+    }
+  } else if (event == "vector" && open_ && field(1) == "1") {
+    result_.pictures.back().vectorFile = FromHex(field(2));
+  } else if (event == "error") {
+    std::string message = FromHex(field(1));
+    if (errors_ < std::numeric_limits<int>::max()) ++errors_;
+    if (firstError_.empty()) firstError_ = message;
+    caseClean_ = false;
+    if (open_ && result_.pictures.back().error.empty())
+      result_.pictures.back().error = std::move(message);
+  } else if (event == "versions" && started == 0 && !toldVersions_) {
+    toldVersions_ = true;
+    Versions(FromHex(field(1)), FromHex(field(2)));
+  } else if (event == "package-missing" && started == 0) {
+    packageMissing_ = true;
+  } else if (event == "next" && ask_ && !reachedEnd_) {
+    ask_();
+  } else if (event == "end" && !reachedEnd_) {
+    if (open_) Close(false);
+    EndCase();
+    reachedEnd_ = true;
+  } else {
+    // Not an event of this run: a picture beyond those expected, or a line
+    // that only looks like the driver's. It is R's output.
+    Output(kTell);
+    Output(whole);
+    Output("\n");
+  }
+}
+
+bool DriverOutput::AccountRoom(std::size_t bytes) {
+  // Each entry counts a little beyond its names, so that many empty names
+  // are bounded too.
+  bytes += 16;
+  if (bytes > kMaxAccount - accountBytes_) {
+    result_.pictures.back().accountCut = true;
+    return false;
+  }
+  accountBytes_ += bytes;
+  return true;
+}
+
+void DriverOutput::Versions(std::string_view r, std::string_view packages) {
+  // Bounded like everything else from R: a version is a short word.
+  constexpr std::size_t kLongest = 64;
+  constexpr std::size_t kMostPackages = 64;
+  const auto fit = [](std::string_view text) {
+    return !text.empty() && text.size() <= kLongest &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return c > ' ' && c < 0x7f; });
+  };
+  if (fit(r)) result_.rVersion = r;
+  while (!packages.empty() && result_.packageVersions.size() < kMostPackages) {
+    const std::size_t end = std::min(packages.find('\n'), packages.size());
+    const std::string_view line = packages.substr(0, end);
+    packages.remove_prefix(std::min(end + 1, packages.size()));
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, blank);
+    const std::string_view version = line.substr(blank + 1);
+    if (fit(name) && fit(version))
+      result_.packageVersions.emplace_back(name, version);
+  }
+}
+
+void DriverOutput::Close(bool drawnByR) {
+  PictureOutcome& picture = result_.pictures.back();
+  checker_.Closed(result_.pictures.size() - 1, drawnByR, path_, picture);
+  if (picture.drawn) ++drawn_;
+  open_ = false;
+  ++done_;
+  Progress();
+}
+
+void DriverOutput::Expect(int more) {
+  if (more > 0 && expected_ <= std::numeric_limits<int>::max() - more)
+    expected_ += more;
+}
+
+void DriverOutput::Progress() {
+  if (!onProgress_) return;
+  DrawProgress progress;
+  progress.done = done_;
+  progress.expected = expected_;
+  progress.current = result_.pictures.back().file;
+  onProgress_(progress);
+}
+
+}  // namespace quillfern

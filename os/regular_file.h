@@ -1,0 +1,45 @@
+// Opening a file only when it is a regular file, without ever blocking on
+// what is not one (a FIFO, a device), and telling one file from another.
+// One implementation per platform.
+#ifndef QUILLFERN_OS_REGULAR_FILE_H_
+#define QUILLFERN_OS_REGULAR_FILE_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace quillfern {
+
+// Which file a name led to, and its state: a file replaced, rewritten or
+// touched since has another identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;  // inode, or the file index on Windows
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the platform's finest unit
+  bool operator==(const FileIdentity&) const = default;
+};
+
+enum class OpenRegularResult {
+  kOpened,
+  kMissing,         // nothing at the path
+  kNotRegularFile,  // a folder, a FIFO, a device, ...
+  kFailed,          // there, but it cannot be opened (errno says why)
+};
+
+// Opens "path" (bytes as in casefile/path_bytes.h), following links, for
+// reading ("forWriting" false) or for reading and writing, only when it is
+// a regular file; "*file" then receives a stream in binary mode that the
+// caller closes, and "*identity" (when given) what it is. Never blocks on
+// anything that is not a regular file.
+OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
+                                  std::FILE** file,
+                                  FileIdentity* identity = nullptr);
+
+// The identity of what "path" names now, following links; false when
+// nothing is there or it cannot be told.
+bool IdentityOfFile(const std::string& path, FileIdentity* identity);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_OS_REGULAR_FILE_H_

@@ -1,0 +1,408 @@
+#include "rinstall/kestrova_version.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "os/path_bytes.h"
+#include "os/subprocess.h"
+
+namespace quillfern {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A DESCRIPTION file is a few hundred bytes; one larger than this is not
+// read past it.
+constexpr std::size_t kLongestDescription = std::size_t{1} << 16;
+// R's answer and the cache file are a few hundred bytes for each library.
+constexpr std::size_t kLongestAnswer = std::size_t{1} << 20;
+// Answers kept, for as many Rscripts, working folders or environments.
+constexpr std::size_t kKeptAnswers = 8;
+// The longest R is given to answer, against an R that hangs at its start.
+constexpr auto kLongestWait = std::chrono::minutes(2);
+
+constexpr std::string_view kCacheHeader = "quillfern R libraries 1\n";
+constexpr std::string_view kAnswerMark = "@quillfern-library ";
+
+// Asked of R: where it looks for packages, and the folders its variables
+// name that do not exist (yet), whose making would change the answer.
+// Every path goes as the hex digits of its bytes, so that no name can
+// break a line; single quotes only, for Windows' command lines.
+constexpr const char* kQuestion =
+    "local({"
+    "h <- function(k, p) for (q in p[nzchar(p)]) cat('@quillfern-library', "
+    "k, paste(as.character(charToRaw(q)), collapse = ''), '\\n'); "
+    "h('home', R.home()); h('lib', .libPaths()); "
+    "v <- unlist(strsplit(Sys.getenv(c('R_LIBS', 'R_LIBS_USER', "
+    "'R_LIBS_SITE')), .Platform$path.sep, fixed = TRUE)); "
+    "v <- path.expand(v[nzchar(v) & v != 'NULL']); "
+    "h('absent', v[!dir.exists(v)]); cat('@quillfern-library end\\n')})";
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex = "x";
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xf];
+  }
+  return hex;
+}
+
+// The bytes of a Hex() field, or of R's bare hex digits; nullopt when it is
+// not one.
+std::optional<std::string> Unhex(std::string_view hex) {
+  if (hex.starts_with('x')) hex.remove_prefix(1);
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+  };
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+// What a file is now, as far as a change of it matters: "-" when it is
+// missing, else its kind, time of change and size.
+std::string FileState(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return "-";
+  const auto changed = fs::last_write_time(path, ec);
+  if (ec) return "?";
+  std::string state = fs::is_directory(status) ? "d" : "f";
+  state += std::to_string(changed.time_since_epoch().count());
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec) state += ":" + std::to_string(size);
+  }
+  return state;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  while (!line.empty()) {
+    const std::size_t blank = line.find(' ');
+    if (blank != 0) fields.push_back(line.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
+  }
+  return fields;
+}
+
+// The lines that say what R's answer depends on here and now, "\n" after
+// each.
+std::string KeyLines(const std::string& rscript) {
+  std::string key;
+  std::error_code ec;
+  fs::path program = fs::canonical(PathFromBytes(rscript), ec);
+  if (ec) program = PathFromBytes(rscript);
+  key += "key rscript " + Hex(BytesFromPath(program)) + " " +
+         FileState(program) + "\n";
+  const fs::path here = fs::current_path(ec);
+  key += "key cwd " + Hex(ec ? std::string() : BytesFromPath(here)) + "\n";
+  std::vector<const char*> variables = {
+      "R_LIBS",         "R_LIBS_USER",    "R_LIBS_SITE",
+      "R_ENVIRON",      "R_ENVIRON_USER", "R_PROFILE",
+      "R_PROFILE_USER", "R_HOME",         "HOME"};
+  for (const char* name : PlatformRVariables()) variables.push_back(name);
+  for (const char* name : variables) {
+    const std::optional<std::string> value = EnvironmentValue(name);
+    key += std::string("key env ") + name + " " + (value ? Hex(*value) : "-") +
+           "\n";
+  }
+  for (const fs::path& file : UserStartupFiles()) {
+    key +=
+        "key file " + Hex(BytesFromPath(file)) + " " + FileState(file) + "\n";
+  }
+  return key;
+}
+
+struct Answer {
+  std::vector<fs::path> libraries;
+  std::string lines;  // as kept in the cache, after the key lines
+};
+
+// Whether the rest of a kept answer (after its key) still holds: R's own
+// startup files unchanged, its libraries there, the folders missing then
+// still missing. Its libraries go to "*libraries".
+bool StillHolds(std::string_view rest, std::vector<fs::path>* libraries) {
+  libraries->clear();
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::vector<std::string_view> fields = Fields(line);
+    if (fields.size() < 2) return false;
+    const std::optional<std::string> bytes = Unhex(fields[1]);
+    if (!bytes) return false;
+    const fs::path path = PathFromBytes(*bytes);
+    std::error_code ec;
+    if (fields[0] == "site" && fields.size() == 3) {
+      if (FileState(path) != fields[2]) return false;
+    } else if (fields[0] == "lib") {
+      if (!fs::is_directory(path, ec)) return false;
+      libraries->push_back(path);
+    } else if (fields[0] == "absent") {
+      if (fs::exists(path, ec) || ec) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The kept answers in "text", each as its key lines and the rest.
+std::vector<std::pair<std::string, std::string>> KeptAnswers(
+    std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> answers;
+  if (!text.starts_with(kCacheHeader)) return answers;
+  text.remove_prefix(kCacheHeader.size());
+  std::string key, rest;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) break;  // cut short: not whole
+    const std::string_view line = text.substr(0, end + 1);
+    text.remove_prefix(end + 1);
+    if (line == "end\n") {
+      answers.emplace_back(std::move(key), std::move(rest));
+      key.clear();
+      rest.clear();
+    } else if (line.starts_with("key ")) {
+      key += line;
+    } else {
+      rest += line;
+    }
+  }
+  return answers;
+}
+
+// R's answer, or nullopt when R cannot give one.
+std::optional<Answer> AskR(const std::string& rscript,
+                           const std::atomic<bool>* cancel) {
+  Subprocess r;
+  std::string error;
+  if (!r.Start(rscript, {"-e", kQuestion}, &error)) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+  std::string out, err;
+  for (;;) {
+    const bool open = r.Read(100, &out, &err);
+    err.clear();
+    if (!open && !r.Running()) break;
+    if ((cancel && *cancel) || out.size() > kLongestAnswer ||
+        std::chrono::steady_clock::now() > deadline) {
+      r.Kill();
+      r.Wait();
+      return std::nullopt;
+    }
+  }
+  if (r.Wait() != 0) return std::nullopt;
+
+  // Lines of the user's profile may come before, and even between, R's.
+  Answer answer;
+  bool ended = false;
+  std::string_view rest = out;
+  while (!rest.empty() && !ended) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.starts_with(kAnswerMark)) continue;
+    const std::vector<std::string_view> fields =
+        Fields(line.substr(kAnswerMark.size()));
+    if (fields.size() == 1 && fields[0] == "end") {
+      ended = true;
+      continue;
+    }
+    if (fields.size() != 2) return std::nullopt;
+    const std::optional<std::string> bytes = Unhex(fields[1]);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    const fs::path path = PathFromBytes(*bytes);
+    if (fields[0] == "home") {
+      for (const char* name : {"Renviron", "Renviron.site", "Rprofile.site"}) {
+        const fs::path file = path / "etc" / name;
+        answer.lines +=
+            "site " + Hex(BytesFromPath(file)) + " " + FileState(file) + "\n";
+      }
+    } else if (fields[0] == "lib") {
+      answer.libraries.push_back(path);
+      answer.lines += "lib " + Hex(*bytes) + "\n";
+    } else if (fields[0] == "absent") {
+      answer.lines += "absent " + Hex(*bytes) + "\n";
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!ended) return std::nullopt;
+  return answer;
+}
+
+std::vector<fs::path> FindLibraries(const std::string& rscript,
+                                    const std::atomic<bool>* cancel) {
+  const std::string key = KeyLines(rscript);
+  const fs::path cache = LibraryCacheFile();
+  std::vector<std::pair<std::string, std::string>> kept;
+  if (!cache.empty()) {
+    if (const std::optional<std::string> text =
+            ReadOwnFile(cache, kLongestAnswer))
+      kept = KeptAnswers(*text);
+  }
+  for (const auto& [keptKey, rest] : kept) {
+    std::vector<fs::path> libraries;
+    if (keptKey == key && StillHolds(rest, &libraries)) return libraries;
+  }
+
+  std::optional<Answer> answer = AskR(rscript, cancel);
+  if (!answer) return {};
+  if (!cache.empty()) {
+    // The newest answer first; one for each key.
+    std::string text(kCacheHeader);
+    text += key + answer->lines + "end\n";
+    std::size_t count = 1;
+    for (const auto& [keptKey, rest] : kept) {
+      if (keptKey == key || count == kKeptAnswers) continue;
+      text += keptKey + rest + "end\n";
+      ++count;
+    }
+    // A cache that cannot be written only costs a start of R next time.
+    ReplaceOwnFile(cache, text);
+  }
+  return std::move(answer->libraries);
+}
+
+// Reads "name"/DESCRIPTION from the first of "folders" that holds it.
+std::optional<std::string> ReadDescription(const std::vector<fs::path>& folders,
+                                           const std::string& name) {
+  for (const fs::path& folder : folders) {
+    const fs::path file = folder / name / "DESCRIPTION";
+    std::error_code ec;
+    // Never anything but a regular file: a FIFO would block the run.
+    if (!fs::is_regular_file(file, ec)) continue;
+    std::FILE* in = OpenFile(BytesFromPath(file), "rb");
+    if (!in) continue;
+    std::string text(kLongestDescription, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    std::fclose(in);
+    return text;
+  }
+  return std::nullopt;
+}
+
+// Whether "name" is a package name as R allows it: letters, digits and
+// dots, starting with a letter. Nothing else can name a folder to look in.
+bool IsPackageName(std::string_view name) {
+  if (name.empty() || !((name[0] >= 'A' && name[0] <= 'Z') ||
+                        (name[0] >= 'a' && name[0] <= 'z')))
+    return false;
+  for (const char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+          (c >= '0' && c <= '9') || c == '.'))
+      return false;
+  }
+  return name.back() != '.';
+}
+
+// The packages a DESCRIPTION's Depends, Imports and LinkingTo name, R
+// itself left out.
+std::vector<std::string> NeededPackages(std::string_view text) {
+  std::string needed;  // the fields' values, joined by commas
+  bool inField = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      if (inField) needed.append(line);
+      continue;
+    }
+    inField = false;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view field = line.substr(0, colon);
+    if (field == "Depends" || field == "Imports" || field == "LinkingTo") {
+      inField = true;
+      needed += ',';
+      needed.append(line.substr(colon + 1));
+    }
+  }
+  std::vector<std::string> names;
+  std::string_view rest = needed;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    std::string_view entry = rest.substr(0, comma);
+    rest.remove_prefix(comma == std::string_view::npos ? rest.size()
+                                                       : comma + 1);
+    // "name (>= 1.0)"
+    const std::size_t paren = entry.find('(');
+    if (paren != std::string_view::npos) entry = entry.substr(0, paren);
+    const std::size_t first = entry.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) continue;
+    entry = entry.substr(first, entry.find_last_not_of(" \t\r") + 1 - first);
+    if (entry != "R" && IsPackageName(entry)) names.emplace_back(entry);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<fs::path> RLibraryFolders(const std::string& rscript,
+                                      const std::atomic<bool>* cancel) {
+  try {
+    return FindLibraries(rscript, cancel);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string KestrovaVersion(const std::vector<fs::path>& folders) {
+  try {
+    // Each package once, in the order of their names: the text does not
+    // depend on the order the packages name each other in.
+    std::map<std::string, std::optional<std::string>> found;
+    std::vector<std::string> toFind = {"Kestrova"};
+    while (!toFind.empty()) {
+      std::string name = std::move(toFind.back());
+      toFind.pop_back();
+      if (found.count(name) != 0) continue;
+      std::optional<std::string> text = ReadDescription(folders, name);
+      if (!text && name == "Kestrova") return {};
+      if (text) {
+        for (std::string& needed : NeededPackages(*text)) {
+          if (found.count(needed) == 0) toFind.push_back(std::move(needed));
+        }
+      }
+      found.emplace(std::move(name), std::move(text));
+    }
+    std::string version;
+    for (const auto& [name, text] : found) {
+      version += name;
+      version += '\n';
+      if (!text) {
+        // R will not load Kestrova without it; installing it changes this.
+        version += "missing\n";
+        continue;
+      }
+      version += std::to_string(text->size());
+      version += '\n';
+      version += *text;
+    }
+    return version;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace quillfern
