@@ -94,10 +94,11 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
         COMMAND ${QUILLFERN_HELP2MAN} --no-info --section=1
           "--name=${summary_${program}}"
+          --include=${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m
           --output=${CMAKE_BINARY_DIR}/packaging/${program}.1
           $<TARGET_FILE:${program}>
         COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/${program}.1
-        DEPENDS ${program}
+        DEPENDS ${program} ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m
         COMMENT "Making the manual page of ${program}"
         VERBATIM)
       list(APPEND packaging_outputs ${page})
@@ -108,7 +109,9 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
     message(STATUS "help2man not found: no manual pages")
   endif()
   add_custom_target(packaging_files ALL DEPENDS ${packaging_outputs})
+  # The user guide, which the manual pages name.
   install(FILES ${debian}/copyright ${changelog}
+    ${PROJECT_SOURCE_DIR}/docs/user-guide.md
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern-cli COMPONENT cli)
   # The example cases, so that a user of the package can try it without
   # the sources.

@@ -37,7 +37,12 @@ processors as \code{MAKEFLAGS} allows (\code{Sys.setenv(MAKEFLAGS = "-j4")}
 first). Drawing needs the Kestrova package in the same R.
 }
 \seealso{
-\code{vignette("quillfern", package = "quillfern")}
+\code{vignette("quillfern", package = "quillfern")}; Quillfern's user
+guide, \file{docs/user-guide.md} in its source (installed with the Debian
+package as \file{/usr/share/doc/quillfern-cli/user-guide.md}), whose
+section \dQuote{R package} describes this package beside the command line
+and the dialogs; and its developer guide, \file{docs/developer-guide.md},
+for how the package is built and checked.
 }
 \examples{
 folder <- kvr_example()

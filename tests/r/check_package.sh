@@ -3,7 +3,7 @@
 # offline, running its testthat tests against quillfern-cli:
 #   check_package.sh --cli QUILLFERN-CLI --build BUILD-DIR
 # Fails on any ERROR or WARNING of R CMD check and on any failed test; the
-# NOTEs are listed (the README says why each is there). Where R is not
+# NOTEs are listed (the developer guide says why each is there). Where R is not
 # installed the test is reported as skipped (exit status 77).
 set -eu
 while [ $# -gt 0 ]; do
@@ -25,7 +25,7 @@ version=$(sed -n 's/^project(Quillfern VERSION \([0-9.]*\).*/\1/p' "$root/CMakeL
 # that cheap when little changed. It is compiled with the warnings CRAN
 # asks for, any of which fails the check, and without
 # R's default debug information, which takes time and makes the library
-# large enough for a NOTE of its own (see the README).
+# large enough for a NOTE of its own (see the developer guide).
 makevars=$build/rpkg/Makevars.user
 mkdir -p "$build/rpkg"
 compiler=$(R CMD config CXX20)
