@@ -26,19 +26,29 @@ CaseListReader::CaseListReader(std::size_t count, unsigned jobs,
                                ReadFunction read)
     : count_(count), read_(std::move(read)) {
   if (jobs <= 1 || count <= 1) return;
-  const std::size_t workers = std::min<std::size_t>(jobs, count);
-  slots_.resize(workers * kAheadPerWorker);
-  try {
-    for (std::size_t i = 0; i < workers; ++i)
-      workers_.emplace_back(&CaseListReader::Work, this);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for still work; none at all means reading
-    // on the calling thread.
-    if (workers_.empty()) slots_.clear();
-  }
+  maxWorkers_ = std::min<std::size_t>(jobs, count);
+  slots_.resize(maxWorkers_ * kAheadPerWorker);
+  std::lock_guard<std::mutex> lock(mutex_);
+  // None at all means reading on the calling thread.
+  if (!StartWorker()) slots_.clear();
 }
 
 CaseListReader::~CaseListReader() { Stop(); }
+
+bool CaseListReader::StartWorker() {
+  try {
+    workers_.emplace_back(&CaseListReader::Work, this);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for still work.
+    maxWorkers_ = workers_.size();
+    return false;
+  }
+  return true;
+}
+
+std::size_t CaseListReader::Window() const {
+  return workers_.size() * kAheadPerWorker;
+}
 
 void CaseListReader::Stop() {
   {
@@ -52,12 +62,18 @@ void CaseListReader::Stop() {
 
 void CaseListReader::Work() {
   CaseScratch scratch;
+  bool first = true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    roomChanged_.wait(lock, [this] {
-      return stopping_ || (nextToRead_ < count_ &&
-                           nextToRead_ < nextToTake_ + slots_.size());
-    });
+    if (!stopping_ &&
+        !(nextToRead_ < count_ && nextToRead_ < nextToTake_ + Window())) {
+      ++workersWaiting_;
+      roomChanged_.wait(lock, [this] {
+        return stopping_ || (nextToRead_ < count_ &&
+                             nextToRead_ < nextToTake_ + Window());
+      });
+      --workersWaiting_;
+    }
     if (stopping_) return;
     const std::size_t index = nextToRead_++;
     CaseReadResult result;
@@ -74,7 +90,8 @@ void CaseListReader::Work() {
     slot.result = std::move(result);
     slot.error = std::move(error);
     slot.ready = true;
-    readyChanged_.notify_all();
+    if (first) starting_ = first = false;
+    if (callerWaiting_ && index == nextToTake_) readyChanged_.notify_one();
   }
 }
 
@@ -87,13 +104,23 @@ CaseReadResult CaseListReader::TakeNext() {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& slot = slots_[nextToTake_ % slots_.size()];
-  readyChanged_.wait(lock, [&slot] { return slot.ready; });
+  if (!slot.ready) {
+    // The workers do not keep up: one more may.
+    if (workers_.size() < maxWorkers_ && !starting_ && StartWorker())
+      starting_ = true;
+    callerWaiting_ = true;
+    readyChanged_.wait(lock, [&slot] { return slot.ready; });
+    callerWaiting_ = false;
+  }
   CaseReadResult result = std::move(slot.result);
   const std::exception_ptr error = std::move(slot.error);
   slot = Slot{};
   ++nextToTake_;
+  const std::size_t free = nextToTake_ + Window() - nextToRead_;
+  const bool wake =
+      workersWaiting_ > 0 && nextToRead_ < count_ && free >= Window() / 2;
   lock.unlock();
-  roomChanged_.notify_all();
+  if (wake) roomChanged_.notify_all();
   if (error) std::rethrow_exception(error);
   return result;
 }

@@ -36,10 +36,13 @@ class CaseListReader {
   using ReadFunction = std::function<void(
       std::size_t index, CaseScratch& scratch, CaseReadResult* result)>;
 
-  // Reads "count" entries with "jobs" worker threads; with 0 or 1 (or when
-  // no thread can be started) each entry is read on the calling thread when
-  // it is taken. At most a few entries per worker are read ahead, so memory
-  // does not grow with the length of the list.
+  // Reads "count" entries with up to "jobs" worker threads; with 0 or 1 (or
+  // when no thread can be started) each entry is read on the calling thread
+  // when it is taken. One worker starts at once and another only when the
+  // caller had to wait for an entry, so that small entries, whose reading
+  // costs less than handing them over, are not spread over threads that
+  // only wake each other. At most a few entries per worker are read ahead,
+  // so memory does not grow with the length of the list.
   CaseListReader(std::size_t count, unsigned jobs, ReadFunction read);
   // Stops the workers; entries read ahead and not taken are dropped.
   ~CaseListReader();
@@ -56,7 +59,8 @@ class CaseListReader {
   // freed instead.
   void GiveBack(std::unique_ptr<CaseContent> content);
 
-  // The number of worker threads running (0 when reading on the caller).
+  // The number of worker threads running (0 when reading on the caller);
+  // it grows while the caller waits for entries, up to "jobs".
   std::size_t workerCount() const { return workers_.size(); }
 
   // One thread per processor core, or 1 when that is unknown.
@@ -71,21 +75,36 @@ class CaseListReader {
 
   void Work();
   void Stop();
+  // Starts one more worker, with "mutex_" held; false when none could be
+  // started.
+  bool StartWorker();
+  // Entries that may be read ahead of the caller: a few per worker.
+  std::size_t Window() const;
   // A content given back, cleared, or null; with "mutex_" held when there
   // are workers.
   std::unique_ptr<CaseContent> TakeSpare();
 
   const std::size_t count_;
   const ReadFunction read_;
+  std::size_t maxWorkers_ = 0;
   CaseScratch callerScratch_;  // when reading on the calling thread
 
   std::mutex mutex_;
-  std::condition_variable readyChanged_;  // a slot was filled
-  std::condition_variable roomChanged_;   // a slot was emptied, or stop
+  // Each is notified only when its waiters can go on: the caller when the
+  // entry it waits for is filled; the workers when half of the window is
+  // free again (so that one wake-up hands over several entries), or at stop.
+  std::condition_variable readyChanged_;
+  std::condition_variable roomChanged_;
   std::vector<Slot> slots_;  // entry i in slots_[i % slots_.size()]
   std::vector<std::unique_ptr<CaseContent>> spares_;
   std::size_t nextToRead_ = 0;
   std::size_t nextToTake_ = 0;
+  bool callerWaiting_ = false;
+  std::size_t workersWaiting_ = 0;
+  // A worker started for a waiting caller has not read its first entry
+  // yet: no other starts until it has, so that a caller waiting for the
+  // thread to get going does not start the rest as well.
+  bool starting_ = false;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

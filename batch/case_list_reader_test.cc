@@ -25,13 +25,18 @@ TEST(CaseListReaderTest, ResultsComeInListingOrderWhateverTheJobs) {
     CaseListReader reader(
         100, jobs,
         [](std::size_t i, CaseScratch&, CaseReadResult* r) { Mark(i, r); });
+    // One worker reads at first; more start only for a caller that waits.
     if (jobs > 1) {
-      EXPECT_EQ(reader.workerCount(), jobs);
+      EXPECT_EQ(reader.workerCount(), 1u) << jobs;
     }
     for (std::size_t i = 0; i < 100; ++i) {
       const CaseReadResult result = reader.TakeNext();
       ASSERT_EQ(result.rejection.line, static_cast<int>(i)) << jobs;
       ASSERT_EQ(result.converted, i % 2 == 0) << jobs;
+    }
+    if (jobs > 1) {
+      EXPECT_GE(reader.workerCount(), 1u) << jobs;
+      EXPECT_LE(reader.workerCount(), jobs) << jobs;
     }
   }
 }
