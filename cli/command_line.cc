@@ -360,8 +360,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   // the exit status it ends with.
   const auto finish = [&](int status) {
     if (arguments.json.empty()) return status;
-    EndProvenance(result, drew ? &draw : nullptr, arguments.rscript,
-                  &provenance);
+    EndProvenance(result, drew ? &draw : nullptr, &provenance);
     std::string error;
     if (!WriteJson(arguments.json,
                    RunJson(result, drew ? &draw : nullptr, provenance, status),
@@ -425,8 +424,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   if (reportPath.empty() && arguments.draw)
     reportPath = ReportPathFor(scriptPath);
   if (!reportPath.empty()) {
-    EndProvenance(result, drew ? &draw : nullptr, arguments.rscript,
-                  &provenance);
+    EndProvenance(result, drew ? &draw : nullptr, &provenance);
     std::string error;
     if (WriteReport(reportPath, result, drew ? &draw : nullptr, &error,
                     &provenance)) {

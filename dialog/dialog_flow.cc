@@ -103,7 +103,7 @@ bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
   if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
     const std::string reportPath = ReportPathFor(batch.scriptPath);
     std::string error;
-    EndProvenance(batch, draw, std::string(), &provenance_);
+    EndProvenance(batch, draw, &provenance_);
     if (WriteReport(reportPath, batch, draw, &error, &provenance_)) {
       reportPath_ = reportPath;
     } else {

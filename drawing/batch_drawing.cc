@@ -22,7 +22,9 @@
 #include "batch/keep_going.h"
 #include "os/processor_count.h"
 #include "os/path_bytes.h"
-#include "rinstall/kestrova_version.h"
+#include "rinstall/library_folders.h"
+#include "rinstall/package_description.h"
+#include "rinstall/r_start.h"
 #include "picture/picture_fingerprint.h"
 #include "base/quillfern_version.h"
 #include "rinstall/rscript_location.h"
@@ -791,39 +793,6 @@ DrawResult Failed(std::string message) {
   return result;
 }
 
-// What a kept R process must have been started for to draw this run as a
-// fresh one would: the Rscript, the picture choice, the folders R looks
-// for packages in and the packages there, the environment that may change
-// what R finds or how it draws, the working folder and the case folder.
-// Empty, so that nothing is kept, when the package R would load is not
-// known.
-std::string WarmKey(const std::string& rscript, const PictureChoice& choice,
-                    const std::vector<fs::path>& folders,
-                    const std::string& version, const std::string& caseFolder) {
-  if (rscript.empty() || version.empty()) return {};
-  std::string key =
-      rscript + '\0' + std::string(PictureQualityWord(choice.quality)) + ' ' +
-      std::string(PictureSizeWord(choice)) + '\0' + caseFolder + '\0';
-  for (const fs::path& folder : folders) key += BytesFromPath(folder) + '\0';
-  // R starts in the program's working folder.
-  std::error_code error;
-  key += BytesFromPath(fs::current_path(error)) + '\0';
-  std::vector<const char*> variables = PlatformRVariables();
-  for (const char* name :
-       {"R_HOME", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE", "R_ENVIRON",
-        "R_ENVIRON_USER", "R_PROFILE", "R_PROFILE_USER", "LANG", "LC_ALL",
-        "LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "TZ", "TMPDIR", "PATH"})
-    variables.push_back(name);
-  for (const char* name : variables) {
-    const std::optional<std::string> value = EnvironmentValue(name);
-    key += std::string(name) + (value ? "=" + *value : std::string()) + '\0';
-  }
-  Sha256 digest;
-  digest.Add(key);
-  digest.Add(version);
-  return digest.HexDigest();
-}
-
 DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                 const DrawProgressCallback& onProgress,
                 const std::atomic<bool>& cancel, WarmR* warm) {
@@ -859,7 +828,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   // The kept process may not be the one to draw this run: then it goes
   // now, not when another is kept in its place.
   const std::string warmKey =
-      warm ? WarmKey(rscript, options.draw.picture, libraryFolders, version,
+      warm ? KeptProcessKey(rscript, options.draw.picture, libraryFolders, version,
                      batch.folder)
            : std::string();
   if (warm) warm->EndUnless(warmKey);
@@ -952,6 +921,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
             warmKey.empty() ? nullptr : warm, warmKey);
   DrawResult merged =
       Merge(work, parts, toDraw, options.draw.picture.quality);
+  merged.installedKestrova = KestrovaVersionNumber(version);
   // Cancelled before any R started.
   if (parts.empty() && toDraw > 0 && cancel) {
     merged.status = DrawStatus::kCancelled;

@@ -112,6 +112,10 @@ struct DrawResult {
   // first.
   std::string rVersion;
   std::vector<std::pair<std::string, std::string>> packageVersions;
+  // The version of the Kestrova package that R loads from its library
+  // folders, as its DESCRIPTION says, e.g. "1.0.3": known also when every
+  // picture was current and no R started. Empty when it was not found.
+  std::string installedKestrova;
 };
 
 struct DrawOptions {

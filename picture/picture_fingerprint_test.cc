@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "batch/test_folder.h"
-#include "rinstall/kestrova_version.h"
+#include "rinstall/package_description.h"
 #include "picture/png_for_tests.h"
 
 namespace quillfern {

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "os/path_bytes.h"
-#include "rinstall/kestrova_version.h"
 #include "picture/picture_fingerprint.h"
 #include "base/quillfern_version.h"
 
@@ -25,27 +24,6 @@ CaseFileDigest Digest(const fs::path& folder, const std::string& path) {
   digest.read = !digest.sha256.empty();
   if (!digest.read) digest.size = 0;
   return digest;
-}
-
-// The package's version from the text of its DESCRIPTION files.
-std::string VersionField(const std::string& descriptions) {
-  constexpr std::string_view kField = "Version:";
-  std::size_t at = 0;
-  while (at < descriptions.size()) {
-    const std::size_t end =
-        std::min(descriptions.find('\n', at), descriptions.size());
-    std::string_view line(descriptions.data() + at, end - at);
-    at = end + 1;
-    if (!line.starts_with(kField)) continue;
-    line.remove_prefix(kField.size());
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-      line.remove_prefix(1);
-    while (!line.empty() &&
-           (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.remove_suffix(1);
-    if (!line.empty() && line.size() <= 64) return std::string(line);
-  }
-  return {};
 }
 
 bool RStarted(const DrawResult& draw) {
@@ -85,7 +63,7 @@ RunProvenance BeginProvenance(std::string command) {
 }
 
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
-                   const std::string& rscript, RunProvenance* provenance) {
+                   RunProvenance* provenance) {
   try {
     provenance->ended = UtcTimeNow();
     if (draw && RStarted(*draw)) {
@@ -93,12 +71,12 @@ void EndProvenance(const BatchResult& batch, const DrawResult* draw,
       provenance->rVersion = draw->rVersion;
       provenance->packageVersions = draw->packageVersions;
     }
-    if (provenance->packageVersions.empty()) {
-      const std::string version =
-          VersionField(KestrovaVersion(RLibraryFolders(rscript)));
-      if (!version.empty())
-        provenance->packageVersions.emplace_back("Kestrova", version);
-    }
+    // The package is named even when R did not start: every picture was
+    // current, drawn by the package installed now.
+    if (draw && provenance->packageVersions.empty() &&
+        !draw->installedKestrova.empty())
+      provenance->packageVersions.emplace_back("Kestrova",
+                                               draw->installedKestrova);
     const fs::path folder = PathFromBytes(batch.folder);
     provenance->caseFiles.clear();
     for (const CaseOutcome& outcome : batch.cases) {

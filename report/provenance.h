@@ -42,12 +42,12 @@ struct RunProvenance {
 RunProvenance BeginProvenance(std::string command);
 
 // The rest once the run is over: the time, what R and the packages told
-// (or the package's version from its DESCRIPTION, found in the library
-// folders of "rscript"), and a digest of every listed case file. "draw" is
-// null when R was not asked to draw. Reads each case file once, piece by
-// piece. Never throws.
+// (or, where R did not start, the package's version the drawing found),
+// and a digest of every listed case file. "draw" is null when R was not
+// asked to draw. Writes down what the drawing reports: never starts R.
+// Reads each case file once, piece by piece. Never throws.
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
-                   const std::string& rscript, RunProvenance* provenance);
+                   RunProvenance* provenance);
 
 // The time now in UTC, as "2026-12-16T23:10:05Z".
 std::string UtcTimeNow();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "batch/test_folder.h"
 #include "os/path_bytes.h"
@@ -64,7 +66,7 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
                  Listed("Saker Ø/b.kvr"), Listed("gone.kvr")};
 
   RunProvenance provenance = BeginProvenance("quillfern-cli FOLDER");
-  EndProvenance(batch, nullptr, "", &provenance);
+  EndProvenance(batch, nullptr, &provenance);
 
   EXPECT_FALSE(provenance.quillfernVersion.empty());
   EXPECT_FALSE(provenance.operatingSystem.empty());
@@ -92,8 +94,8 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
 }
 
 // R's and the packages' versions come from what R told, or from the
-// package's DESCRIPTION when R did not run; a run whose pictures were all
-// current started no R.
+// package's version the drawing found when R did not run; a run whose
+// pictures were all current started no R, and still names the package.
 TEST(ProvenanceTest, RIsNamedOnlyWhenItRan) {
   BatchResult batch;
   DrawResult told;
@@ -104,6 +106,7 @@ TEST(ProvenanceTest, RIsNamedOnlyWhenItRan) {
   current.pictures.resize(2);
   for (PictureOutcome& picture : current.pictures)
     picture.drawn = picture.unchanged = true;
+  current.installedKestrova = "1.0.3";
   DrawResult silent;
   silent.pictures.resize(1);
   DrawResult missing;
@@ -113,21 +116,21 @@ TEST(ProvenanceTest, RIsNamedOnlyWhenItRan) {
     const DrawResult* draw;
     const char* state;
     const char* version;
-  } cases[] = {{"R told", &told, "started", "4.2.2"},
-               {"every picture current", &current, "not started", ""},
-               {"R said nothing", &silent, "unknown", ""},
-               {"no R", &missing, "not started", ""},
-               {"not asked to draw", nullptr, "not started", ""}};
+    std::vector<std::pair<std::string, std::string>> packages;
+  } cases[] = {
+      {"R told", &told, "started", "4.2.2", told.packageVersions},
+      {"every picture current", &current, "not started", "",
+       {{"Kestrova", "1.0.3"}}},
+      {"R said nothing", &silent, "unknown", "", {}},
+      {"no R", &missing, "not started", "", {}},
+      {"not asked to draw", nullptr, "not started", "", {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunProvenance provenance = BeginProvenance("");
-    // No library folder holds the package here.
-    EndProvenance(batch, c.draw, "/nonexistent/Rscript", &provenance);
+    EndProvenance(batch, c.draw, &provenance);
     EXPECT_EQ(provenance.rState, c.state);
     EXPECT_EQ(provenance.rVersion, c.version);
-    if (c.draw == &told) {
-      EXPECT_EQ(provenance.packageVersions, told.packageVersions);
-    }
+    EXPECT_EQ(provenance.packageVersions, c.packages);
   }
 }
 

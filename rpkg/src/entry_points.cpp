@@ -136,7 +136,7 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   const DrawResult draw = DrawFromSession(batch, drawOptions, onProgress);
 
   cpp11::writable::list list = DrawList(batch, draw);
-  EndProvenance(batch, &draw, rscript, &provenance);
+  EndProvenance(batch, &draw, &provenance);
   list.push_back("provenance"_nm = ProvenanceList(provenance));
   list.push_back("json"_nm =
                      cpp11::r_string(RunJson(batch, &draw, provenance)));

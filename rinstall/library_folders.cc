@@ -1,4 +1,4 @@
-#include "rinstall/kestrova_version.h"
+#include "rinstall/library_folders.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,9 @@
 
 #include "os/path_bytes.h"
 #include "os/subprocess.h"
+#include "rinstall/library_question.h"
+#include "rinstall/r_start.h"
+#include "rinstall/user_cache.h"
 
 namespace quillfern {
 
@@ -17,9 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A DESCRIPTION file is a few hundred bytes; one larger than this is not
-// read past it.
-constexpr std::size_t kLongestDescription = std::size_t{1} << 16;
 // R's answer and the cache file are a few hundred bytes for each library.
 constexpr std::size_t kLongestAnswer = std::size_t{1} << 20;
 // Answers kept, for as many Rscripts, working folders or environments.
@@ -29,20 +29,6 @@ constexpr auto kLongestWait = std::chrono::minutes(2);
 
 constexpr std::string_view kCacheHeader = "quillfern R libraries 1\n";
 constexpr std::string_view kAnswerMark = "@quillfern-library ";
-
-// Asked of R: where it looks for packages, and the folders its variables
-// name that do not exist (yet), whose making would change the answer.
-// Every path goes as the hex digits of its bytes, so that no name can
-// break a line; single quotes only, for Windows' command lines.
-constexpr const char* kQuestion =
-    "local({"
-    "h <- function(k, p) for (q in p[nzchar(p)]) cat('@quillfern-library', "
-    "k, paste(as.character(charToRaw(q)), collapse = ''), '\\n'); "
-    "h('home', R.home()); h('lib', .libPaths()); "
-    "v <- unlist(strsplit(Sys.getenv(c('R_LIBS', 'R_LIBS_USER', "
-    "'R_LIBS_SITE')), .Platform$path.sep, fixed = TRUE)); "
-    "v <- path.expand(v[nzchar(v) & v != 'NULL']); "
-    "h('absent', v[!dir.exists(v)]); cat('@quillfern-library end\\n')})";
 
 std::string Hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -113,12 +99,7 @@ std::string KeyLines(const std::string& rscript) {
          FileState(program) + "\n";
   const fs::path here = fs::current_path(ec);
   key += "key cwd " + Hex(ec ? std::string() : BytesFromPath(here)) + "\n";
-  std::vector<const char*> variables = {
-      "R_LIBS",         "R_LIBS_USER",    "R_LIBS_SITE",
-      "R_ENVIRON",      "R_ENVIRON_USER", "R_PROFILE",
-      "R_PROFILE_USER", "R_HOME",         "HOME"};
-  for (const char* name : PlatformRVariables()) variables.push_back(name);
-  for (const char* name : variables) {
+  for (const char* name : RStartVariables()) {
     const std::optional<std::string> value = EnvironmentValue(name);
     key += std::string("key env ") + name + " " + (value ? Hex(*value) : "-") +
            "\n";
@@ -194,7 +175,7 @@ std::optional<Answer> AskR(const std::string& rscript,
                            const std::atomic<bool>* cancel) {
   Subprocess r;
   std::string error;
-  if (!r.Start(rscript, {"-e", kQuestion}, &error)) return std::nullopt;
+  if (!r.Start(rscript, {"-e", LibraryQuestion()}, &error)) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   std::string out, err;
   for (;;) {
@@ -282,124 +263,12 @@ std::vector<fs::path> FindLibraries(const std::string& rscript,
   return std::move(answer->libraries);
 }
 
-// Reads "name"/DESCRIPTION from the first of "folders" that holds it.
-std::optional<std::string> ReadDescription(const std::vector<fs::path>& folders,
-                                           const std::string& name) {
-  for (const fs::path& folder : folders) {
-    const fs::path file = folder / name / "DESCRIPTION";
-    std::error_code ec;
-    // Never anything but a regular file: a FIFO would block the run.
-    if (!fs::is_regular_file(file, ec)) continue;
-    std::FILE* in = OpenFile(BytesFromPath(file), "rb");
-    if (!in) continue;
-    std::string text(kLongestDescription, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), in));
-    std::fclose(in);
-    return text;
-  }
-  return std::nullopt;
-}
-
-// Whether "name" is a package name as R allows it: letters, digits and
-// dots, starting with a letter. Nothing else can name a folder to look in.
-bool IsPackageName(std::string_view name) {
-  if (name.empty() || !((name[0] >= 'A' && name[0] <= 'Z') ||
-                        (name[0] >= 'a' && name[0] <= 'z')))
-    return false;
-  for (const char c : name) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-          (c >= '0' && c <= '9') || c == '.'))
-      return false;
-  }
-  return name.back() != '.';
-}
-
-// The packages a DESCRIPTION's Depends, Imports and LinkingTo name, R
-// itself left out.
-std::vector<std::string> NeededPackages(std::string_view text) {
-  std::string needed;  // the fields' values, joined by commas
-  bool inField = false;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      if (inField) needed.append(line);
-      continue;
-    }
-    inField = false;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view field = line.substr(0, colon);
-    if (field == "Depends" || field == "Imports" || field == "LinkingTo") {
-      inField = true;
-      needed += ',';
-      needed.append(line.substr(colon + 1));
-    }
-  }
-  std::vector<std::string> names;
-  std::string_view rest = needed;
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    std::string_view entry = rest.substr(0, comma);
-    rest.remove_prefix(comma == std::string_view::npos ? rest.size()
-                                                       : comma + 1);
-    // "name (>= 1.0)"
-    const std::size_t paren = entry.find('(');
-    if (paren != std::string_view::npos) entry = entry.substr(0, paren);
-    const std::size_t first = entry.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) continue;
-    entry = entry.substr(first, entry.find_last_not_of(" \t\r") + 1 - first);
-    if (entry != "R" && IsPackageName(entry)) names.emplace_back(entry);
-  }
-  return names;
-}
-
 }  // namespace
 
 std::vector<fs::path> RLibraryFolders(const std::string& rscript,
                                       const std::atomic<bool>* cancel) {
   try {
     return FindLibraries(rscript, cancel);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-std::string KestrovaVersion(const std::vector<fs::path>& folders) {
-  try {
-    // Each package once, in the order of their names: the text does not
-    // depend on the order the packages name each other in.
-    std::map<std::string, std::optional<std::string>> found;
-    std::vector<std::string> toFind = {"Kestrova"};
-    while (!toFind.empty()) {
-      std::string name = std::move(toFind.back());
-      toFind.pop_back();
-      if (found.count(name) != 0) continue;
-      std::optional<std::string> text = ReadDescription(folders, name);
-      if (!text && name == "Kestrova") return {};
-      if (text) {
-        for (std::string& needed : NeededPackages(*text)) {
-          if (found.count(needed) == 0) toFind.push_back(std::move(needed));
-        }
-      }
-      found.emplace(std::move(name), std::move(text));
-    }
-    std::string version;
-    for (const auto& [name, text] : found) {
-      version += name;
-      version += '\n';
-      if (!text) {
-        // R will not load Kestrova without it; installing it changes this.
-        version += "missing\n";
-        continue;
-      }
-      version += std::to_string(text->size());
-      version += '\n';
-      version += *text;
-    }
-    return version;
   } catch (const std::exception&) {
     return {};
   }

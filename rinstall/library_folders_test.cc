@@ -1,7 +1,6 @@
-// Which Kestrova package the fingerprints name: the copy R loads, found
-// where R looks (asked of R once, then remembered), with the packages it
-// needs; not where the library lies.
-#include "rinstall/kestrova_version.h"
+// Where R looks for packages: asked of R once, then remembered while
+// nothing it depends on changes.
+#include "rinstall/library_folders.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "batch/test_folder.h"
+#include "rinstall/package_description.h"
 #include "rinstall/rscript_location.h"
 #include "os/subprocess.h"
 
@@ -34,108 +34,6 @@ std::string Description(const std::string& name, const std::string& version,
 
 bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-TEST(KestrovaVersionTest, TheCopyRLoadsWithWhatItNeeds) {
-  TestFolder folder;
-  const fs::path first = folder.path() / "first";
-  const fs::path second = folder.path() / "second";
-  const std::vector<fs::path> folders = {first, second};
-  folder.Write("second/Kestrova/DESCRIPTION",
-               Description("Kestrova", "1.0",
-                           "Depends: R (>= 4.0), shapes\n"
-                           "Imports: graphics,\n    colours (>= 2.1),\n"
-                           "\tstats\nLinkingTo: headers\n"));
-  folder.Write("second/shapes/DESCRIPTION", Description("shapes", "0.1"));
-  folder.Write("second/colours/DESCRIPTION",
-               Description("colours", "2.1", "Imports: palette\n"));
-  folder.Write("second/palette/DESCRIPTION", Description("palette", "1"));
-  folder.Write("second/headers/DESCRIPTION", Description("headers", "3"));
-  folder.Write("second/graphics/DESCRIPTION", Description("graphics", "4.2.2"));
-  folder.Write("second/stats/DESCRIPTION", Description("stats", "4.2.2"));
-  folder.Write("second/unneeded/DESCRIPTION", Description("unneeded", "1"));
-  const std::string base = KestrovaVersion(folders);
-  for (const char* name : {"Kestrova", "shapes", "colours", "palette",
-                           "headers", "graphics", "stats"}) {
-    EXPECT_TRUE(Holds(base, std::string("Package: ") + name)) << name;
-  }
-  EXPECT_FALSE(Holds(base, "unneeded"));
-  EXPECT_FALSE(Holds(base, second.string())) << "no path in it";
-
-  // Each change to what R loads gives other text; a change to what it
-  // does not load gives the same.
-  const struct {
-    const char* what;
-    const char* file;
-    std::string text;
-    bool changes;
-  } changes[] = {
-      {"Kestrova reinstalled", "second/Kestrova/DESCRIPTION",
-       Description("Kestrova", "1.0",
-                   "Depends: R (>= 4.0), shapes\n"
-                   "Imports: graphics,\n    colours (>= 2.1),\n"
-                   "\tstats\nLinkingTo: headers\n") +
-           "Packaged: again\n",
-       true},
-      {"a dependency upgraded", "second/colours/DESCRIPTION",
-       Description("colours", "2.2", "Imports: palette\n"), true},
-      {"a dependency's dependency upgraded", "second/palette/DESCRIPTION",
-       Description("palette", "2"), true},
-      {"a header package upgraded", "second/headers/DESCRIPTION",
-       Description("headers", "4"), true},
-      {"R's own package upgraded with R", "second/stats/DESCRIPTION",
-       Description("stats", "4.3.0"), true},
-      {"an unneeded package upgraded", "second/unneeded/DESCRIPTION",
-       Description("unneeded", "2"), false},
-      {"a newer Kestrova where R looks first", "first/Kestrova/DESCRIPTION",
-       Description("Kestrova", "2.0"), true},
-      {"the copy R no longer loads upgraded", "second/Kestrova/DESCRIPTION",
-       Description("Kestrova", "1.5"), false},
-  };
-  std::string before = base;
-  for (const auto& change : changes) {
-    folder.Write(change.file, change.text);
-    const std::string after = KestrovaVersion(folders);
-    EXPECT_EQ(after != before, change.changes) << change.what;
-    before = after;
-  }
-  EXPECT_TRUE(Holds(before, "Version: 2.0"));
-  EXPECT_FALSE(Holds(before, "Version: 1.5"));
-}
-
-TEST(KestrovaVersionTest, ACopiedLibraryIsTheSamePackage) {
-  TestFolder folder;
-  folder.Write("library/Kestrova/DESCRIPTION",
-               Description("Kestrova", "1.0", "Imports: shapes\n"));
-  folder.Write("library/shapes/DESCRIPTION", Description("shapes", "0.1"));
-  const std::string there = KestrovaVersion({folder.path() / "library"});
-  fs::create_directories(folder.path() / "elsewhere");
-  fs::copy(folder.path() / "library", folder.path() / "elsewhere" / "copy",
-           fs::copy_options::recursive);
-  EXPECT_EQ(KestrovaVersion({folder.path() / "elsewhere" / "copy"}), there);
-  EXPECT_FALSE(there.empty());
-}
-
-TEST(KestrovaVersionTest, NoKestrovaMissingNeedsAndStrangeNames) {
-  TestFolder folder;
-  const std::vector<fs::path> folders = {folder.path() / "library"};
-  EXPECT_EQ(KestrovaVersion(folders), "") << "not installed";
-  // A missing dependency is named, so that installing it changes the text;
-  // names that are no package name never lead outside the library.
-  folder.Write("outside/DESCRIPTION", Description("outside", "1"));
-  folder.Write("library/Kestrova/DESCRIPTION",
-               Description("Kestrova", "1.0",
-                           "Imports: lost, ../outside, /etc, ., x y\n"));
-  const std::string version = KestrovaVersion(folders);
-  EXPECT_TRUE(Holds(version, "lost\nmissing\n")) << version;
-  EXPECT_FALSE(Holds(version, "Package: outside")) << version;
-  folder.Write("library/lost/DESCRIPTION", Description("lost", "1"));
-  EXPECT_NE(KestrovaVersion(folders), version);
-  // A FIFO in place of a DESCRIPTION is passed over, not waited on.
-  fs::remove(folder.path() / "library" / "lost" / "DESCRIPTION");
-  ASSERT_EQ(mkfifo((folder.path() / "library/lost/DESCRIPTION").c_str(), 0600),
-            0);
-  EXPECT_EQ(KestrovaVersion(folders), version);
 }
 
 // Sets and restores environment variables; the test's own home and cache.

@@ -1,0 +1,29 @@
+// Where the R at a given Rscript looks for packages, asked of R once and
+// kept in the user's cache while nothing it depends on changes.
+#ifndef QUILLFERN_RINSTALL_LIBRARY_FOLDERS_H_
+#define QUILLFERN_RINSTALL_LIBRARY_FOLDERS_H_
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillfern {
+
+// The folders where the R at "rscript", started from here with this
+// environment, looks for packages, in its order (R's .libPaths()).
+//
+// Only R knows them for sure: its own and the site's Renviron files, the
+// user's .Renviron and .Rprofile and R_LIBS* decide, with expansions of
+// their own. So R is asked once, and its answer is kept in the user's cache
+// folder together with what it depends on: the Rscript program, the
+// working folder, R's environment variables, the startup files and which
+// of the folders named exist. While none of that changes, R is not started
+// again. Empty when R cannot be asked (it is missing, fails, or "*cancel"
+// is set); then nothing can be taken as current. Never throws.
+std::vector<std::filesystem::path> RLibraryFolders(
+    const std::string& rscript, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace quillfern
+
+#endif  // QUILLFERN_RINSTALL_LIBRARY_FOLDERS_H_
