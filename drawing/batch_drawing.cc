@@ -1,7 +1,6 @@
 #include "drawing/batch_drawing.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +25,7 @@
 #include "rinstall/package_description.h"
 #include "rinstall/r_start.h"
 #include "picture/picture_fingerprint.h"
+#include "picture/drawn_picture.h"
 #include "base/quillfern_version.h"
 #include "rinstall/rscript_location.h"
 #include "os/run_folder.h"
@@ -60,7 +60,7 @@ struct CaseWork {
   std::size_t firstPicture = 0;    // its first picture's place in the script
   std::vector<std::string> paths;  // of its pictures, as bytes
   std::vector<std::string> fingerprints;  // empty when none can be made
-  std::vector<std::string> notes;         // of current pictures, as stamped
+  std::vector<PictureOutcome> kept;       // of current pictures, as stamped
   bool current = false;
   std::string file;           // its section's file in the run's folder
   bool handedOut = false;     // a process took it
@@ -239,138 +239,6 @@ bool WriteRunFiles(std::ifstream& script, const BatchResult& batch,
                     folder.File(PartFolder::kTail));
 }
 
-// What a stamp keeps of a picture's outcome beyond its being drawn: a
-// refusal by the package, then its account (persons drawn apart or left
-// out, placeholders), each item after a ";", so that a later run's report
-// still shows them. Texts are in hex. A note too long for the stamp leaves
-// the picture unstamped, to be drawn again.
-std::string OutcomeNote(const PictureOutcome& picture) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string note;
-  const auto hex = [&note](std::string_view text) {
-    for (const char c : text) {
-      note += kHex[static_cast<unsigned char>(c) >> 4];
-      note += kHex[static_cast<unsigned char>(c) & 0xf];
-    }
-  };
-  if (picture.refused) {
-    note = picture.personsOnly ? "refused persons " : "refused reason ";
-    hex(picture.reason);
-  }
-  for (const std::string& name : picture.drawnApart) {
-    note += ";apart drawn ";
-    hex(name);
-  }
-  for (const std::string& name : picture.leftOut) {
-    note += ";apart named ";
-    hex(name);
-  }
-  for (const PlaceholderParent& added : picture.placeholders) {
-    note += ";added ";
-    hex(added.label);
-    note += added.father ? " father " : " mother ";
-    hex(added.child);
-  }
-  if (picture.width > 0 && picture.height > 0) {
-    note += ";size " + std::to_string(picture.width) + ' ' +
-            std::to_string(picture.height);
-  }
-  if (picture.dpi > 0) note += ";dpi " + std::to_string(picture.dpi);
-  if (picture.cutLabels >= 0 && picture.overlappingLabels >= 0) {
-    note += ";labels " + std::to_string(picture.cutLabels) + ' ' +
-            std::to_string(picture.overlappingLabels);
-  }
-  return note;
-}
-
-// The two whole numbers of a note's item "<word> A B"; false when it is
-// not one.
-bool NoteNumbers(std::string_view numbers, int* a, int* b) {
-  const std::size_t blank = numbers.find(' ');
-  if (blank == std::string_view::npos) return false;
-  const auto number = [](std::string_view digits, int* value) {
-    if (digits.empty() || digits.size() > 9) return false;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), *value);
-    return error == std::errc() && end == digits.data() + digits.size() &&
-           *value >= 0;
-  };
-  return number(numbers.substr(0, blank), a) &&
-         number(numbers.substr(blank + 1), b);
-}
-
-// The picture's outcome from its stamp's note; false when the note is not
-// one OutcomeNote writes.
-bool ApplyNote(std::string_view note, PictureOutcome* picture) {
-  const auto text = [](std::string_view hex, std::string* out) {
-    const auto digit = [](char c) {
-      return c >= '0' && c <= '9'   ? c - '0'
-             : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                    : -1;
-    };
-    if (hex.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-      const int high = digit(hex[i]);
-      const int low = digit(hex[i + 1]);
-      if (high < 0 || low < 0) return false;
-      *out += static_cast<char>(high * 16 + low);
-    }
-    return true;
-  };
-  const std::size_t end = note.find(';');
-  const std::string_view refusal = note.substr(0, end);
-  if (!refusal.empty()) {
-    const bool persons = refusal.starts_with("refused persons ");
-    if (!persons && !refusal.starts_with("refused reason ")) return false;
-    std::string reason;
-    if (!text(refusal.substr(persons ? 16 : 15), &reason)) return false;
-    picture->refused = true;
-    picture->personsOnly = persons;
-    picture->reason = std::move(reason);
-  }
-  for (std::size_t at = end; at != std::string_view::npos;) {
-    const std::size_t next = note.find(';', at + 1);
-    const std::string_view item = note.substr(at + 1, next - at - 1);
-    at = next;
-    std::string name;
-    if (item.starts_with("size ")) {
-      if (!NoteNumbers(item.substr(5), &picture->width, &picture->height))
-        return false;
-      continue;
-    }
-    if (item.starts_with("dpi ")) {
-      int unused = 0;
-      if (!NoteNumbers(std::string(item.substr(4)) + " 0", &picture->dpi,
-                       &unused))
-        return false;
-      continue;
-    }
-    if (item.starts_with("labels ")) {
-      if (!NoteNumbers(item.substr(7), &picture->cutLabels,
-                       &picture->overlappingLabels))
-        return false;
-      continue;
-    }
-    if (item.starts_with("apart drawn ") || item.starts_with("apart named ")) {
-      if (!text(item.substr(12), &name)) return false;
-      (item[6] == 'd' ? picture->drawnApart : picture->leftOut)
-          .push_back(std::move(name));
-      continue;
-    }
-    const std::size_t blank = item.find(' ', 6);
-    PlaceholderParent added;
-    if (!item.starts_with("added ") || blank == std::string_view::npos ||
-        !text(item.substr(6, blank - 6), &added.label))
-      return false;
-    const std::string_view rest = item.substr(blank);
-    added.father = rest.starts_with(" father ");
-    if (!added.father && !rest.starts_with(" mother ")) return false;
-    if (!text(rest.substr(8), &added.child)) return false;
-    picture->placeholders.push_back(std::move(added));
-  }
-  return true;
-}
-
 // What a process's run knows of its script's pictures: where each is
 // written, and the fingerprint each gets once its case is over. A case's
 // pictures are stamped only when none of its statements failed, and each
@@ -442,8 +310,8 @@ class PartPictures final : public ScriptPictures {
     for (std::size_t i = 0; i < work->paths.size(); ++i) {
       const PictureOutcome& picture = pictures[first + i];
       if (!picture.drawn || !picture.error.empty()) continue;
-      StampPicture(work->paths[i], work->fingerprints[i], OutcomeNote(picture),
-                   &files[first + i], &provenance);
+      StampDrawnPicture(work->paths[i], work->fingerprints[i], picture,
+                        files[first + i], provenance);
     }
   }
 
@@ -667,36 +535,6 @@ void DrawParts(CaseQueue& queue, std::deque<Part>& parts,
   workers.JoinAll();
 }
 
-// Two pictures of the script at one path: the later one is drawn over the
-// earlier, which is then not there to be seen, whatever R said of it.
-void MarkOverwritten(const std::vector<CaseWork>& work,
-                     std::vector<PictureOutcome>& pictures) {
-  std::map<std::string_view, std::size_t> last;  // path -> picture
-  std::size_t n = 0;
-  for (const CaseWork& w : work) {
-    for (std::size_t i = 0; i < w.paths.size(); ++i, ++n) {
-      const auto [at, fresh] = last.try_emplace(w.paths[i], n);
-      if (fresh) continue;
-      PictureOutcome& earlier = pictures[at->second];
-      if (earlier.drawn || earlier.unchanged) {
-        earlier.drawn = false;
-        earlier.unchanged = false;
-        earlier.error = "the picture of \"" + w.outcome->pictures[i].title +
-                        "\" has the same file name and was drawn over it";
-      }
-      at->second = n;
-    }
-  }
-}
-
-// Whether the vector version of the picture at "path" is there, when one
-// is asked for.
-bool VectorIsThere(const BatchDrawOptions& options, const std::string& path) {
-  if (options.draw.picture.quality != PictureQuality::kVector) return true;
-  std::error_code error;
-  return fs::is_regular_file(PathFromBytes(VectorPicturePath(path)), error);
-}
-
 // One DrawResult from the parts', in the script's order.
 DrawResult Merge(const std::vector<CaseWork>& work,
                  const std::deque<Part>& parts, int toDraw,
@@ -707,19 +545,12 @@ DrawResult Merge(const std::vector<CaseWork>& work,
     for (std::size_t i = 0; i < expected.size(); ++i) {
       PictureOutcome picture;
       if (w.current) {
-        picture.drawn = true;
-        picture.unchanged = true;
-        ApplyNote(w.notes[i], &picture);
-        if (quality == PictureQuality::kVector)
-          picture.vectorFile = VectorPicturePath(w.paths[i]);
+        picture = w.kept[i];
       } else if (w.handedOut) {
         const std::vector<PictureOutcome>& drawn =
             parts[w.part].result.pictures;
         // else R never reached it
         if (w.partFirst + i < drawn.size()) picture = drawn[w.partFirst + i];
-        // Beside the picture where the script names it, whatever R said.
-        if (!picture.vectorFile.empty())
-          picture.vectorFile = VectorPicturePath(w.paths[i]);
       }
       // The script's name, whatever R said.
       picture.file = expected[i].file;
@@ -727,7 +558,13 @@ DrawResult Merge(const std::vector<CaseWork>& work,
       merged.pictures.push_back(std::move(picture));
     }
   }
-  MarkOverwritten(work, merged.pictures);
+  std::vector<std::string> paths, titles;
+  for (const CaseWork& w : work) {
+    paths.insert(paths.end(), w.paths.begin(), w.paths.end());
+    for (const ExpectedPicture& expected : w.outcome->pictures)
+      titles.push_back(expected.title);
+  }
+  MarkDrawnOver(paths, titles, merged.pictures);
   // The most telling outcome wins: a cancel, then what is missing, then a
   // failure, each from the first process in script order.
   const auto first = [&parts](DrawStatus status) -> const DrawResult* {
@@ -809,8 +646,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
     w.firstPicture = pictures;
     pictures += outcome.pictures.size();
     for (const ExpectedPicture& picture : outcome.pictures) {
-      w.paths.push_back(BytesFromPath(PathFromBytes(picture.folder) /
-                                      PathFromBytes(picture.file)));
+      w.paths.push_back(PicturePath(picture.folder, picture.file));
     }
     work.push_back(std::move(w));
   }
@@ -833,15 +669,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
            : std::string();
   if (warm) warm->EndUnless(warmKey);
   // What every picture shares is digested once, not for each picture.
-  Sha256 versionDigest, framingDigest;
-  versionDigest.Add(version);
-  framingDigest.Add(framing);
-  // The script's own size at screen quality draws what the script asks
-  // for, as pictures stamped before there was a choice were drawn.
-  if (options.draw.picture != PictureChoice{PictureQuality::kScreen, false})
-    framingDigest.Add(PictureChoiceDigestText(options.draw.picture));
-  const std::string shared[] = {versionDigest.HexDigest(),
-                                framingDigest.HexDigest()};
+  const PictureRecipe recipe(version, framing, options.draw.picture);
   for (CaseWork& w : work) {
     if (version.empty()) break;  // no picture can be known to be current
     // Reading every picture of a large folder takes a while: a cancel is
@@ -857,15 +685,13 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
       return Failed("The command script \"" + batch.scriptPath +
                     "\" was changed while it was drawn.");
     w.current = !options.redraw;
-    w.notes.resize(w.paths.size());
-    PictureOutcome check;
+    w.kept.resize(w.paths.size());
     for (std::size_t i = 0; i < w.paths.size(); ++i) {
-      w.fingerprints.push_back(PictureFingerprint(shared[0], shared[1], digest,
-                                                  w.outcome->pictures[i].file));
+      w.fingerprints.push_back(
+          recipe.Fingerprint(digest, w.outcome->pictures[i].file));
       if (w.current &&
-          (!PictureIsCurrent(w.paths[i], w.fingerprints.back(), &w.notes[i]) ||
-           !ApplyNote(w.notes[i], &check) ||
-           !VectorIsThere(options, w.paths[i])))
+          !PictureIsCurrentFor(w.paths[i], w.fingerprints.back(),
+                               options.draw.picture.quality, &w.kept[i]))
         w.current = false;
     }
   }

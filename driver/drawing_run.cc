@@ -14,6 +14,7 @@
 #include "os/path_bytes.h"
 #include "driver/draw_driver.h"
 #include "driver/driver_output.h"
+#include "picture/drawn_picture.h"
 #include "os/run_folder.h"
 #include "rinstall/rscript_location.h"
 #include "os/subprocess.h"
@@ -68,17 +69,6 @@ std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-// A picture file "path" names that was written since "runStart", and is a
-// regular file, not what a link leads to elsewhere.
-bool WrittenSince(const std::string& path, fs::file_time_type runStart) {
-  std::error_code ec;
-  const fs::path file = PathFromBytes(path);
-  const fs::file_status status = fs::symlink_status(file, ec);
-  if (ec || !fs::is_regular_file(status)) return false;
-  const fs::file_time_type written = fs::last_write_time(file, ec);
-  return !ec && written >= runStart;
-}
-
 // Decides from the files themselves what R drew: a picture is drawn when
 // R closed it and a whole PNG that this run wrote lies at the path the
 // script names for it (or, for a script nobody describes, where R says it
@@ -86,42 +76,37 @@ bool WrittenSince(const std::string& path, fs::file_time_type runStart) {
 // this run wrote that is not a whole PNG, never a picture of another run.
 class RunPictures final : public PictureChecker {
  public:
-  RunPictures(fs::file_time_type runStart, ScriptPictures* script,
-              const DrawResult& result)
-      : runStart_(runStart), script_(script), result_(result) {}
+  RunPictures(fs::file_time_type runStart, PictureQuality quality,
+              ScriptPictures* script, const DrawResult& result)
+      : runStart_(runStart),
+        quality_(quality),
+        script_(script),
+        result_(result) {}
 
   void Closed(std::size_t n, bool rDrew, const std::string& rPath,
               PictureOutcome& picture) override {
     const std::string path = Path(n, rPath);
+    // What R says of the vector version counts no more than what it says
+    // of the picture.
+    picture.vectorFile.clear();
     if (!rDrew) {
-      RemoveUnfinished(path);
+      RemoveUnfinishedPicture(path, runStart_);
       return;
     }
     if (path.empty()) return;
-    PictureFile seen;
-    const PictureCheck check = CheckPicture(path, &seen);
-    const bool ours = WrittenSince(path, runStart_);
-    picture.drawn = check == PictureCheck::kComplete && ours;
+    DrawnCheck check = CheckDrawnPicture(path, quality_, runStart_);
+    picture.drawn = check.drawn;
     if (picture.drawn) {
+      picture.vectorFile = std::move(check.vectorFile);
       if (files_.size() <= n) files_.resize(n + 1);
-      files_[n] = std::move(seen);
+      files_[n] = std::move(check.file);
       return;
     }
-    std::string why;
-    if (check == PictureCheck::kMissing) {
-      why = "R wrote no picture file at \"" + path + "\"";
-    } else if (check == PictureCheck::kComplete) {
-      why = "the picture file at \"" + path + "\" was not written by this run";
-    } else {
-      why = "the picture file is incomplete: " +
-            std::string(PictureCheckText(check));
-      if (ours) RemoveUnfinished(path);
-    }
-    if (picture.error.empty()) picture.error = std::move(why);
+    if (picture.error.empty()) picture.error = std::move(check.error);
   }
 
   void Unfinished(std::size_t n, const std::string& rPath) override {
-    RemoveUnfinished(Path(n, rPath));
+    RemoveUnfinishedPicture(Path(n, rPath), runStart_);
   }
 
   void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
@@ -136,15 +121,8 @@ class RunPictures final : public PictureChecker {
     return script_ ? script_->PicturePath(n) : rPath;
   }
 
-  void RemoveUnfinished(const std::string& path) const {
-    if (path.empty() || !WrittenSince(path, runStart_) ||
-        CheckPicture(path) == PictureCheck::kComplete)
-      return;
-    std::error_code ignored;
-    fs::remove(PathFromBytes(path), ignored);
-  }
-
   const fs::file_time_type runStart_;
+  const PictureQuality quality_;
   ScriptPictures* const script_;
   const DrawResult& result_;
   std::vector<PictureFile> files_;  // of the pictures drawn, by number
@@ -362,7 +340,7 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   }
 
   DrawResult result;
-  RunPictures checker(runStart, pictures, result);
+  RunPictures checker(runStart, options.picture.quality, pictures, result);
   DriverOutput watcher(expectedPictures, onProgress, checker, result,
                        outputKept);
   const bool keepable = asks && !kept->token.empty();

@@ -57,6 +57,8 @@ struct PictureFile {
   // A digest of the image's own chunks, every byte of them, the fingerprint
   // chunk left out.
   std::string image;
+  // A digest of the vector version's bytes, when the picture has one.
+  std::string vector;
 };
 
 // What a check of a picture's file found.
@@ -111,7 +113,7 @@ bool PictureIsComplete(const std::string& path, PictureFile* seen = nullptr,
 // False when the file is no complete PNG, is not a regular file, is not the
 // file "seen" names, the note is not fit, or the file cannot be rewritten
 // (a read-only picture stays as it is). Never throws.
-inline constexpr std::size_t kLongestNote = 4096;
+inline constexpr std::size_t kLongestNote = std::size_t{1} << 16;
 //
 // With "provenance", the standard PNG text that says where the picture came
 // from goes in beside the fingerprint: "Software", "Source", "Creation

@@ -9,6 +9,7 @@
 #include "batch/script_file.h"
 #include "os/path_bytes.h"
 #include "casefile/rejection.h"
+#include "picture/drawn_picture.h"
 #include "picture/picture_choice.h"
 #include "report/run_summary.h"
 
@@ -229,7 +230,7 @@ std::string NameUtf8(const fs::path& name) {
 std::string PictureUrl(const ExpectedPicture& picture,
                        const fs::path& reportFolder) {
   std::error_code ec;
-  fs::path file = PathFromBytes(picture.folder) / PathFromBytes(picture.file);
+  fs::path file = PathFromBytes(PicturePath(picture.folder, picture.file));
   const fs::path absolute = fs::absolute(file, ec);
   if (!ec) file = absolute;
   file = file.lexically_normal();
