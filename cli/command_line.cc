@@ -13,10 +13,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/quillfern_version.h"
 #include "batch/batch_run.h"
 #include "batch/folder_listing.h"
+#include "batch/output_clash.h"
 #include "batch/script_file.h"
-#include "os/path_bytes.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
@@ -24,7 +25,7 @@
 #include "cli/progress_printer.h"
 #include "drawing/batch_drawing.h"
 #include "driver/drawing_run.h"
-#include "base/quillfern_version.h"
+#include "os/path_bytes.h"
 #include "report/html_report.h"
 #include "report/provenance.h"
 #include "report/run_json.h"
@@ -321,6 +322,23 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
       }
     }
   }
+  // An output that would replace a case file of the run, or another
+  // output, is refused before anything is written.
+  std::vector<NamedOutput> outputs;
+  if (!arguments.output.empty())
+    outputs.push_back({"--output", arguments.output});
+  if (!arguments.report.empty())
+    outputs.push_back({"--report", arguments.report});
+  else if (arguments.draw && !arguments.output.empty())
+    outputs.push_back({"the report", ReportPathFor(arguments.output)});
+  if (!arguments.json.empty() && arguments.json != "-")
+    outputs.push_back({"--json", arguments.json});
+  if (const std::string clash = FindOutputClash(
+          AbsoluteFolder(arguments.folder), arguments.recursive, outputs);
+      !clash.empty()) {
+    report << kProgram << ": " << Printable(clash) << "; nothing was written\n";
+    return kExitUsage;
+  }
   std::string scriptPath = arguments.output;
   if (arguments.draw && scriptPath.empty()) {
     std::string error;
@@ -529,7 +547,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.footer(
       "Exit status: 0 when the script (and with --draw every picture) was "
       "made, 1 when the folder could not be listed or the script or the "
-      "report could not be written, 2 for bad arguments, 3 when R or the "
+      "report could not be written, 2 for bad arguments (also an output "
+      "that is a case file of the run or another output), 3 when R or the "
       "Kestrova R package is not installed, 4 when R failed, a picture was "
       "not drawn, or the drawing was interrupted, 5 when the folder holds "
       "no case files (nothing to convert).");

@@ -358,6 +358,104 @@ TEST(CommandLineTest, RunFailuresNameThePathAndExitWithOne) {
       << unwritten.report;
 }
 
+// An output that names a case file of the run, or the same file as
+// another output, is refused before anything is written: every case file
+// keeps its bytes and no output appears.
+TEST(CommandLineTest, OutputsThatWouldReplaceACaseFileOrEachOtherAreRefused) {
+  TestFolder cases;
+  TestFolder work;
+  const std::string caseText = PaternityCase();
+  const fs::path kvr = cases.Write("Paternity 2019-004.kvr", caseText);
+  const fs::path txt = cases.Write("notes.txt", caseText);
+  const fs::path deep = cases.Write("sub/deep.kvr", caseText);
+  const fs::path existing = work.Write("old.R", "kept\n");
+  const std::string out = (work.path() / "out.R").string();
+  const std::string outHtml = (work.path() / "out.html").string();
+  std::error_code ec;
+#ifndef _WIN32
+  fs::create_symlink(kvr, work.path() / "link.kvr", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::create_hard_link(txt, work.path() / "hard.R", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::create_symlink(existing, work.path() / "link.R", ec);
+  ASSERT_FALSE(ec) << ec.message();
+#endif
+  const std::string otherSpelling =
+      (cases.path() / "sub" / ".." / "Paternity 2019-004.kvr").string();
+  struct Row {
+    std::vector<std::string> options;
+    bool recursive;
+    std::string said;  // part of the message
+  };
+  std::vector<Row> rows = {
+      {{"-o", kvr.string()},
+       false,
+       "--output \"" + kvr.string() +
+           "\" is the case file \"Paternity 2019-004.kvr\" of this run"},
+      {{"--draw", "-o", kvr.string()}, false, "is the case file"},
+      {{"-o", txt.string()}, false, "is the case file \"notes.txt\""},
+      {{"-o", out, "--report", kvr.string()}, false, "--report \""},
+      {{"-o", out, "--json", txt.string()}, false, "--json \""},
+      {{"-o", otherSpelling}, false, "is the case file"},
+      {{"-r", "-o", deep.string()},
+       true,
+       "is the case file \"" + (cases.path() / "sub" / "deep.kvr").string() +
+           "\""},
+      // Two outputs, told apart by name where neither exists yet.
+      {{"-o", out, "--json", out},
+       false,
+       "--json \"" + out + "\" is the same file as --output \"" + out + "\""},
+      {{"--draw", "-o", out, "--json", outHtml},
+       false,
+       "--json \"" + outHtml + "\" is the same file as the report \"" +
+           outHtml + "\""},
+      {{"-o", out, "--report", outHtml, "--json",
+        (work.path() / "." / "out.html").string()},
+       false,
+       "is the same file as --report"},
+      {{"-o", existing.string(), "--report", existing.string()},
+       false,
+       "is the same file as --output"},
+#ifndef _WIN32
+      {{"-o", (work.path() / "link.kvr").string()},
+       false,
+       "is the case file \"Paternity 2019-004.kvr\""},
+      {{"-o", (work.path() / "hard.R").string()},
+       false,
+       "is the case file \"notes.txt\""},
+      {{"-o", existing.string(), "--json", (work.path() / "link.R").string()},
+       false,
+       "is the same file as --output"},
+#endif
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.options));
+    const Outcome outcome = RunCli(row.options, cases.str());
+    EXPECT_EQ(outcome.code, kExitUsage) << outcome.report;
+    EXPECT_NE(outcome.report.find(row.said), std::string::npos)
+        << outcome.report;
+    EXPECT_TRUE(outcome.report.ends_with("; nothing was written\n"))
+        << outcome.report;
+    EXPECT_EQ(outcome.out, "");
+    for (const fs::path& file : {kvr, txt, deep})
+      EXPECT_EQ(ReadBytes(file), caseText) << file;
+    EXPECT_EQ(ReadBytes(existing), "kept\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(outHtml));
+  }
+
+  // Not refused: a file below the folder that this run does not list, and
+  // one device that two outputs share.
+  const Outcome notListed = RunCli({"-o", deep.string(), cases.str()});
+  EXPECT_EQ(notListed.code, kExitDone) << notListed.report;
+  EXPECT_NE(ReadBytes(deep), caseText);
+#ifndef _WIN32
+  const Outcome device =
+      RunCli({"-o", "/dev/null", "--json", "/dev/null", cases.str()});
+  EXPECT_EQ(device.code, kExitDone) << device.report;
+#endif
+}
+
 #ifndef _WIN32  // a POSIX shell runs the program
 // The built program itself: exit statuses and the bytes on standard output.
 int RunProgram(const std::string& arguments, const fs::path& out,

@@ -38,6 +38,7 @@ kvr_script <- function(folder, file = NULL, recursive = FALSE,
                     call = call)
   }
   target <- if (is.null(file)) "" else enc2utf8(path.expand(file))
+  if (nzchar(target)) check_outputs(path, recursive, c("`file`" = target), call)
   result <- qf_script(path, target, recursive, keep_going, encoding, 0L)
   check_batch(result, folder, call, path, recursive)
   cases <- cases_table(result$cases, folder)

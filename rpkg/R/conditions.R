@@ -122,3 +122,15 @@ check_batch <- function(result, folder, call, path = NULL,
   }
   invisible(result)
 }
+
+# Refuses, before anything is written, an output that is a case file of the
+# run or the same file as another output; "outputs" is a named character
+# vector of paths, named as the arguments that gave them.
+check_outputs <- function(path, recursive, outputs, call) {
+  clash <- qf_output_clash(path, recursive, names(outputs),
+                           enc2utf8(unname(outputs)))
+  if (nzchar(clash)) {
+    quillfern_abort("quillfern_argument_error",
+                    paste0(clash, "; nothing was written."), call = call)
+  }
+}

@@ -20,6 +20,10 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
                     call = call)
   }
 
+  if (is.character(report)) {
+    check_outputs(path, recursive, c("`report`" = path.expand(report)), call)
+  }
+
   # The script (and the report, unless placed elsewhere) go to a folder of
   # their own in the session's temporary folder.
   run_folder <- tempfile("quillfern-")

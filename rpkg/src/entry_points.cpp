@@ -5,8 +5,10 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "batch/folder_listing.h"
+#include "batch/output_clash.h"
 #include "cases_table.h"
 #include "drawing_session.h"
 #include "report/html_report.h"
@@ -72,6 +74,18 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
 
 [[cpp11::register]] bool qf_encoding_known(std::string name) {
   return KnownEncoding(name);
+}
+
+// Empty when the outputs, named "names" in messages, may be written;
+// otherwise why not: one is a case file of the run, or two are one file.
+[[cpp11::register]] std::string qf_output_clash(std::string folder,
+                                                bool recursive,
+                                                cpp11::strings names,
+                                                cpp11::strings paths) {
+  std::vector<NamedOutput> outputs;
+  for (R_xlen_t i = 0; i < paths.size(); ++i)
+    outputs.push_back({std::string(names[i]), std::string(paths[i])});
+  return FindOutputClash(folder, recursive, outputs);
 }
 
 [[cpp11::register]] cpp11::list qf_cases(std::string folder, bool recursive,

@@ -56,6 +56,24 @@ test_that("bad arguments are errors with classes, and say what is wrong", {
   }
 })
 
+test_that("an output that is a case file of the run is refused before anything is written", {
+  folder <- case_folder("ordinary")
+  case_file <- file.path(folder, "Half siblings.kvr")
+  before <- readBin(case_file, "raw", file.size(case_file))
+  for (call in list(quote(kvr_draw(folder, report = case_file)),
+                    quote(kvr_script(folder, file = case_file)))) {
+    info <- deparse(call)
+    condition <- tryCatch(eval(call), error = identity)
+    expect_quillfern_condition(condition, "quillfern_argument_error",
+                               info = info)
+    expect_match(conditionMessage(condition),
+                 "is the case file \"Half siblings.kvr\" of this run; nothing was written",
+                 fixed = TRUE, info = info)
+    expect_identical(readBin(case_file, "raw", file.size(case_file)), before,
+                     info = info)
+  }
+})
+
 test_that("an unreadable subfolder is a classed warning; its files are left out", {
   skip_on_os("windows")
   folder <- case_folder("nested")
