@@ -87,7 +87,7 @@ std::string PedigreePictureTitle(std::string_view pedigreeName) {
 
 std::string PedigreePictureFile(std::string_view fileBase,
                                 std::string_view title) {
-  std::string file(fileBase);
+  std::string file = WithoutControlCharacters(fileBase);
   file += " - ";
   file += PictureFileName(title);
   file += ".png";

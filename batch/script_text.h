@@ -45,7 +45,8 @@ std::string PictureFolder(const CasePaths& paths, bool isDvi);
 std::string PedigreePictureTitle(std::string_view pedigreeName);
 
 // The file name that the plot block passes to png() for a picture titled
-// "title": "<fileBase> - <title, '/' and '\' as '-'>.png".
+// "title": "<fileBase> - <title, '/' and '\' as '-'>.png", with every control character
+// of both written as '-'.
 std::string PedigreePictureFile(std::string_view fileBase,
                                 std::string_view title);
 

@@ -22,6 +22,18 @@ void AppendUnicodeEscape(char32_t codePoint, std::string& out) {
 
 }  // namespace
 
+bool IsControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+}
+
+std::string WithoutControlCharacters(std::string_view text) {
+  std::string name(text);
+  for (char& c : name) {
+    if (IsControl(c)) c = '-';
+  }
+  return name;
+}
+
 void AppendEscapedForR(std::string_view text, std::string& out) {
   // Runs of plain ASCII without a special character are appended whole:
   // most names are such a run, and huge cases append millions of them.
@@ -34,6 +46,21 @@ void AppendEscapedForR(std::string_view text, std::string& out) {
       out += '\\';
       start = i;
       ++i;
+    } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      // Written raw, a carriage return would end the script's line where R
+      // reads it, and R holds no NUL in a string; escaped, each reaches R
+      // as the character it is (a NUL as U+FFFD).
+      out.append(text, start, i - start);
+      if (c == '\0') {
+        AppendUnicodeEscape(0xFFFD, out);
+      } else {
+        constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
+      }
+      ++i;
+      start = i;
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       out.append(text, start, i - start);
       char32_t codePoint = 0;
@@ -63,7 +90,7 @@ void AppendQuotedForR(std::string_view text, std::string& out) {
 std::string PictureFileName(std::string_view text) {
   std::string name(text);
   for (char& c : name) {
-    if (c == ':' || c == '/' || c == '\\') c = '-';
+    if (c == ':' || c == '/' || c == '\\' || IsControl(c)) c = '-';
   }
   return name;
 }

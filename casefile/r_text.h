@@ -8,11 +8,20 @@
 
 namespace quillfern {
 
+// Whether "c" is an ASCII control character (below 0x20, or DEL).
+bool IsControl(char c);
+
+// "text" with every ASCII control character written as '-': R writes a
+// picture under such a name as asked, but Windows takes no control
+// character in a file name, and a terminal would act on them.
+std::string WithoutControlCharacters(std::string_view text);
+
 // Appends "text", UTF-8, for the inside of an R string: a backslash before
-// every backslash and double quote, and every character outside ASCII as an
+// every backslash and double quote, every character outside ASCII as an
 // R Unicode escape ("\u00f8", "\U{1f600}"), so that the script is plain
-// ASCII outside its comments. A byte that is not part of valid UTF-8 is
-// written as U+FFFD.
+// ASCII outside its comments, and every control character below 0x20 but
+// the tab as an R escape ("\x0d"), so that no line of the script is broken. A byte
+// that is not part of valid UTF-8, and a NUL, are written as U+FFFD.
 void AppendEscapedForR(std::string_view text, std::string& out);
 
 // Appends "text" quoted for R: a double quote, the escaped text, a double
@@ -20,7 +29,8 @@ void AppendEscapedForR(std::string_view text, std::string& out);
 void AppendQuotedForR(std::string_view text, std::string& out);
 
 // "text" with every ':', '/' and '\' written as '-', so that a name used as a
-// picture file name stays inside the picture folder.
+// picture file name stays inside the picture folder, and every control
+// character too (see WithoutControlCharacters).
 std::string PictureFileName(std::string_view text);
 
 // The argument that makes png() write the file "fileName": png() reads its

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace quillfern {
 namespace {
 
 struct EscapeCase {
-  const char* text;  // UTF-8
+  std::string_view text;  // UTF-8
   const char* escaped;
 };
 
@@ -61,11 +62,18 @@ TEST(AppendEscapedForRTest, QuotesAndWritesEveryNonAsciiCharacterAsAnEscape) {
       {"\xF0\x8F\xBF\xBF", "\\ufffd\\ufffd\\ufffd\\ufffd"},
       {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
       {"\xC1\xBF", "\\ufffd\\ufffd"},
+      // A carriage return would end the script's line where R reads it;
+      // every control character but the tab is an escape, and a NUL, which
+      // no R string holds, a replacement.
+      {"a\rb\nc\x01\x1f\x1b[31m", "a\\x0db\\x0ac\\x01\\x1f\\x1b[31m"},
+      {"a\tb", "a\tb"},
+      {std::string_view("a\0b", 3), "a\\ufffdb"},
   };
   for (const EscapeCase& c : cases) {
     std::string out = "x";
     AppendEscapedForR(c.text, out);
-    EXPECT_EQ(out, std::string("x") + c.escaped) << c.text;
+    EXPECT_EQ(out, std::string("x") + c.escaped)
+        << ::testing::PrintToString(std::string(c.text));
   }
 }
 
@@ -78,6 +86,9 @@ TEST(AppendQuotedForRTest, EnclosesTheEscapedText) {
 TEST(PictureFileNameTest, ReplacesSeparatorsAndKeepsOtherCharacters) {
   EXPECT_EQ(PictureFileName("H1: Far/er\\Bj\xC3\xB8rn"),
             "H1- Far-er-Bj\xC3\xB8rn");
+  // Control characters too: Windows takes none in a file name.
+  EXPECT_EQ(PictureFileName("a\rb\tc\x1b\x7f\x01"), "a-b-c---");
+  EXPECT_EQ(WithoutControlCharacters("Case\r 1: x\x7f"), "Case- 1: x-");
 }
 
 TEST(PngFileArgumentTest, DoublesEveryPercentSignAndNothingElse) {

@@ -223,6 +223,67 @@ TEST_F(DrawCommandTest, ReportWithoutDrawing) {
   EXPECT_FALSE(fs::exists(cases_.path() / "Pedigree plots"));
 }
 
+// A name may hold any control character (a carriage return in a pedigree
+// name, a case file named with one): each picture is written under the
+// name the run expects, so every picture counts as drawn, the folder holds
+// no stray file, and the next run finds them all current.
+TEST_F(DrawCommandTest, NamesWithControlCharactersGiveThePicturesExpected) {
+  TestFolder cases;
+  std::vector<char> controls;
+  for (int c = 1; c < 0x20; ++c)
+    if (c != '\n') controls.push_back(static_cast<char>(c));
+  controls.push_back('\x7f');
+  std::vector<testing::TestPedigree> pedigrees;
+  for (const char c : controls) {
+    pedigrees.push_back({"H" + std::to_string(static_cast<int>(c)) + " a" +
+                             std::string(1, c) + "b",
+                         {{0, 2}, {1, 2}},
+                         0,
+                         0});
+  }
+  const std::string text = OrdinaryCase(
+      {{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {}, pedigrees);
+  cases.Write("Case B.kvr", text);
+  std::size_t expected = pedigrees.size();
+#ifndef _WIN32  // only POSIX file names may hold them
+  for (const char c : {'\r', '\t', '\x1b'}) {
+    cases.Write(
+        "Case " + std::string(1, c) + std::to_string(static_cast<int>(c)) +
+            ".kvr",
+        OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}},
+                     {}, {{"H1", {{0, 2}, {1, 2}}, 0, 0}}));
+    ++expected;
+  }
+#endif
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  const std::string count = std::to_string(expected);
+
+  const Outcome outcome = RunCli({"--draw", "-o", script, cases.str()});
+
+  EXPECT_EQ(outcome.code, kExitDone) << outcome.report;
+  EXPECT_NE(
+      outcome.report.find("\n" + count + " of " + count + " pictures drawn\n"),
+      std::string::npos)
+      << outcome.report;
+  std::size_t files = 0;
+  for (const auto& entry :
+       fs::directory_iterator(cases.path() / "Pedigree plots")) {
+    ++files;
+    for (const char c : entry.path().filename().string()) {
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
+          << "a control character in " << entry.path();
+    }
+  }
+  EXPECT_EQ(files, expected);
+
+  const Outcome again = RunCli({"--draw", "-o", script, cases.str()});
+  EXPECT_EQ(again.code, kExitDone) << again.report;
+  EXPECT_NE(again.report.find("All " + count +
+                              " pictures are current; none needed drawing"),
+            std::string::npos)
+      << again.report;
+}
+
 }  // namespace
 }  // namespace quillfern
 

@@ -726,7 +726,8 @@ TEST(DviCase, StatementsBeyondTheLimitRejectAtTheFamily) {
 }
 
 // R's source() ends a line at a lone carriage return, so the comment that
-// names the family must hold none; the R strings keep the name as it is.
+// names the family must hold none; the R strings carry it as an escape,
+// and the picture's file name, like every file name, has none.
 TEST(AppendFamilyStatements, FamilyNameCannotEndItsComment) {
   const std::string family =
       "F\nName: Hansen\rstop(\"run\")\nP\nCount: 0\nE\nCount: 0\n";
@@ -734,7 +735,7 @@ TEST(AppendFamilyStatements, FamilyNameCannotEndItsComment) {
   EXPECT_EQ(LineStarting(statements, "# Family:"),
             "# Family:  Hansen stop(\"run\")");
   EXPECT_EQ(LineStarting(statements, "png"),
-            "png(\"Hansen\rstop(\\\"run\\\").png\", width=500, height=450)");
+            "png(\"Hansen-stop(\\\"run\\\").png\", width=500, height=450)");
 
   ReferenceFamily direct;
   direct.name = " A\nB\r\nC";

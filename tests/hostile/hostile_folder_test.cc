@@ -304,7 +304,8 @@ TEST(HostileFolderTest, NulBytesAndBareCarriageReturns) {
   folder.Write("cr-only.kvr", replaceAll(plain, "\n", "\r"));
   folder.Write("crlf.kvr", replaceAll(plain, "\n", "\r\n"));
   folder.Write("cr-cr-lf.kvr", replaceAll(plain, "\n", "\r\r\n"));
-  // A bare carriage return inside a name stays inside its R string.
+  // A bare carriage return inside a name stays inside its R string, as an
+  // escape: written raw, R would end the line there.
   folder.Write("cr-in-name.kvr", SmallCase("Mo\rther"));
 
   const Outcome outcome = RunAndCheck(folder.path(), false);
@@ -316,7 +317,10 @@ TEST(HostileFolderTest, NulBytesAndBareCarriageReturns) {
   ExpectConverted(outcome, "crlf.kvr");
   ExpectConverted(outcome, "cr-cr-lf.kvr");
   ExpectConverted(outcome, "cr-in-name.kvr");
-  EXPECT_NE(outcome.script.find("\"Mo\rther\""), std::string::npos);
+  EXPECT_NE(outcome.script.find("\"Mo\\x0dther\""), std::string::npos);
+  // No carriage return but those of the script's line ends.
+  EXPECT_EQ(replaceAll(outcome.script, "\r\n", "").find('\r'),
+            std::string::npos);
 }
 
 // The exit status and error text of quillfern-cli run by the shell.
