@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,8 @@ TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {
   struct Case {
     const char* body;
     std::string summary;
+    // Whole PNGs of an hour ago lie where the script names the pictures.
+    bool oldPictures = false;
   };
   const std::string missing =
       "quillfern-cli: R ran the command script to its end, but 2 of 2 "
@@ -109,12 +113,33 @@ TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {
             "picture 'Case - H1- Per is the father.png'\n"
             "picture 'Case - H2- Kari is the mother.png'\ntell end\n",
             "0 of 2 pictures drawn\n" + missing},
+           // Said to be drawn where the script names them, where whole
+           // pictures of an earlier run lie that R did not write.
+           {"tell case\n"
+            "for f in 'Case - H1- Per is the father.png' "
+            "'Case - H2- Kari is the mother.png'; do\n"
+            "  tell start \"$(hex \"$f\")\" \"$(hex \"$cases/$f\")\"\n"
+            "  tell done 1\n"
+            "done\ntell end\n",
+            "0 of 2 pictures drawn\n" + missing, true},
        }) {
     SCOPED_TRACE(c.body);
     TestFolder cases;
     WriteCase(cases, "Case.kvr");
     TestFolder output;
-    const fs::path rscript = WriteStandIn(output.path(), "Rscript", c.body);
+    const fs::path pictures = cases.path() / "Pedigree plots";
+    const fs::path rscript = WriteStandIn(
+        output.path(), "Rscript",
+        "cases='" + pictures.string() + "'\n" + c.body);
+    if (c.oldPictures) {
+      fs::create_directory(pictures);
+      for (const char* name : {"Case - H1- Per is the father.png",
+                               "Case - H2- Kari is the mother.png"}) {
+        const fs::path old = pictures / name;
+        std::ofstream(old, std::ios::binary) << testing::kWholePng;
+        fs::last_write_time(old, fs::last_write_time(old) - 1h);
+      }
+    }
 
     const Outcome outcome =
         RunCli({"--draw", "--rscript", rscript.string(), "-o",
@@ -125,6 +150,19 @@ TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {
     EXPECT_NE(outcome.report.find(c.summary), std::string::npos)
         << outcome.report;
     EXPECT_LE(outcome.report.size(), 2000u);
+    if (c.oldPictures) {
+      // The report says why each picture is not drawn.
+      std::ifstream in(output.path() / "Rcommands.html");
+      const std::string report{std::istreambuf_iterator<char>(in), {}};
+      for (const fs::path name : {"Case - H1- Per is the father.png",
+                                  "Case - H2- Kari is the mother.png"}) {
+        EXPECT_NE(report.find("the picture file at &quot;" +
+                              (pictures / name).string() +
+                              "&quot; was not written by this run"),
+                  std::string::npos)
+            << report;
+      }
+    }
   }
 }
 

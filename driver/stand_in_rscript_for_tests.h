@@ -63,6 +63,14 @@ inline constexpr const char* kStandInPreamble =
     "section=end\n"
     "if [ \"$6\" = ask ]; then ask; fi\n";
 
+// The bytes "png" writes: a whole PNG of one pixel.
+inline const std::string kWholePng(
+    "\x89PNG\r\n\x1a\n"
+    "\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\x3a\x7e\x9b\x55"
+    "\0\0\0\x0aIDAT\x78\x9c\x63\x60\0\0\0\x02\0\x01\x48\xaf\xa4\x71"
+    "\0\0\0\0IEND\xae\x42\x60\x82",
+    67);
+
 // Writes the stand-in "body" as an executable "name" in "folder".
 inline std::filesystem::path WriteStandIn(const std::filesystem::path& folder,
                                           const std::string& name,
