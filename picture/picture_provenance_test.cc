@@ -3,12 +3,15 @@
 // part of what decides whether the picture is current.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "batch/test_folder.h"
+#include "picture/clock_text_for_tests.h"
 #include "picture/picture_fingerprint.h"
 #include "picture/png_for_tests.h"
 
@@ -49,8 +52,23 @@ TEST(PictureProvenanceTest, StampWritesTheStandardTextBesideTheFingerprint) {
   provenance.source = "Łódź 2024.kvr";
   provenance.sourceSha256 = digest;
 
+  const auto before = std::chrono::system_clock::now();
   ASSERT_TRUE(StampPicture(picture, "f", "", nullptr, &provenance));
+  const auto after = std::chrono::system_clock::now();
   const std::string once = ReadBytes(picture);
+  // The time of the stamp, its date and all, in the form PNG suggests.
+  const std::string key("tEXtCreation Time\0", 18);
+  const std::size_t time = once.find(key);
+  ASSERT_NE(time, std::string::npos);
+  ASSERT_GE(time, 4u);
+  std::uint32_t length = 0;
+  for (std::size_t i = time - 4; i < time; ++i)
+    length = length << 8 | static_cast<unsigned char>(once[i]);
+  const std::string stamped = once.substr(time + key.size(), length - 14);
+  const std::set<std::string> run =
+      testing::ClockTexts(before, after, "%a, %d %b %Y %H:%M:%S GMT");
+  EXPECT_EQ(run.count(stamped), 1u)
+      << stamped << " is not a time of the run, from " << *run.begin();
   // R's own text stays; ours follows the fingerprint; a name beyond ASCII
   // goes in iTXt, as UTF-8.
   EXPECT_EQ(Count(once, std::string("tEXtSoftware\0R", 14)), 1u);

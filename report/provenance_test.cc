@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "batch/test_folder.h"
 #include "os/path_bytes.h"
+#include "picture/clock_text_for_tests.h"
 #include "picture/picture_fingerprint.h"
 #include "report/html_report.h"
 
@@ -65,14 +68,21 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
   batch.cases = {Listed("a.kvr"), Listed("fileNames.txt", true),
                  Listed("Saker Ø/b.kvr"), Listed("gone.kvr")};
 
+  const auto before = std::chrono::system_clock::now();
   RunProvenance provenance = BeginProvenance("quillfern-cli FOLDER");
   EndProvenance(batch, nullptr, &provenance);
+  const auto after = std::chrono::system_clock::now();
 
   EXPECT_FALSE(provenance.quillfernVersion.empty());
   EXPECT_FALSE(provenance.operatingSystem.empty());
   EXPECT_TRUE(IsUtcTime(provenance.started)) << provenance.started;
   EXPECT_TRUE(IsUtcTime(provenance.ended)) << provenance.ended;
   EXPECT_LE(provenance.started, provenance.ended);
+  // Times of the run, date and all.
+  const std::set<std::string> run =
+      testing::ClockTexts(before, after, "%Y-%m-%dT%H:%M:%SZ");
+  EXPECT_EQ(run.count(provenance.started), 1u) << provenance.started;
+  EXPECT_EQ(run.count(provenance.ended), 1u) << provenance.ended;
   EXPECT_EQ(provenance.rState, "not started");
   ASSERT_EQ(provenance.caseFiles.size(), 3u);
   const struct {
