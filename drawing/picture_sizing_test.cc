@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,9 +228,21 @@ TEST_F(PictureSizingTest, PrintAndVectorQualities) {
   }
 }
 
-// A picture drawn with one choice is not current for another; one drawn
-// with the same choice is, and keeps its size and what the check found;
-// a vector picture whose SVG is gone is drawn again.
+// What a current picture tells of itself, as its drawing told it.
+std::string Told(const PictureOutcome& p) {
+  std::string text = std::to_string(p.width) + " x " +
+                     std::to_string(p.height) + " at " +
+                     std::to_string(p.dpi) + " dpi, " +
+                     std::to_string(p.cutLabels) + " cut, " +
+                     std::to_string(p.overlappingLabels) + " overlapping:";
+  for (const std::string& label : p.illegible) text += " [" + label + "]";
+  return text;
+}
+
+// Each part of the choice, changed alone, makes a picture not current
+// (drawn again); the same choice again leaves it alone, and it tells what
+// its drawing found, the names of its illegible labels too. A vector
+// picture is current only with the whole SVG it was drawn with.
 TEST_F(PictureSizingTest, TheChoiceIsPartOfWhatMakesAPictureCurrent) {
   ScopedVariable library("R_LIBS", Library());
   TestFolder cases, output;
@@ -238,39 +251,78 @@ TEST_F(PictureSizingTest, TheChoiceIsPartOfWhatMakesAPictureCurrent) {
   ASSERT_EQ(batch.status, BatchStatus::kDone);
   fs::path svg = PicturePath(cases, kWide);
   svg.replace_extension(".svg");
+  fs::path trioSvg = PicturePath(cases, kTrio);
+  trioSvg.replace_extension(".svg");
 
+  constexpr PictureChoice kScreenFit{PictureQuality::kScreen, true};
+  constexpr PictureChoice kScreenScript{PictureQuality::kScreen, false};
+  constexpr PictureChoice kPrintFit{PictureQuality::kPrint, true};
+  constexpr PictureChoice kPrintScript{PictureQuality::kPrint, false};
+  constexpr PictureChoice kVectorFit{PictureQuality::kVector, true};
+  constexpr PictureChoice kVectorScript{PictureQuality::kVector, false};
   struct Step {
     const char* what;
     PictureChoice choice;
     bool unchanged;
-    bool removeSvg = false;
+    std::function<void()> change = [] {};
   };
+  const std::string whole = "</svg>";
   const Step steps[] = {
-      {"fitted", {PictureQuality::kScreen, true}, false},
-      {"fitted again", {PictureQuality::kScreen, true}, true},
-      {"print", {PictureQuality::kPrint, true}, false},
-      {"vector", {PictureQuality::kVector, true}, false},
-      {"vector, its SVG removed", {PictureQuality::kVector, true}, false, true},
+      {"fitted", kScreenFit, false},
+      {"fitted again", kScreenFit, true},
+      {"at the script's size", kScreenScript, false},
+      {"at the script's size again", kScreenScript, true},
+      {"fitted once more", kScreenFit, false},
+      {"print", kPrintFit, false},
+      {"print at the script's size", kPrintScript, false},
+      {"print at the script's size again", kPrintScript, true},
+      {"vector at the script's size", kVectorScript, false},
+      {"vector", kVectorFit, false},
+      {"vector again", kVectorFit, true},
+      {"vector, its SVG removed", kVectorFit, false,
+       [&] { ASSERT_TRUE(fs::remove(svg)); }},
+      {"vector, its SVG cut short", kVectorFit, false,
+       [&] { fs::resize_file(svg, fs::file_size(svg) - whole.size() - 1); }},
+      {"vector, its SVG emptied", kVectorFit, false,
+       [&] { fs::resize_file(svg, 0); }},
+      {"vector, its SVG replaced by another picture's", kVectorFit, false,
+       [&] {
+         fs::copy_file(trioSvg, svg, fs::copy_options::overwrite_existing);
+       }},
+      {"vector, nothing changed since", kVectorFit, true},
   };
+  std::string told;  // by the last run
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    if (step.removeSvg) {
-      ASSERT_TRUE(fs::remove(svg));
-    }
+    step.change();
     const DrawResult result = DrawWith(batch, step.choice);
     ASSERT_EQ(result.status, DrawStatus::kDone)
         << result.message << result.rOutput;
     const PictureOutcome& wide = Picture(result, kWide);
     EXPECT_TRUE(wide.drawn);
     EXPECT_EQ(wide.unchanged, step.unchanged);
-    EXPECT_GT(wide.width, 500);
-    EXPECT_EQ(wide.cutLabels, 0);
-    EXPECT_EQ(wide.overlappingLabels, 0);
+    if (step.choice.fit) {
+      EXPECT_GT(wide.width, 500);
+      EXPECT_EQ(wide.cutLabels, 0);
+      EXPECT_EQ(wide.overlappingLabels, 0);
+      EXPECT_TRUE(wide.illegible.empty());
+    } else {
+      EXPECT_EQ(wide.width, 500);
+      EXPECT_GT(wide.cutLabels + wide.overlappingLabels, 0);
+      EXPECT_FALSE(wide.illegible.empty());
+    }
+    if (step.unchanged) {
+      EXPECT_EQ(Told(wide), told);
+    }
+    told = Told(wide);
     EXPECT_EQ(wide.print, step.choice.quality == PictureQuality::kPrint);
     EXPECT_EQ(wide.vectorFile.empty(),
               step.choice.quality != PictureQuality::kVector);
     if (!wide.vectorFile.empty()) {
-      EXPECT_TRUE(fs::exists(wide.vectorFile));
+      EXPECT_EQ(wide.vectorFile, svg.string());
+      const std::string bytes = ReadBytes(svg);
+      EXPECT_NE(bytes.rfind(whole), std::string::npos);
+      EXPECT_NE(bytes, ReadBytes(trioSvg));
     }
   }
 }
