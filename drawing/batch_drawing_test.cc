@@ -233,6 +233,15 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   TestFolder library;
   fs::copy(fs::path(QUILLFERN_R_LIBRARY) / "Kestrova",
            library.path() / "Kestrova", fs::copy_options::recursive);
+  // The package needs another of the library, as far as what names the
+  // packages goes (R loads the package as it was installed).
+  const fs::path description = library.path() / "Kestrova" / "DESCRIPTION";
+  std::string text = ReadBytes(description);
+  const std::size_t imports = text.find("\nImports: ");
+  ASSERT_NE(imports, std::string::npos) << text;
+  text.insert(imports + 10, " Helper (>= 1.0),");
+  library.Write("Kestrova/DESCRIPTION", text);
+  library.Write("Helper/DESCRIPTION", "Package: Helper\nVersion: 1.0\n");
   UseLibrary(library.path());
   TestFolder cases, output;
   WriteCases(cases);
@@ -344,6 +353,15 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
              << "Built: again\n";
        },
        all, false, false},
+      {"a package it needs upgraded",
+       [&] {
+         library.Write("Helper/DESCRIPTION",
+                       "Package: Helper\nVersion: 1.1\n");
+       },
+       all, false, false},
+      {"a package it needs removed",
+       [&] { fs::remove_all(library.path() / "Helper"); }, all, false, false},
+      {"nothing changed since", [] {}, {}, false, false},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
