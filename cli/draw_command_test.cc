@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/script_for_tests.h"
@@ -15,8 +21,8 @@
 #include "cli/run_cli_for_tests.h"
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
-#include "rinstall/rscript_location.h"
 #include "driver/stand_in_r_for_tests.h"
+#include "rinstall/rscript_location.h"
 
 namespace quillfern {
 namespace {
@@ -332,6 +338,96 @@ TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
         "<p class=\"added\">Added by the package: added 1 (placeholder "
         "mother of Per)</p>\n</li>"}) {
     EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
+}  // namespace quillfern
+
+namespace quillfern {
+namespace {
+
+// The PNG's pixels per metre (its pHYs), as a resolution in dots per inch;
+// 0 when it has none.
+int PngDpi(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t phys = bytes.find("pHYs");
+  if (phys == std::string::npos || phys + 8 > bytes.size()) return 0;
+  std::uint32_t perMetre = 0;
+  for (std::size_t i = phys + 4; i < phys + 8; ++i)
+    perMetre = perMetre << 8 | static_cast<unsigned char>(bytes[i]);
+  return static_cast<int>(std::lround(perMetre * 0.0254));
+}
+
+// The JSON's entry for each picture tells what its drawing found, the same
+// on the run that drew it and on the next, which finds it current: a print
+// picture too large for 300 dpi gives the resolution it was drawn at, and
+// a picture whose labels the check found cut or overlapping names them.
+TEST_F(DrawCommandTest, TheJsonTellsWhatTheDrawingFoundOnTheNextRunToo) {
+  // Thirty children with names of a real lab's length on one row: fitted,
+  // too many pixels for 300 dpi.
+  std::vector<testing::TestPerson> persons = {
+      {"Father of the family, lab number 2026-0001", true, 1},
+      {"Mother of the family, lab number 2026-0002", false, 1}};
+  std::vector<std::pair<int, int>> links;
+  for (int k = 0; k < 30; ++k) {
+    persons.push_back({"LAB-2026-00" + std::to_string(k + 10) +
+                           " [half-sister of the missing]",
+                       k % 2 == 1, 1});
+    links.push_back({0, k + 2});
+    links.push_back({1, k + 2});
+  }
+  TestFolder cases;
+  cases.Write("Large.kvr", OrdinaryCase(persons, links, {{"Siblings", {}}}));
+  const fs::path picture =
+      cases.path() / "Pedigree plots" / "Large - Siblings.png";
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+  } choices[] = {
+      {"print", {"--picture", "print"}},
+      {"at the script's size", {"--size", "script"}},
+  };
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.what);
+    const std::string json = (output_.path() / "run.json").string();
+    std::vector<std::string> arguments = {
+        "--draw", "-o", (output_.path() / "Rcommands.R").string(), "--json",
+        json};
+    arguments.insert(arguments.end(), choice.options.begin(),
+                     choice.options.end());
+    arguments.push_back(cases.str());
+    std::vector<nlohmann::json> entries;
+    for (const char* status : {"drawn", "unchanged"}) {
+      const Outcome outcome = RunCli(arguments);
+      ASSERT_EQ(outcome.code, kExitDone) << outcome.report;
+      std::ifstream in(json, std::ios::binary);
+      nlohmann::json run = nlohmann::json::parse(in, nullptr, false);
+      ASSERT_FALSE(run.is_discarded());
+      nlohmann::json entry;
+      for (const auto& file : run["files"]) {
+        if (file["path"] == "Large.kvr") entry = file["pictures"].at(0);
+      }
+      ASSERT_TRUE(entry.is_object()) << run.dump(1);
+      EXPECT_EQ(entry["status"], status) << entry.dump(1);
+      entry.erase("status");
+      entries.push_back(entry);
+    }
+    EXPECT_EQ(entries[1], entries[0]);
+    const nlohmann::json& entry = entries[0];
+    if (choice.options[1] == "print") {
+      ASSERT_TRUE(entry.contains("dpi")) << entry.dump(1);
+      EXPECT_LT(entry["dpi"].get<int>(), 300) << entry.dump(1);
+      EXPECT_EQ(entry["dpi"].get<int>(), PngDpi(picture)) << entry.dump(1);
+      EXPECT_EQ(entry["labels"]["cut"], 0) << entry.dump(1);
+    } else {
+      EXPECT_FALSE(entry.contains("dpi")) << entry.dump(1);
+      const nlohmann::json& labels = entry["labels"];
+      EXPECT_GT(labels["cut"].get<int>() + labels["overlapping"].get<int>(), 0)
+          << entry.dump(1);
+      EXPECT_FALSE(labels["names"].empty()) << entry.dump(1);
+    }
   }
 }
 
