@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "base/quillfern_version.h"
+#include "base/random_name.h"
 #include "batch/batch_run.h"
 #include "batch/folder_listing.h"
 #include "batch/output_clash.h"
@@ -73,11 +73,9 @@ std::string TemporaryScriptPath(std::string* error) {
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   if (!ec) {
-    std::random_device seed;
-    std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
       const fs::path folder =
-          temp / ("quillfern-" + std::to_string(random() % 1000000000));
+          temp / ("quillfern-" + std::to_string(RandomNumber() % 1000000000));
       if (fs::create_directory(folder, ec))
         return BytesFromPath(folder / "Rcommands.R");
       if (ec) break;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
 #include "cli/command_line.h"

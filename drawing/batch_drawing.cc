@@ -12,14 +12,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/sha256.h"
 #include "batch/keep_going.h"
 #include "os/processor_count.h"
+#include "os/regular_file.h"
 #include "os/path_bytes.h"
 #include "rinstall/library_folders.h"
 #include "rinstall/package_description.h"

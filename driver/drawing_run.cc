@@ -5,11 +5,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/random_name.h"
 #include "batch/keep_going.h"
 #include "os/path_bytes.h"
 #include "driver/draw_driver.h"
@@ -191,26 +192,6 @@ class WarmMarks {
   std::string held_;
 };
 
-// Letters and digits no one can guess.
-std::string RandomToken() {
-  std::random_device seed;
-  std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 32; ++i) token += kDigits[random() % 16];
-  return token;
-}
-
-std::string Hexed(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex = "x";
-  for (const char c : text) {
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 0xf];
-  }
-  return hex;
-}
-
 }  // namespace
 
 // One R process and the files it runs with, which live as long as it does.
@@ -318,7 +299,7 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   Subprocess& r = kept->r;
   if (warm) warm->reused = reused;
   if (reused) {
-    if (!r.Write("run " + Hexed(script) + "\n")) {
+    if (!r.Write("run " + HexField(script) + "\n")) {
       *retry = true;
       return {};
     }
@@ -511,7 +492,7 @@ DrawResult NewProcess(const WarmUse* warm, bool asks,
   }
   if (warm && warm->holder && !warm->key.empty() && asks) {
     kept->key = warm->key;
-    kept->token = RandomToken();
+    kept->token = RandomHexDigits(32);
   }
   *made = std::move(kept);
   return {};

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/hex.h"
+
 namespace quillfern {
 
 namespace {
@@ -13,23 +15,9 @@ constexpr std::string_view kOutputCut = "\n[R's further output is left out]\n";
 constexpr std::string_view kLineCut = " [the rest of this line is left out]";
 constexpr std::string_view kTell = "@quillfern ";
 
-// The text of a "x<hex>" field; empty when the field is not one.
+// The text of a hex field; empty when the field is not one.
 std::string FromHex(std::string_view field) {
-  std::string text;
-  if (field.empty() || field.front() != 'x') return text;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 1; i + 1 < field.size(); i += 2) {
-    const int high = digit(field[i]);
-    const int low = digit(field[i + 1]);
-    if (high < 0 || low < 0) break;
-    text += static_cast<char>(high * 16 + low);
-  }
-  return text;
+  return FromHexField(field).value_or(std::string());
 }
 
 // A whole number field of at most nine digits; -1 when it is not one.
@@ -196,7 +184,8 @@ void DriverOutput::Event(std::string_view line) {
     picture.personsOnly = field(1) == "persons";
     picture.reason = FromHex(field(2));
   } else if (event == "apart" && open_ &&
-             (field(1) == "drawn" || field(1) == "named")) {
+             (field(1) == "drawn" || field(1) == "named") &&
+             FromHexField(field(2))) {
     std::string name = FromHex(field(2));
     if (AccountRoom(name.size())) {
       PictureOutcome& picture = result_.pictures.back();
@@ -204,7 +193,8 @@ void DriverOutput::Event(std::string_view line) {
           .push_back(std::move(name));
     }
   } else if (event == "added" && open_ &&
-             (field(2) == "father" || field(2) == "mother")) {
+             (field(2) == "father" || field(2) == "mother") &&
+             FromHexField(field(1)) && FromHexField(field(3))) {
     PlaceholderParent placeholder;
     placeholder.label = FromHex(field(1));
     placeholder.father = field(2) == "father";

@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
+
 namespace quillfern {
 namespace {
 
-std::string Hex(const std::string& text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex = "x";
-  for (const unsigned char c : text) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 0xf];
-  }
-  return hex;
-}
+std::string Hex(const std::string& text) { return HexField(text); }
 
 struct Read {
   DrawResult result;
@@ -205,15 +199,16 @@ TEST(DriverOutputTest, AccountGoesToTheOpenPicture) {
       "@quillfern apart drawn " + Hex("Before") + "\n" + "@quillfern start " +
       Hex("a.png") + " " + Hex("/written/a.png") + "\n" +
       "@quillfern apart drawn " + Hex("Other") + "\n" +
-      "@quillfern apart drawn " + Hex("Missing person") + "\n" +
-      "@quillfern added " + Hex("added 1") + " father " + Hex("Daughter") +
-      "\n" + "@quillfern added " + Hex("added 2") + " mother " + Hex("Son") +
-      "\n" + "@quillfern apart somehow " + Hex("X") + "\n" +
-      "@quillfern added " + Hex("added 3") + " parent " + Hex("Y") + "\n" +
-      "@quillfern done 1\n" + "@quillfern start " + Hex("b.png") + " " +
-      Hex("/written/b.png") + "\n" + "@quillfern apart named " +
-      Hex("Alone \"A\"") + "\n" + "@quillfern done 1\n" +
-      "@quillfern apart named " + Hex("After") + "\n";
+      // A name whose digits go wrong is no name, not the part before.
+      "@quillfern apart drawn x4f7zz2\n" + "@quillfern apart drawn " +
+      Hex("Missing person") + "\n" + "@quillfern added " + Hex("added 1") +
+      " father " + Hex("Daughter") + "\n" + "@quillfern added " +
+      Hex("added 2") + " mother " + Hex("Son") + "\n" +
+      "@quillfern apart somehow " + Hex("X") + "\n" + "@quillfern added " +
+      Hex("added 3") + " parent " + Hex("Y") + "\n" + "@quillfern done 1\n" +
+      "@quillfern start " + Hex("b.png") + " " + Hex("/written/b.png") + "\n" +
+      "@quillfern apart named " + Hex("Alone \"A\"") + "\n" +
+      "@quillfern done 1\n" + "@quillfern apart named " + Hex("After") + "\n";
   const Read read = ReadInPieces(bytes, 5, 2);
   ASSERT_EQ(read.result.pictures.size(), 2u);
   const PictureOutcome& a = read.result.pictures[0];
@@ -234,6 +229,7 @@ TEST(DriverOutputTest, AccountGoesToTheOpenPicture) {
   EXPECT_FALSE(a.accountCut || b.accountCut);
   EXPECT_EQ(read.result.rOutput,
             "@quillfern apart drawn " + Hex("Before") + "\n" +
+                "@quillfern apart drawn x4f7zz2\n" +
                 "@quillfern apart somehow " + Hex("X") + "\n" +
                 "@quillfern added " + Hex("added 3") + " parent " + Hex("Y") +
                 "\n" + "@quillfern apart named " + Hex("After") + "\n");

@@ -40,6 +40,11 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
 // nothing is there or it cannot be told.
 bool IdentityOfFile(const std::string& path, FileIdentity* identity);
 
+// SHA-256 of the regular file at "path", read piece by piece; "*size"
+// (when given) receives its size. Empty when it is no regular file or
+// cannot be read. Never blocks on what is not a regular file, never throws.
+std::string FileSha256(const std::string& path, std::uintmax_t* size = nullptr);
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_OS_REGULAR_FILE_H_

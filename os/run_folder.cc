@@ -1,9 +1,9 @@
 #include "os/run_folder.h"
 
 #include <algorithm>
-#include <random>
 #include <system_error>
 
+#include "base/random_name.h"
 #include "os/run_folder_platform.h"
 
 namespace quillfern {
@@ -43,11 +43,9 @@ bool TemporaryRunFolder::Make(std::string_view prefix, std::string* error,
   }
   RemoveDeadRunFolders(temp, prefix);
 
-  std::random_device seed;
-  std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
-        temp / (std::string(prefix) + std::to_string(random()));
+        temp / (std::string(prefix) + std::to_string(RandomNumber()));
     // Made new, never taken over: what is written there is run.
     if (!fs::create_directory(candidate, ec)) {
       if (ec) break;

@@ -10,112 +10,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#if (defined(__x86_64__) || defined(__i386__)) && \
-    (defined(__GNUC__) || defined(__clang__))
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
-
+#include "base/crc32.h"
+#include "base/random_name.h"
+#include "base/sha256.h"
+#include "base/time_text.h"
+#include "base/utf8.h"
 #include "os/new_file.h"
 #include "os/path_bytes.h"
-#include "base/utf8.h"
 
 namespace quillfern {
 
 namespace {
-
-constexpr std::uint32_t kRoundConstants[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1,
-    0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3,
-    0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786,
-    0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147,
-    0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13,
-    0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-    0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a,
-    0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
-    0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-std::uint32_t Rotate(std::uint32_t x, int n) {
-  return (x >> n) | (x << (32 - n));
-}
-
-// Every picture is digested when it is checked and again when it is
-// stamped, on the thread that reads R's output: with the processor's SHA
-// instructions that costs a tenth of the portable rounds.
-#if (defined(__x86_64__) || defined(__i386__)) && \
-    (defined(__GNUC__) || defined(__clang__))
-#define QUILLFERN_SHA_INSTRUCTIONS 1
-
-bool HasShaInstructions() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool ssse3 = (c >> 9) & 1;
-  const bool sse41 = (c >> 19) & 1;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  const bool sha = (b >> 29) & 1;
-  return ssse3 && sse41 && sha;
-}
-
-// The rounds on the state held as (A, B, E, F) and (C, D, G, H), as the
-// instructions take it; four message words at a time.
-__attribute__((target("sha,sse4.1,ssse3"))) void ShaInstructionBlocks(
-    std::uint32_t state[8], const unsigned char* blocks, std::size_t count) {
-  const __m128i byteOrder =
-      _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
-  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
-  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
-  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
-  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
-  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
-  for (std::size_t n = 0; n < count; ++n, blocks += 64) {
-    const __m128i abefBefore = abef;
-    const __m128i cdghBefore = cdgh;
-    __m128i words[4];
-    for (int i = 0; i < 4; ++i) {
-      words[i] = _mm_shuffle_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
-          byteOrder);
-    }
-    for (int group = 0; group < 16; ++group) {
-      const __m128i sum = _mm_add_epi32(
-          words[group & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                kRoundConstants + 4 * group)));
-      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
-      abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(sum, 0x0E));
-      if (group < 12) {
-        // Words 16 on, in place of the four just used.
-        const __m128i& next = words[(group + 1) & 3];
-        const __m128i& third = words[(group + 2) & 3];
-        const __m128i& last = words[(group + 3) & 3];
-        words[group & 3] = _mm_sha256msg2_epu32(
-            _mm_add_epi32(_mm_sha256msg1_epu32(words[group & 3], next),
-                          _mm_alignr_epi8(last, third, 4)),
-            last);
-      }
-    }
-    abef = _mm_add_epi32(abef, abefBefore);
-    cdgh = _mm_add_epi32(cdgh, cdghBefore);
-  }
-  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
-  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
-  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
-  hgfe = _mm_alignr_epi8(dchg, feba, 8);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
-}
-#else
-#define QUILLFERN_SHA_INSTRUCTIONS 0
-
-bool HasShaInstructions() { return false; }
-#endif
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P',  'N',  'G',
                                             '\r', '\n', 0x1a, '\n'};
@@ -133,23 +42,6 @@ std::uint32_t BigEndian(const unsigned char* bytes) {
 void PutBigEndian(std::uint32_t value, std::string& out) {
   for (int shift = 24; shift >= 0; shift -= 8)
     out += static_cast<char>((value >> shift) & 0xff);
-}
-
-// The running CRC of PNG chunks: start with 0xffffffff, feed the type and
-// the data, and the chunk's CRC is the result with every bit flipped.
-std::uint32_t Crc32Update(std::uint32_t crc, std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  for (const char b : bytes)
-    crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xff] ^ (crc >> 8);
-  return crc;
 }
 
 class FileCloser {
@@ -253,7 +145,7 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
       return fail(PictureCheck::kMalformed);
     first = false;
     if (type == "IDAT") ++imageChunks;
-    std::uint32_t crc = Crc32Update(0xffffffffu, type);
+    std::uint32_t crc = Crc32(type);
 
     // A chunk that may be a fingerprint is held whole (it is short); any
     // other passes through in pieces.
@@ -267,7 +159,7 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
       data.resize(length);
       if (length > 0 && std::fread(data.data(), 1, length, in) != length)
         return fail(PictureCheck::kCutShort);
-      crc = Crc32Update(crc, data);
+      crc = Crc32(data, crc);
       if (type == "tEXt") stamp = StampText(data);
     }
     const bool isStamp = !stamp.empty();
@@ -289,7 +181,7 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
         if (std::fread(buffer.data(), 1, size, in) != size)
           return fail(PictureCheck::kCutShort);
         const std::string_view piece(buffer.data(), size);
-        crc = Crc32Update(crc, piece);
+        crc = Crc32(piece, crc);
         image.Add(piece);
         if (copy) write(piece.data(), piece.size());
         left -= static_cast<std::uint32_t>(size);
@@ -297,8 +189,7 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
     }
     unsigned char stored[4];
     if (std::fread(stored, 1, 4, in) != 4) return fail(PictureCheck::kCutShort);
-    if (BigEndian(stored) != (crc ^ 0xffffffffu))
-      return fail(PictureCheck::kBadCrc);
+    if (BigEndian(stored) != crc) return fail(PictureCheck::kBadCrc);
     if (copy) write(stored, 4);
     if (isStamp) {
       ++walk.stamps;
@@ -320,100 +211,6 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
 }
 
 }  // namespace
-
-Sha256::Sha256(Engine engine)
-    : instructions_(engine == Engine::kFastest && HasShaInstructions()),
-      state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::Blocks(const unsigned char* blocks, std::size_t count) {
-#if QUILLFERN_SHA_INSTRUCTIONS
-  if (instructions_) {
-    ShaInstructionBlocks(state_, blocks, count);
-    return;
-  }
-#endif
-  for (std::size_t i = 0; i < count; ++i) Block(blocks + 64 * i);
-}
-
-void Sha256::Block(const unsigned char* block) {
-  std::uint32_t w[64];
-  for (int i = 0; i < 16; ++i) w[i] = BigEndian(block + 4 * i);
-  for (int i = 16; i < 64; ++i) {
-    const std::uint32_t s0 =
-        Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const std::uint32_t s1 =
-        Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3],
-                e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-  for (int i = 0; i < 64; ++i) {
-    const std::uint32_t s1 = Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25);
-    const std::uint32_t choice = (e & f) ^ (~e & g);
-    const std::uint32_t t1 = h + s1 + choice + kRoundConstants[i] + w[i];
-    const std::uint32_t s0 = Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22);
-    const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-    const std::uint32_t t2 = s0 + majority;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
-}
-
-void Sha256::Add(std::string_view bytes) {
-  length_ += bytes.size();
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t size = bytes.size();
-  if (pendingSize_ > 0) {
-    const std::size_t take = std::min(size, 64 - pendingSize_);
-    std::memcpy(pending_ + pendingSize_, data, take);
-    pendingSize_ += take;
-    data += take;
-    size -= take;
-    if (pendingSize_ < 64) return;
-    Blocks(pending_, 1);
-    pendingSize_ = 0;
-  }
-  Blocks(data, size / 64);
-  data += size / 64 * 64;
-  size %= 64;
-  if (size > 0) std::memcpy(pending_, data, size);
-  pendingSize_ = size;
-}
-
-std::string Sha256::HexDigest() {
-  const std::uint64_t bits = length_ * 8;
-  const unsigned char one = 0x80;
-  const unsigned char zero = 0;
-  Add(std::string_view(reinterpret_cast<const char*>(&one), 1));
-  while (pendingSize_ != 56)
-    Add(std::string_view(reinterpret_cast<const char*>(&zero), 1));
-  unsigned char lengthBytes[8];
-  for (int i = 0; i < 8; ++i)
-    lengthBytes[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-  Add(std::string_view(reinterpret_cast<const char*>(lengthBytes), 8));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint32_t word : state_) {
-    for (int shift = 28; shift >= 0; shift -= 4)
-      hex += kHex[(word >> shift) & 0xf];
-  }
-  return hex;
-}
 
 std::string PictureFingerprint(std::string_view packageVersion,
                                std::string_view framing,
@@ -478,14 +275,8 @@ PictureCheck OpenPicture(const std::string& path, bool forWriting,
 // Never an existing file.
 std::FILE* CreateTemporaryFile(const std::filesystem::path& folder,
                                std::string* path) {
-  std::random_device seed;
-  std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
-  static constexpr char kHex[] = "0123456789abcdef";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".quillfern-";
-    for (std::uint64_t bits = random(), i = 0; i < 16; ++i, bits >>= 4)
-      name += kHex[bits & 0xf];
-    name += ".tmp";
+    const std::string name = ".quillfern-" + RandomHexDigits(16) + ".tmp";
     *path = BytesFromPath(folder / PathFromBytes(name));
     errno = 0;
     if (std::FILE* file = CreateNewFile(*path)) return file;
@@ -554,30 +345,6 @@ bool PictureIsComplete(const std::string& path, PictureFile* seen,
 
 namespace {
 
-// "Wed, 16 Dec 2026 23:10:05 GMT": the form the PNG standard suggests for
-// "Creation Time".
-std::string CreationTimeNow() {
-  using namespace std::chrono;
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed",
-                                          "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr",
-                                            "May", "Jun", "Jul", "Aug",
-                                            "Sep", "Oct", "Nov", "Dec"};
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date(day);
-  const hh_mm_ss<seconds> time(now - day);
-  char text[40];
-  std::snprintf(
-      text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
-      kDays[weekday(day).c_encoding()], static_cast<unsigned>(date.day()),
-      kMonths[static_cast<unsigned>(date.month()) - 1],
-      static_cast<int>(date.year()), static_cast<int>(time.hours().count()),
-      static_cast<int>(time.minutes().count()),
-      static_cast<int>(time.seconds().count()));
-  return text;
-}
-
 // One text chunk's type and data: tEXt for printable ASCII, otherwise iTXt,
 // whose text is UTF-8 (tEXt's is Latin-1, which a name may not fit).
 std::string TextChunk(std::string_view keyword, std::string_view text) {
@@ -597,7 +364,7 @@ std::vector<std::string> ProvenanceChunks(const PictureProvenance& provenance) {
   const std::pair<std::string_view, std::string> texts[] = {
       {"Software", provenance.software},
       {"Source", provenance.source},
-      {"Creation Time", CreationTimeNow()},
+      {"Creation Time", Rfc1123Time(std::chrono::system_clock::now())},
       {"Source SHA-256", provenance.sourceSha256}};
   for (const auto& [keyword, text] : texts) {
     // A text that is not UTF-8 or holds a NUL would make a chunk that
@@ -610,27 +377,6 @@ std::vector<std::string> ProvenanceChunks(const PictureProvenance& provenance) {
 }
 
 }  // namespace
-
-std::string FileSha256(const std::string& path, std::uintmax_t* size) {
-  try {
-    std::ifstream in(PathFromBytes(path), std::ios::binary);
-    if (!in) return {};
-    Sha256 sha;
-    std::string piece(std::size_t{1} << 16, '\0');
-    std::uintmax_t total = 0;
-    while (in) {
-      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-      const auto got = static_cast<std::size_t>(in.gcount());
-      sha.Add(std::string_view(piece.data(), got));
-      total += got;
-    }
-    if (in.bad()) return {};
-    if (size) *size = total;
-    return sha.HexDigest();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
 
 bool StampPicture(const std::string& path, std::string_view fingerprint,
                   std::string_view note, const PictureFile* seen,
@@ -680,7 +426,7 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
     const auto chunk = [&stamp](const std::string& body) {
       PutBigEndian(static_cast<std::uint32_t>(body.size() - 4), stamp);
       stamp += body;
-      PutBigEndian(Crc32Update(0xffffffffu, body) ^ 0xffffffffu, stamp);
+      PutBigEndian(Crc32(body), stamp);
     };
     chunk(body);
     if (provenance) {

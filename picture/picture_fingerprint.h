@@ -15,30 +15,6 @@
 
 namespace quillfern {
 
-// SHA-256, fed piece by piece.
-class Sha256 {
- public:
-  // kFastest uses the processor's SHA instructions where it has them;
-  // kPortable never does (for tests of both ways).
-  enum class Engine { kFastest, kPortable };
-  explicit Sha256(Engine engine = Engine::kFastest);
-  void Add(std::string_view bytes);
-  // The digest as 64 lower-case hexadecimal digits. Ends the use of the
-  // object.
-  std::string HexDigest();
-
- private:
-  // Digests "count" whole blocks of 64 bytes.
-  void Blocks(const unsigned char* blocks, std::size_t count);
-  void Block(const unsigned char* block);
-
-  bool instructions_ = false;
-  std::uint32_t state_[8];
-  unsigned char pending_[64];
-  std::size_t pendingSize_ = 0;
-  std::uint64_t length_ = 0;
-};
-
 // The fingerprint of one picture: a digest of the inputs that decide its
 // pixels. "drawing" is the case's text from the picture folder on (its
 // statements and plot calls, the picture's size among them), "framing" the
@@ -128,11 +104,6 @@ struct PictureProvenance {
 bool StampPicture(const std::string& path, std::string_view fingerprint,
                   std::string_view note = {}, const PictureFile* seen = nullptr,
                   const PictureProvenance* provenance = nullptr);
-
-// SHA-256 of the file at "path" (the program's byte form), read piece by
-// piece; "*size" (when given) receives its size. Empty when it cannot be
-// read. Never throws.
-std::string FileSha256(const std::string& path, std::uintmax_t* size = nullptr);
 
 // True when the PNG file at "path" is complete (as CheckPicture), carries
 // "fingerprint" and its image is the one the fingerprint was written into,

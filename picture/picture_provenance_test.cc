@@ -104,18 +104,5 @@ TEST(PictureProvenanceTest, StampWritesTheStandardTextBesideTheFingerprint) {
   EXPECT_FALSE(PictureIsCurrent(picture, "g"));
 }
 
-TEST(PictureProvenanceTest, FileSha256ReadsTheWholeFile) {
-  TestFolder folder;
-  std::string bytes(300000, 'x');
-  bytes[299999] = 'y';
-  const std::string path = folder.Write("case.kvr", bytes).string();
-  std::uintmax_t size = 0;
-  Sha256 sha;
-  sha.Add(bytes);
-  EXPECT_EQ(FileSha256(path, &size), sha.HexDigest());
-  EXPECT_EQ(size, bytes.size());
-  EXPECT_EQ(FileSha256((folder.path() / "gone.kvr").string()), "");
-}
-
 }  // namespace
 }  // namespace quillfern

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "os/path_bytes.h"
-#include "picture/picture_fingerprint.h"
 #include "base/quillfern_version.h"
+#include "base/time_text.h"
+#include "os/operating_system.h"
+#include "os/path_bytes.h"
+#include "os/regular_file.h"
+#include "picture/picture_fingerprint.h"
 
 namespace quillfern {
 
@@ -37,27 +40,11 @@ bool RStarted(const DrawResult& draw) {
 
 }  // namespace
 
-std::string UtcTimeNow() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date(day);
-  const hh_mm_ss<seconds> time(now - day);
-  char text[32];
-  std::snprintf(
-      text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-      static_cast<int>(time.minutes().count()),
-      static_cast<int>(time.seconds().count()));
-  return text;
-}
-
 RunProvenance BeginProvenance(std::string command) {
   RunProvenance provenance;
   provenance.quillfernVersion = QuillfernVersion();
   provenance.operatingSystem = OperatingSystemName();
-  provenance.started = UtcTimeNow();
+  provenance.started = IsoUtcTime(std::chrono::system_clock::now());
   provenance.command = std::move(command);
   return provenance;
 }
@@ -65,7 +52,7 @@ RunProvenance BeginProvenance(std::string command) {
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
                    RunProvenance* provenance) {
   try {
-    provenance->ended = UtcTimeNow();
+    provenance->ended = IsoUtcTime(std::chrono::system_clock::now());
     if (draw && RStarted(*draw)) {
       provenance->rState = draw->rVersion.empty() ? "unknown" : "started";
       provenance->rVersion = draw->rVersion;

@@ -49,14 +49,6 @@ RunProvenance BeginProvenance(std::string command);
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
                    RunProvenance* provenance);
 
-// The time now in UTC, as "2026-12-16T23:10:05Z".
-std::string UtcTimeNow();
-
-// E.g. "Linux 6.1.0-18-amd64 x86_64 (Debian GNU/Linux 12 (bookworm))",
-// "Windows 10.0.19045". One implementation per platform:
-// operating_system_posix.cc, operating_system_windows.cc.
-std::string OperatingSystemName();
-
 }  // namespace quillfern
 
 #endif  // QUILLFERN_REPORT_PROVENANCE_H_

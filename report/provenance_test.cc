@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/sha256.h"
 #include "batch/test_folder.h"
 #include "os/path_bytes.h"
 #include "picture/clock_text_for_tests.h"

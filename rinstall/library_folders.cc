@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/hex.h"
 #include "os/path_bytes.h"
 #include "os/subprocess.h"
 #include "rinstall/library_question.h"
@@ -30,34 +31,10 @@ constexpr auto kLongestWait = std::chrono::minutes(2);
 constexpr std::string_view kCacheHeader = "quillfern R libraries 1\n";
 constexpr std::string_view kAnswerMark = "@quillfern-library ";
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex = "x";
-  for (const char c : bytes) {
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 0xf];
-  }
-  return hex;
-}
-
-// The bytes of a Hex() field, or of R's bare hex digits; nullopt when it is
+// The bytes of a HexField(), or of R's bare hex digits; nullopt when it is
 // not one.
-std::optional<std::string> Unhex(std::string_view hex) {
-  if (hex.starts_with('x')) hex.remove_prefix(1);
-  if (hex.size() % 2 != 0) return std::nullopt;
-  const auto digit = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                  : -1;
-  };
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return bytes;
+std::optional<std::string> FieldBytes(std::string_view field) {
+  return field.starts_with('x') ? FromHexField(field) : Unhex(field);
 }
 
 // What a file is now, as far as a change of it matters: "-" when it is
@@ -95,18 +72,18 @@ std::string KeyLines(const std::string& rscript) {
   std::error_code ec;
   fs::path program = fs::canonical(PathFromBytes(rscript), ec);
   if (ec) program = PathFromBytes(rscript);
-  key += "key rscript " + Hex(BytesFromPath(program)) + " " +
+  key += "key rscript " + HexField(BytesFromPath(program)) + " " +
          FileState(program) + "\n";
   const fs::path here = fs::current_path(ec);
-  key += "key cwd " + Hex(ec ? std::string() : BytesFromPath(here)) + "\n";
+  key += "key cwd " + HexField(ec ? std::string() : BytesFromPath(here)) + "\n";
   for (const char* name : RStartVariables()) {
     const std::optional<std::string> value = EnvironmentValue(name);
-    key += std::string("key env ") + name + " " + (value ? Hex(*value) : "-") +
-           "\n";
+    key += std::string("key env ") + name + " " +
+           (value ? HexField(*value) : "-") + "\n";
   }
   for (const fs::path& file : UserStartupFiles()) {
-    key +=
-        "key file " + Hex(BytesFromPath(file)) + " " + FileState(file) + "\n";
+    key += "key file " + HexField(BytesFromPath(file)) + " " + FileState(file) +
+           "\n";
   }
   return key;
 }
@@ -127,7 +104,7 @@ bool StillHolds(std::string_view rest, std::vector<fs::path>* libraries) {
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     const std::vector<std::string_view> fields = Fields(line);
     if (fields.size() < 2) return false;
-    const std::optional<std::string> bytes = Unhex(fields[1]);
+    const std::optional<std::string> bytes = FieldBytes(fields[1]);
     if (!bytes) return false;
     const fs::path path = PathFromBytes(*bytes);
     std::error_code ec;
@@ -208,20 +185,20 @@ std::optional<Answer> AskR(const std::string& rscript,
       continue;
     }
     if (fields.size() != 2) return std::nullopt;
-    const std::optional<std::string> bytes = Unhex(fields[1]);
+    const std::optional<std::string> bytes = FieldBytes(fields[1]);
     if (!bytes || bytes->empty()) return std::nullopt;
     const fs::path path = PathFromBytes(*bytes);
     if (fields[0] == "home") {
       for (const char* name : {"Renviron", "Renviron.site", "Rprofile.site"}) {
         const fs::path file = path / "etc" / name;
-        answer.lines +=
-            "site " + Hex(BytesFromPath(file)) + " " + FileState(file) + "\n";
+        answer.lines += "site " + HexField(BytesFromPath(file)) + " " +
+                        FileState(file) + "\n";
       }
     } else if (fields[0] == "lib") {
       answer.libraries.push_back(path);
-      answer.lines += "lib " + Hex(*bytes) + "\n";
+      answer.lines += "lib " + HexField(*bytes) + "\n";
     } else if (fields[0] == "absent") {
-      answer.lines += "absent " + Hex(*bytes) + "\n";
+      answer.lines += "absent " + HexField(*bytes) + "\n";
     } else {
       return std::nullopt;
     }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <random>
 #include <string_view>
 #include <system_error>
 
+#include "base/random_name.h"
 #include "rinstall/user_cache.h"
 
 namespace quillfern {
@@ -67,12 +67,11 @@ bool ReplaceOwnFile(const fs::path& file, const std::string& text) {
       info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return false;
 
-  std::mt19937_64 random(std::random_device{}());
   fs::path temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
     temporary = folder / ("." + file.filename().string() + "." +
-                          std::to_string(random() % 1000000000) + ".new");
+                          std::to_string(RandomNumber() % 1000000000) + ".new");
     fd = open(temporary.c_str(),
               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }

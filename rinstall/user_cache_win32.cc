@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <random>
 #include <system_error>
 
+#include "base/random_name.h"
 #include "os/path_bytes.h"
 #include "rinstall/user_cache.h"
 
@@ -44,14 +44,13 @@ std::optional<std::string> ReadOwnFile(const fs::path& file,
 bool ReplaceOwnFile(const fs::path& file, const std::string& text) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  std::mt19937_64 random(std::random_device{}());
   fs::path temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; handle == INVALID_HANDLE_VALUE && attempt < 10;
        ++attempt) {
-    temporary =
-        file.parent_path() / (L"." + file.filename().wstring() + L"." +
-                              std::to_wstring(random() % 1000000000) + L".new");
+    temporary = file.parent_path() /
+                (L"." + file.filename().wstring() + L"." +
+                 std::to_wstring(RandomNumber() % 1000000000) + L".new");
     handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   }

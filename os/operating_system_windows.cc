@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/provenance.h"
+#include "os/operating_system.h"
 
 namespace quillfern {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/provenance.h"
+#include "os/operating_system.h"
 
 namespace quillfern {
 
