@@ -7,6 +7,29 @@
 
 namespace quillfern {
 
+std::optional<std::string> ReadRegularFile(const std::string& path,
+                                           std::size_t longest) {
+  std::FILE* file = nullptr;
+  if (OpenRegularFile(path, false, &file) != OpenRegularResult::kOpened)
+    return std::nullopt;
+  std::string text;
+  char piece[8192];
+  bool whole = true;
+  for (;;) {
+    const std::size_t got = std::fread(piece, 1, sizeof piece, file);
+    if (got > longest - text.size()) {
+      whole = false;
+      break;
+    }
+    text.append(piece, got);
+    if (got < sizeof piece) break;
+  }
+  if (std::ferror(file)) whole = false;
+  std::fclose(file);
+  if (!whole) return std::nullopt;
+  return text;
+}
+
 std::string FileSha256(const std::string& path, std::uintmax_t* size) {
   try {
     std::FILE* file = nullptr;

@@ -5,7 +5,9 @@
 #define QUILLFERN_OS_REGULAR_FILE_H_
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace quillfern {
@@ -39,6 +41,13 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
 // The identity of what "path" names now, following links; false when
 // nothing is there or it cannot be told.
 bool IdentityOfFile(const std::string& path, FileIdentity* identity);
+
+// The bytes of the regular file at "path" when they are at most "longest";
+// nullopt when it is no regular file, cannot be read or is longer. Never
+// blocks on what is not a regular file, never throws (beyond running out
+// of memory).
+std::optional<std::string> ReadRegularFile(const std::string& path,
+                                           std::size_t longest);
 
 // SHA-256 of the regular file at "path", read piece by piece; "*size"
 // (when given) receives its size. Empty when it is no regular file or
