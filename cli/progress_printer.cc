@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/hex.h"
+#include "base/utf8.h"
 #include "casefile/text_encoding.h"
 #include "drawing/batch_drawing.h"
 
@@ -37,13 +39,11 @@ int Columns(char32_t point) {
 // C1) and bytes that are not UTF-8 are written as escapes, so that a name
 // cannot move the cursor, clear the screen or retitle the window.
 std::string Printable(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   shown.reserve(name.size());
   const auto escape = [&](unsigned value, bool wide) {
     shown += wide ? "\\u00" : "\\x";
-    shown += kHex[(value >> 4) & 0xf];
-    shown += kHex[value & 0xf];
+    AppendHex(std::string(1, static_cast<char>(value)), shown);
   };
   for (std::size_t i = 0; i < name.size();) {
     const auto byte = static_cast<unsigned char>(name[i]);
@@ -57,22 +57,9 @@ std::string Printable(std::string_view name) {
       ++i;
       continue;
     }
-    std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
-    const unsigned first = byte >= 0xf0   ? byte & 0x07u
-                           : byte >= 0xe0 ? byte & 0x0fu
-                                          : byte & 0x1fu;
-    unsigned point = first;
-    bool valid = byte >= 0xc2 && byte <= 0xf4 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(name[i + k]);
-      valid = (next & 0xc0) == 0x80;
-      point = (point << 6) | (next & 0x3fu);
-    }
-    valid = valid &&
-            !(length == 3 &&
-              (point < 0x800 || (point >= 0xd800 && point <= 0xdfff))) &&
-            !(length == 4 && (point < 0x10000 || point > 0x10ffff));
-    if (!valid) {
+    char32_t point = 0;
+    const std::size_t length = DecodeUtf8Sequence(name.substr(i), &point);
+    if (length == 0) {
       escape(byte, false);
       ++i;
     } else if (point >= 0x80 && point <= 0x9f) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/sha256.h"
 #include "os/path_bytes.h"
 #include "os/regular_file.h"
 #include "picture/picture_note.h"

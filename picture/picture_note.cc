@@ -1,8 +1,11 @@
 #include "picture/picture_note.h"
 
 #include <charconv>
+#include <optional>
 #include <system_error>
 #include <utility>
+
+#include "base/hex.h"
 
 namespace quillfern {
 
@@ -27,14 +30,8 @@ bool NoteNumbers(std::string_view numbers, int* a, int* b) {
 }  // namespace
 
 std::string PictureNote(const PictureOutcome& picture) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string note;
-  const auto hex = [&note](std::string_view text) {
-    for (const char c : text) {
-      note += kHex[static_cast<unsigned char>(c) >> 4];
-      note += kHex[static_cast<unsigned char>(c) & 0xf];
-    }
-  };
+  const auto hex = [&note](std::string_view text) { AppendHex(text, note); };
   if (picture.refused) {
     note = picture.personsOnly ? "refused persons " : "refused reason ";
     hex(picture.reason);
@@ -71,19 +68,9 @@ std::string PictureNote(const PictureOutcome& picture) {
 
 bool ReadPictureNote(std::string_view note, PictureOutcome* picture) {
   const auto text = [](std::string_view hex, std::string* out) {
-    const auto digit = [](char c) {
-      return c >= '0' && c <= '9'   ? c - '0'
-             : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                    : -1;
-    };
-    if (hex.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-      const int high = digit(hex[i]);
-      const int low = digit(hex[i + 1]);
-      if (high < 0 || low < 0) return false;
-      *out += static_cast<char>(high * 16 + low);
-    }
-    return true;
+    std::optional<std::string> bytes = Unhex(hex);
+    if (bytes) *out += *bytes;
+    return bytes.has_value();
   };
   const std::size_t end = note.find(';');
   const std::string_view refusal = note.substr(0, end);

@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/crc32.h"
+
 namespace quillfern::testing {
 
-inline std::uint32_t Crc(std::string_view bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (const char b : bytes) {
-    crc ^= static_cast<unsigned char>(b);
-    for (int k = 0; k < 8; ++k)
-      crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return crc ^ 0xffffffffu;
-}
+inline std::uint32_t Crc(std::string_view bytes) { return Crc32(bytes); }
 
 inline std::string BigEndian(std::uint32_t value) {
   std::string bytes;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "batch/script_file.h"
 #include "os/path_bytes.h"
 #include "casefile/rejection.h"
@@ -121,43 +122,14 @@ std::string FilterStyle() {
   return style;
 }
 
-// The length of the UTF-8 sequence at "text[i]", or 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) {
-    return static_cast<unsigned char>(text[k]);
-  };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xbf;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
-  }
-  return length;
-}
-
 // "text" made valid UTF-8: a byte that starts no valid sequence becomes
 // U+FFFD, as a browser would show it anyway.
 std::string ValidUtf8(std::string_view text) {
   std::string valid;
   valid.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = Utf8Length(text, i);
+    char32_t unused = 0;
+    const std::size_t length = DecodeUtf8Sequence(text.substr(i), &unused);
     if (length == 0) {
       valid += "\xef\xbf\xbd";
       ++i;

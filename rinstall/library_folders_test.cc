@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "batch/test_folder.h"
 #include "rinstall/package_description.h"
 #include "rinstall/rscript_location.h"
@@ -71,16 +72,6 @@ class Environment {
  private:
   std::map<std::string, std::optional<std::string>> saved_;
 };
-
-std::string Hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 0xf];
-  }
-  return hex;
-}
 
 std::size_t Lines(const fs::path& file) {
   const std::string text = ReadBytes(file);

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "os/path_bytes.h"
-#include "picture/picture_fingerprint.h"
+#include "base/sha256.h"
 
 namespace quillfern {
 
