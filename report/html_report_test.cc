@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/test_folder.h"
@@ -439,6 +441,83 @@ TEST(HtmlReportTest, HostileNamesAreShownAsText) {
 
 // A run in which every picture was current says so once, and counts
 // nothing as drawn.
+// Each row of the summary counts what it names: a run whose counts differ
+// from row to row, so that a row that counts another row's pictures (or
+// the persons rather than the pictures) shows.
+TEST(HtmlReportTest, EachSummaryRowCountsWhatItNames) {
+  BatchResult batch;
+  batch.folder = kCases;
+  batch.scriptPath = "/lab/run/Rcommands.R";
+  for (int i = 0; i < 2; ++i) {
+    batch.cases.push_back(Rejected("bad " + std::to_string(i) + ".kvr",
+                                   RejectReason::kHeaderTooShort, 2));
+  }
+  DrawResult draw;
+  draw.status = DrawStatus::kRFailed;
+  draw.message = "2 of 15 pictures were not drawn.";
+  int n = 0;
+  for (int c = 0; c < 5; ++c) {
+    std::vector<ExpectedPicture> pictures;
+    for (int p = 0; p < 3; ++p, ++n) {
+      const std::string file = "P" + std::to_string(n) + ".png";
+      pictures.push_back(Picture(kCases + "/Pedigree plots", file, file));
+      // Pictures 0-10 drawn, 0-2 of them current; 11-14 not drawn.
+      PictureOutcome picture = Drawn(file);
+      picture.drawn = n < 11;
+      picture.unchanged = n < 3;
+      picture.refused = n >= 3 && n < 9;              // 6
+      if (n < 9) picture.drawnApart = {"A", "B"};     // 9, 18 persons
+      if (n >= 5) picture.leftOut = {"C", "D", "E"};  // 10, 30 persons
+      if (n >= 4) picture.cutLabels = 2;              // 11
+      if (n == 14) picture.overlappingLabels = 1;
+      draw.pictures.push_back(picture);
+    }
+    batch.cases.push_back(
+        Converted("Case " + std::to_string(c) + ".kvr", false, pictures));
+  }
+  batch.total = batch.cases.size();
+  batch.converted = 5;
+
+  const auto rows = [](const std::string& html) {
+    std::vector<std::pair<std::string, std::string>> found;
+    const std::string table = html.substr(
+        html.find("<table class=\"summary\">"),
+        html.find("</table>", html.find("<table class=\"summary\">")) -
+            html.find("<table class=\"summary\">"));
+    for (std::size_t at = table.find("<tr><th>"); at != std::string::npos;
+         at = table.find("<tr><th>", at + 1)) {
+      const std::size_t nameEnd = table.find("</th>", at);
+      const std::string name = table.substr(at + 8, nameEnd - at - 8);
+      std::string count;
+      for (std::size_t i = nameEnd; table.compare(i, 5, "</tr>") != 0; ++i) {
+        if (table[i] == '<')
+          i = table.find('>', i);
+        else if (std::isdigit(static_cast<unsigned char>(table[i])))
+          count += table[i];
+      }
+      found.emplace_back(name, count);
+    }
+    return found;
+  };
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(rows(ReportHtml(batch, &draw, "/lab/run/Rcommands.html")),
+            (Rows{{"Files listed", "7"},
+                  {"Converted", "5"},
+                  {"Rejected", "2"},
+                  {"Pictures drawn", "8"},
+                  {"Pictures unchanged", "3"},
+                  {"Pictures not drawn", "4"},
+                  {"Pedigrees refused by the Kestrova package", "6"},
+                  {"Pictures with persons drawn apart", "9"},
+                  {"Pictures with persons left out", "10"},
+                  {"Pictures with labels cut or overlapping", "11"}}));
+  EXPECT_EQ(rows(ReportHtml(batch, nullptr, "/lab/run/Rcommands.html")),
+            (Rows{{"Files listed", "7"},
+                  {"Converted", "5"},
+                  {"Rejected", "2"},
+                  {"Pictures to draw", "15"}}));
+}
+
 TEST(HtmlReportTest, AllCurrentPicturesAreNotCountedAsDrawn) {
   DrawResult draw;
   for (const char* file : {"Case A - H1- Father.png",
