@@ -97,6 +97,13 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
   CaseListReader reader(
       total, options.jobs == 0 ? CaseListReader::DefaultJobs() : options.jobs,
       read);
+  std::size_t fileTotal = total;
+  if (options.onEntry) {
+    for (const std::string& entry : caseList)
+      if (IsListingFileEntry(folderPath, entry, includeSubdirectories))
+        --fileTotal;
+  }
+  std::size_t fileNumber = 0;
   for (std::size_t i = 0; i < total; ++i) {
     const std::string& entry = caseList[i];
     CaseReadResult read = reader.TakeNext();
@@ -128,6 +135,10 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       report.pedigreeCount = outcome.pedigreeCount;
       report.rejection = rejection;
       report.listingFile = outcome.listingFile;
+      if (!outcome.listingFile) {
+        report.fileNumber = ++fileNumber;
+        report.fileTotal = fileTotal;
+      }
       options.onEntry(report);
     }
     result.cases.push_back(std::move(outcome));

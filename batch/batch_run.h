@@ -20,6 +20,10 @@ namespace quillfern {
 struct EntryReport {
   std::size_t number = 0;  // position in the case list, from 1
   std::size_t total = 0;   // entries of the case list
+  // The same among the user's files, the listing's own entry left out:
+  // what a person counts in the folder. 0 for the listing's entry.
+  std::size_t fileNumber = 0;
+  std::size_t fileTotal = 0;
   std::string_view entry;  // the listing line: a bare name or a full path
   bool converted = false;
   bool isDvi = false;

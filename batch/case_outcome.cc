@@ -54,6 +54,18 @@ std::string RelativePath(const std::string& folderPath,
 
 }  // namespace
 
+bool IsListingFileEntry(const std::string& folderPath, const std::string& entry,
+                        bool includeSubdirectories) {
+  if (RelativePath(folderPath, entry, includeSubdirectories) !=
+      kListingFileName)
+    return false;
+  const fs::path file = includeSubdirectories
+                            ? PathFromBytes(entry)
+                            : PathFromBytes(folderPath) / PathFromBytes(entry);
+  std::error_code ec;
+  return fs::symlink_status(file, ec).type() == fs::file_type::not_found;
+}
+
 CaseOutcome MakeCaseOutcome(const std::string& folderPath,
                             const std::string& entry,
                             bool includeSubdirectories,
@@ -65,14 +77,8 @@ CaseOutcome MakeCaseOutcome(const std::string& folderPath,
   outcome.converted = converted;
   outcome.rejection = rejection;
   if (!converted) {
-    if (outcome.path == kListingFileName) {
-      const fs::path file = includeSubdirectories ? PathFromBytes(entry)
-                                                  : PathFromBytes(folderPath) /
-                                                        PathFromBytes(entry);
-      std::error_code ec;
-      outcome.listingFile =
-          fs::symlink_status(file, ec).type() == fs::file_type::not_found;
-    }
+    outcome.listingFile =
+        IsListingFileEntry(folderPath, entry, includeSubdirectories);
     return outcome;
   }
   const bool isDvi = content->isDvi();

@@ -12,6 +12,13 @@
 
 namespace quillfern {
 
+// Whether the case-list line "entry" is the listing's own entry
+// ("fileNames.txt" in the chosen folder) and no file of that name is
+// there: it keeps its place in the numbering but names no file of the
+// user's.
+bool IsListingFileEntry(const std::string& folderPath, const std::string& entry,
+                        bool includeSubdirectories);
+
 // "entry" is the case-list line (a bare name, or a full path below
 // "folderPath" when "includeSubdirectories" is set); "content" is the case
 // as ReadCaseFile read it and "paths" the names the script gives it, or null

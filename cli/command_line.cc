@@ -111,7 +111,7 @@ void ReportEntry(const EntryReport& entry, std::ostream& report) {
   // The listing file's entry only holds a place in the script's numbering;
   // there is no such file to report on.
   if (entry.listingFile) return;
-  report << '[' << entry.number << '/' << entry.total << "] "
+  report << '[' << entry.fileNumber << '/' << entry.fileTotal << "] "
          << Printable(entry.entry) << ": ";
   if (!entry.converted) {
     report << "rejected, " << DescribeRejection(entry.rejection) << '\n';

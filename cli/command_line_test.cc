@@ -137,29 +137,31 @@ TEST(CommandLineTest, VerboseReportAndSummary) {
   const std::string script = (output.path() / "Rcommands.R").string();
   const std::string root = cases.str();
 
-  // The folder is made absolute and normal before the run.
+  // The folder is made absolute and normal before the run. The count is
+  // of the user's files, as the summary's: the listing's own entry, which
+  // keeps its place in the script's numbering, is not one.
   const Outcome outcome = RunCli(
       {"--recursive", "--verbose", "--output", script, root + "/./Archive/.."});
 
   EXPECT_EQ(outcome.code, kExitDone);
   EXPECT_TRUE(outcome.out.empty());
   EXPECT_EQ(outcome.report,
-            "[1/7] " + root +
+            "[1/6] " + root +
                 "/bad.kvr: rejected, header line shorter than "
                 "9 characters (line 1)\n"
-                "[2/7] " +
+                "[2/6] " +
                 root +
                 "/Case B.kvr: converted, ordinary case, 2 pedigrees\n"
-                "[4/7] " +
+                "[3/6] " +
                 root +
                 "/One.kvr: converted, ordinary case, 1 pedigree\n"
-                "[5/7] " +
+                "[4/6] " +
                 root +
                 "/Site D.kvr: converted, DVI case, 1 family\n"
-                "[6/7] " +
+                "[5/6] " +
                 root +
                 "/Sites E.kvr: converted, DVI case, 2 families\n"
-                "[7/7] " +
+                "[6/6] " +
                 root +
                 "/Archive/old.txt: converted, ordinary case, 2 pedigrees\n"
                 "5 of 6 files converted, command script written to \"" +
@@ -207,7 +209,7 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
   EXPECT_EQ(limited.code, kExitDone);
   // The 55th pedigree, ending on line 6284, passes 1 MiB.
   EXPECT_EQ(limited.report,
-            "[2/2] large.kvr: rejected, its statements would exceed the size "
+            "[1/1] large.kvr: rejected, its statements would exceed the size "
             "allowed for one case (line 6284)\n"
             "0 of 1 files converted, command script written to standard "
             "output\n");
@@ -216,7 +218,7 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
   const Outcome roomy =
       RunCli({"--verbose", "--max-case-output", "2", cases.str()});
   EXPECT_NE(roomy.report.find(
-                "[2/2] large.kvr: converted, ordinary case, 60 pedigrees\n"),
+                "[1/1] large.kvr: converted, ordinary case, 60 pedigrees\n"),
             std::string::npos)
       << roomy.report;
   EXPECT_NE(roomy.out.find("affected60 <- c("), std::string::npos);
