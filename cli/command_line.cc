@@ -547,7 +547,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "made, 1 when the folder could not be listed or the script or the "
       "report could not be written, 2 for bad arguments (also an output "
       "that is a case file of the run or another output), 3 when R or the "
-      "Kestrova R package is not installed, 4 when R failed, a picture was "
+      "Kestrova R package is not installed or the package cannot be loaded, "
+      "4 when R failed, a picture was "
       "not drawn, or the drawing was interrupted, 5 when the folder holds "
       "no case files (nothing to convert).");
 

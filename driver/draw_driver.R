@@ -34,7 +34,10 @@
 #                            "name version" line each, the Kestrova
 #                            package's and those of the packages it needs
 #                            (none when it does not load)
-#   package-missing          the Kestrova package does not load (status 3)
+#   package-missing [x<reason>]
+#                            the Kestrova package does not load (status 3);
+#                            with R's reason when it is installed all the
+#                            same (one of its own dependencies missing)
 #   case                     a case's section begins (its "mainDir" line)
 #   start x<file> x<path>    png() opens a picture, named as the script names
 #                            it; <path> is where it is written, made absolute
@@ -124,7 +127,11 @@ local({
             collapse = "\n")
     }, error = function(e) "")
   }
-  loads <- requireNamespace("Kestrova", quietly = TRUE)
+  loadFailure <- tryCatch({
+    suppressPackageStartupMessages(loadNamespace("Kestrova"))
+    NULL
+  }, error = function(e) e)
+  loads <- is.null(loadFailure)
   # Told again, as they were, by every later run of a kept process: the
   # package installed since may be another, but the loaded one drew.
   versions <- c(Hex(paste(R.version$major, R.version$minor, sep = ".")),
@@ -132,7 +139,11 @@ local({
   Tell("versions", versions[1], versions[2])
 
   if (!loads) {
-    Tell("package-missing")
+    if (nzchar(system.file(package = "Kestrova"))) {
+      Tell("package-missing", Hex(conditionMessage(loadFailure)))
+    } else {
+      Tell("package-missing")
+    }
     sink()
     quit(save = "no", status = 3)
   }

@@ -435,10 +435,20 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
              (result.exitCode == kPackageMissingStatus &&
               !watcher.reachedEnd() && result.pictures.empty())) {
     result.status = DrawStatus::kPackageMissing;
-    result.message =
-        "The Kestrova R package is not installed in the R at \"" + rscript +
-        "\". Install it in R with install.packages(\"Kestrova\") and try "
-        "again.";
+    if (!watcher.packageLoadError().empty()) {
+      // Installed, but it does not load: installing it again would not
+      // help, R's reason (a package it needs) says what would.
+      result.message =
+          "The Kestrova R package is installed in the R at \"" + rscript +
+          "\" but cannot be loaded: " + FirstLine(watcher.packageLoadError()) +
+          ". Install what R names, or reinstall the Kestrova "
+          "package with what it needs, and try again.";
+    } else {
+      result.message =
+          "The Kestrova R package is not installed in the R at \"" + rscript +
+          "\". Install it in R with install.packages(\"Kestrova\") and try "
+          "again.";
+    }
   } else if (!watcher.reachedEnd() || result.exitCode != 0) {
     result.status = DrawStatus::kRFailed;
     result.message =

@@ -327,12 +327,26 @@ TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
 }
 
 // A script's own header would install a missing package; the run stops
-// before the script's first statement instead.
+// before the script's first statement instead. A package that is installed
+// but does not load (one of its own dependencies missing) is told apart,
+// with R's reason: installing it again would not help.
 TEST_F(DrawingRunTest, MissingPackageStopsBeforeTheScript) {
   TestFolder folder;
   TestFolder emptyLibrary;
-  ScopedVariable library("R_LIBS", emptyLibrary.str());
-  ScopedVariable site("R_LIBS_SITE", emptyLibrary.str());
+  // The stand-in package as installed, then made to need a package that no
+  // library holds, as a package installed before its dependency was
+  // removed does.
+  TestFolder brokenLibrary;
+  fs::copy(fs::path(Library()) / "Kestrova", brokenLibrary.path() / "Kestrova",
+           fs::copy_options::recursive);
+  const std::string info =
+      (brokenLibrary.path() / "Kestrova" / "Meta" / "nsInfo.rds").string();
+  ASSERT_EQ(std::system(("'" + FindRscript() + "' -e 'n <- readRDS(\"" + info +
+                         "\"); n$imports <- c(n$imports, "
+                         "list(\"quillfernabsent\")); saveRDS(n, \"" +
+                         info + "\")'")
+                            .c_str()),
+            0);
   const fs::path marker = folder.path() / "ran.txt";
   const fs::path script = folder.Write(
       "Rcommands.R",
@@ -341,17 +355,42 @@ TEST_F(DrawingRunTest, MissingPackageStopsBeforeTheScript) {
           "foo = library(Kestrova, logical.return=TRUE)\n"
           "if(!foo)\n"
           "{ install.packages(\"Kestrova\"); library(Kestrova); }\n");
-
-  const Recorded run = Draw(script.string(), 2);
-
-  EXPECT_EQ(run.result.status, DrawStatus::kPackageMissing);
-  EXPECT_EQ(run.result.message,
+  struct Case {
+    std::string library;
+    std::string start;  // of the message
+    std::string end;
+  };
+  for (const Case& c : std::vector<Case>{
+           {emptyLibrary.str(),
             "The Kestrova R package is not installed in the R at \"" +
                 FindRscript() +
                 "\". Install it in R with install.packages(\"Kestrova\") and "
-                "try again.");
-  EXPECT_FALSE(fs::exists(marker));
-  EXPECT_TRUE(run.result.pictures.empty());
+                "try again.",
+            ""},
+           {brokenLibrary.str(),
+            "The Kestrova R package is installed in the R at \"" +
+                FindRscript() +
+                "\" but cannot be loaded: there is no package called ",
+            ". Install what R names, or reinstall the Kestrova package with "
+            "what it needs, and try again."}}) {
+    ScopedVariable library("R_LIBS", c.library);
+    ScopedVariable site("R_LIBS_SITE", emptyLibrary.str());
+
+    const Recorded run = Draw(script.string(), 2);
+
+    EXPECT_EQ(run.result.status, DrawStatus::kPackageMissing) << c.library;
+    if (c.end.empty()) {
+      EXPECT_EQ(run.result.message, c.start);
+    } else {
+      EXPECT_TRUE(run.result.message.starts_with(c.start))
+          << run.result.message;
+      EXPECT_TRUE(run.result.message.ends_with(c.end)) << run.result.message;
+      EXPECT_NE(run.result.message.find("quillfernabsent"), std::string::npos)
+          << run.result.message;
+    }
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(run.result.pictures.empty());
+  }
 }
 
 // A failing statement is reported and the run goes on; names travel

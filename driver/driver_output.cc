@@ -237,6 +237,7 @@ void DriverOutput::Event(std::string_view line) {
     Versions(FromHex(field(1)), FromHex(field(2)));
   } else if (event == "package-missing" && started == 0) {
     packageMissing_ = true;
+    packageLoadError_ = FromHex(field(1));
   } else if (event == "next" && ask_ && !reachedEnd_) {
     ask_();
   } else if (event == "end" && !reachedEnd_) {

@@ -83,6 +83,9 @@ class DriverOutput {
   void Expect(int more);
 
   bool packageMissing() const { return packageMissing_; }
+  // R's reason when the package is installed but does not load; empty
+  // when it is not installed.
+  const std::string& packageLoadError() const { return packageLoadError_; }
   bool reachedEnd() const { return reachedEnd_; }
   int errors() const { return errors_; }
   const std::string& firstError() const { return firstError_; }
@@ -135,6 +138,7 @@ class DriverOutput {
   bool open_ = false;  // a picture was started and not yet closed
   bool toldVersions_ = false;
   bool packageMissing_ = false;
+  std::string packageLoadError_;
   bool reachedEnd_ = false;
   int errors_ = 0;
   std::string firstError_;
