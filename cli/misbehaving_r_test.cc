@@ -90,6 +90,63 @@ TEST(MisbehavingRCliTest, SignalsEndRAndWriteTheReport) {
   }
 }
 
+// An R that hangs as it starts, before it says where its packages are:
+// Ctrl-C or a request to end ends the run at once, the report is still
+// written, and no R is started after the cancel, for the report or
+// anything else.
+TEST(MisbehavingRCliTest, ASignalDuringAHangingStartEndsTheRunAtOnce) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TestFolder cases;
+    WriteCase(cases, "Case.kvr");
+    TestFolder output;
+    const fs::path starts = output.path() / "starts";
+    const fs::path rscript = output.path() / "Rscript";
+    {
+      std::ofstream(rscript, std::ios::binary)
+          << "#!/bin/sh\necho $$ >> '" << starts.string()
+          << "'\nexec sleep 300\n";
+    }
+    fs::permissions(rscript, fs::perms::owner_all);
+    const std::string script = (output.path() / "Rcommands.R").string();
+    Subprocess cli;
+    std::string error;
+    ASSERT_TRUE(cli.Start(
+        QUILLFERN_CLI_PATH,
+        {"--draw", "--rscript", rscript.string(), "-o", script, cases.str()},
+        &error))
+        << error;
+    const auto started = [&] {
+      std::ifstream in(starts);
+      std::vector<long> pids;
+      for (long pid = 0; in >> pid;) pids.push_back(pid);
+      return pids;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::string out, err;
+    while (started().empty() && std::chrono::steady_clock::now() < deadline)
+      cli.Read(20, &out, &err);
+    ASSERT_EQ(started().size(), 1u) << "R was not started";
+
+    kill(static_cast<pid_t>(cli.Id()), signal);
+    // R's own bound on its start is two minutes: well within it.
+    const auto ended = std::chrono::steady_clock::now() + 30s;
+    while (cli.Running() && std::chrono::steady_clock::now() < ended)
+      cli.Read(100, &out, &err);
+    ASSERT_FALSE(cli.Running()) << "the command line did not end";
+    while (cli.Read(100, &out, &err) &&
+           std::chrono::steady_clock::now() < ended) {
+    }
+    EXPECT_EQ(cli.Wait(), kExitRFailed) << err;
+    EXPECT_NE(err.find("The drawing run was cancelled"), std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::exists(output.path() / "Rcommands.html")) << err;
+    EXPECT_EQ(started().size(), 1u) << "R was started after the cancel";
+    for (const long pid : started())
+      EXPECT_TRUE(GoneWithin(pid, 20s)) << "R " << pid;
+  }
+}
+
 // What R says is checked against what it did: "end" with pictures missing
 // is a failure, and lines beyond the expected pictures count for nothing.
 TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {

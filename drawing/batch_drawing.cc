@@ -660,8 +660,17 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                   "\" cannot be read.");
   const std::string rscript =
       options.draw.rscript.empty() ? FindRscript() : options.draw.rscript;
+  // Every R of the run starts as the library question's does.
+  const std::vector<std::string> environment = RStartEnvironment(batch.folder);
   const std::vector<fs::path> libraryFolders =
-      RLibraryFolders(rscript, &cancel);
+      RLibraryFolders(rscript, environment, &cancel);
+  // After a cancel no R is started at all.
+  if (cancel) {
+    DrawResult cancelled;
+    cancelled.status = DrawStatus::kCancelled;
+    cancelled.message = "The drawing run was cancelled.";
+    return cancelled;
+  }
   const std::string version = KestrovaVersion(libraryFolders);
   // The kept process may not be the one to draw this run: then it goes
   // now, not when another is kept in its place.
@@ -744,6 +753,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   // Every process runs the Rscript the kept one was started for.
   DrawOptions drawOptions = options.draw;
   if (!rscript.empty()) drawOptions.rscript = rscript;
+  drawOptions.environment = environment;
   DrawParts(queue, parts, drawOptions, jobs, toDraw, batch.folder,
             BytesFromPath(folder.File(PartFolder::kHeader)), tell, cancel, stop,
             warmKey.empty() ? nullptr : warm, warmKey);

@@ -311,6 +311,7 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
     if (asks) arguments.push_back("ask");
     if (asks && !kept->token.empty()) arguments.push_back(kept->token);
     std::string error;
+    r.SetEnvironment(options.environment);
     if (!r.Start(
             rscript, arguments, &error,
             asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {

@@ -73,6 +73,8 @@ struct DrawOptions {
   // installer registers it.
   std::string rscript;
   PictureChoice picture;
+  // Set in R's environment besides this program's, each "NAME=value".
+  std::vector<std::string> environment;
 };
 
 // Runs "scriptPath" in R with keep-going behaviour, whether or not the

@@ -27,6 +27,10 @@ class Subprocess {
     kWritten,  // what Write() sends
   };
 
+  // Variables the child's environment holds besides, or instead of, this
+  // process's: each "NAME=value". Call it before Start().
+  void SetEnvironment(std::vector<std::string> changes);
+
   // Starts "program" (a path, not looked up) with "arguments" as its
   // argument list, each passed as one argument whatever it holds. False,
   // with "*error" set, when it cannot be started.

@@ -38,6 +38,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "os/subprocess.h"
 
@@ -318,8 +320,9 @@ void CloseOthers(const int (&keep)[5]) {
   }
 }
 
-[[noreturn]] void Keep(const char* program, char* const* argv, int inRead,
-                       int outWrite, int errWrite, int lifeline, int reports) {
+[[noreturn]] void Keep(const char* program, char* const* argv,
+                       char* const* envp, int inRead, int outWrite,
+                       int errWrite, int lifeline, int reports) {
   int keep[5] = {inRead, outWrite, errWrite, lifeline, reports};
   for (int i = 1; i < 5; ++i) {
     for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
@@ -373,7 +376,7 @@ void CloseOthers(const int (&keep)[5]) {
     }
     dup2(outWrite, 1);
     dup2(errWrite, 2);
-    execve(program, argv, environ);
+    execve(program, argv, envp);
     const int failure = errno;
     while (write(execError[1], &failure, sizeof failure) < 0 &&
            errno == EINTR) {
@@ -452,6 +455,7 @@ struct Subprocess::State {
   int err = -1;
   int in = -1;          // the sending end of the child's standard input
   std::string sending;  // what Write() was given and the child has not taken
+  std::vector<std::string> environment;  // "NAME=value" for the child
 
   // Sends what the child has room for, never waiting.
   void Send() {
@@ -544,6 +548,10 @@ Subprocess::~Subprocess() {
   CloseFd(state_->reports);
 }
 
+void Subprocess::SetEnvironment(std::vector<std::string> changes) {
+  state_->environment = std::move(changes);
+}
+
 bool Subprocess::Start(const std::string& program,
                        const std::vector<std::string>& arguments,
                        std::string* error, Input input) {
@@ -579,6 +587,19 @@ bool Subprocess::Start(const std::string& program,
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // This process's environment, each variable the caller sets replaced.
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string_view entry(*variable);
+    bool replaced = false;
+    for (const std::string& change : state_->environment) {
+      const std::size_t name = change.find('=') + 1;
+      replaced = replaced || entry.substr(0, name) == change.substr(0, name);
+    }
+    if (!replaced) envp.push_back(*variable);
+  }
+  for (std::string& change : state_->environment) envp.push_back(change.data());
+  envp.push_back(nullptr);
 
   const pid_t keeper = fork();
   if (keeper == 0) {
@@ -587,8 +608,8 @@ bool Subprocess::Start(const std::string& program,
     close(errPipe[0]);
     close(lifeline[1]);
     close(reports[0]);
-    Keep(program.c_str(), argv.data(), inPipe[0], outPipe[1], errPipe[1],
-         lifeline[0], reports[1]);
+    Keep(program.c_str(), argv.data(), envp.data(), inPipe[0], outPipe[1],
+         errPipe[1], lifeline[0], reports[1]);
   }
   close(inPipe[0]);
   close(outPipe[1]);

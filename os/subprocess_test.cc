@@ -67,6 +67,31 @@ TEST(SubprocessTest, ArgumentsArePassedExactly) {
   EXPECT_EQ(finished.status, 5);
 }
 
+// The child's environment is this process's, with the variables it is
+// given set: a variable of the same name replaced, an empty value set,
+// not removed.
+TEST(SubprocessTest, TheChildsEnvironmentHasTheVariablesItIsGiven) {
+  setenv("QUILLFERN_TEST_KEPT", "kept", 1);
+  setenv("QUILLFERN_TEST_REPLACED", "old", 1);
+  Subprocess child;
+  child.SetEnvironment({"QUILLFERN_TEST_REPLACED=new value",
+                        "QUILLFERN_TEST_EMPTY=", "QUILLFERN_TEST_ADDED=a=b"});
+  std::string error;
+  ASSERT_TRUE(child.Start(
+      "/bin/sh", {"-c", "env | grep '^QUILLFERN_TEST_' | LC_ALL=C sort"},
+      &error))
+      << error;
+  std::string out, err;
+  while (child.Read(1000, &out, &err)) {
+  }
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(out,
+            "QUILLFERN_TEST_ADDED=a=b\nQUILLFERN_TEST_EMPTY=\n"
+            "QUILLFERN_TEST_KEPT=kept\nQUILLFERN_TEST_REPLACED=new value\n");
+  unsetenv("QUILLFERN_TEST_KEPT");
+  unsetenv("QUILLFERN_TEST_REPLACED");
+}
+
 // The child reads what is written to its input, in order; one that does
 // not read never holds the writer up, and one that is gone makes writing
 // fail, not end this program with SIGPIPE.

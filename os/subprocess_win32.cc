@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
+#include <utility>
 
 #include "os/path_bytes.h"
 #include "os/subprocess.h"
@@ -202,9 +204,52 @@ struct Subprocess::State {
   Stream out;
   Stream err;
   InputPipe in;
+  std::vector<std::string> environment;  // "NAME=value" for the child
 };
 
+namespace {
+
+// This process's environment block with each variable of "changes"
+// replaced (names compared as Windows does, without regard to case).
+std::wstring EnvironmentBlock(const std::vector<std::string>& changes) {
+  std::vector<std::wstring> wide;
+  for (const std::string& change : changes)
+    wide.push_back(PathFromBytes(change).wstring());
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; entry && *entry;
+       entry += std::wcslen(entry) + 1) {
+    const std::wstring_view variable(entry);
+    bool replaced = false;
+    for (const std::wstring& change : wide) {
+      const std::size_t name = change.find(L'=') + 1;
+      replaced = replaced ||
+                 (variable.size() >= name &&
+                  CompareStringOrdinal(variable.data(), static_cast<int>(name),
+                                       change.data(), static_cast<int>(name),
+                                       TRUE) == CSTR_EQUAL);
+    }
+    if (!replaced) {
+      block.append(variable);
+      block += L'\0';
+    }
+  }
+  if (strings) FreeEnvironmentStringsW(strings);
+  for (const std::wstring& change : wide) {
+    block += change;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
+}  // namespace
+
 Subprocess::Subprocess() : state_(std::make_unique<State>()) {}
+
+void Subprocess::SetEnvironment(std::vector<std::string> changes) {
+  state_->environment = std::move(changes);
+}
 
 Subprocess::~Subprocess() {
   if (state_->process && !state_->reaped) {
@@ -296,9 +341,13 @@ bool Subprocess::Start(const std::string& program,
   const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW |
                       CREATE_UNICODE_ENVIRONMENT |
                       (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  const BOOL started = CreateProcessW(programPath.c_str(), commandLine.data(),
-                                      nullptr, nullptr, TRUE, flags, nullptr,
-                                      nullptr, &startup.StartupInfo, &info);
+  std::wstring environment;
+  if (!state_->environment.empty())
+    environment = EnvironmentBlock(state_->environment);
+  const BOOL started = CreateProcessW(
+      programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+      environment.empty() ? nullptr : environment.data(), nullptr,
+      &startup.StartupInfo, &info);
   const DWORD startError = GetLastError();
   if (haveList) DeleteProcThreadAttributeList(attributes);
   closeChildEnds();

@@ -67,7 +67,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 // The lines that say what R's answer depends on here and now, "\n" after
 // each.
-std::string KeyLines(const std::string& rscript) {
+std::string KeyLines(const std::string& rscript,
+                     const std::vector<std::string>& environment) {
   std::string key;
   std::error_code ec;
   fs::path program = fs::canonical(PathFromBytes(rscript), ec);
@@ -81,6 +82,8 @@ std::string KeyLines(const std::string& rscript) {
     key += std::string("key env ") + name + " " +
            (value ? HexField(*value) : "-") + "\n";
   }
+  for (const std::string& change : environment)
+    key += "key start " + Hex(change) + "\n";
   for (const fs::path& file : UserStartupFiles()) {
     key += "key file " + HexField(BytesFromPath(file)) + " " + FileState(file) +
            "\n";
@@ -149,8 +152,10 @@ std::vector<std::pair<std::string, std::string>> KeptAnswers(
 
 // R's answer, or nullopt when R cannot give one.
 std::optional<Answer> AskR(const std::string& rscript,
+                           const std::vector<std::string>& environment,
                            const std::atomic<bool>* cancel) {
   Subprocess r;
+  r.SetEnvironment(environment);
   std::string error;
   if (!r.Start(rscript, {"-e", LibraryQuestion()}, &error)) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
@@ -208,8 +213,9 @@ std::optional<Answer> AskR(const std::string& rscript,
 }
 
 std::vector<fs::path> FindLibraries(const std::string& rscript,
+                                    const std::vector<std::string>& environment,
                                     const std::atomic<bool>* cancel) {
-  const std::string key = KeyLines(rscript);
+  const std::string key = KeyLines(rscript, environment);
   const fs::path cache = LibraryCacheFile();
   std::vector<std::pair<std::string, std::string>> kept;
   if (!cache.empty()) {
@@ -222,7 +228,7 @@ std::vector<fs::path> FindLibraries(const std::string& rscript,
     if (keptKey == key && StillHolds(rest, &libraries)) return libraries;
   }
 
-  std::optional<Answer> answer = AskR(rscript, cancel);
+  std::optional<Answer> answer = AskR(rscript, environment, cancel);
   if (!answer) return {};
   if (!cache.empty()) {
     // The newest answer first; one for each key.
@@ -242,10 +248,11 @@ std::vector<fs::path> FindLibraries(const std::string& rscript,
 
 }  // namespace
 
-std::vector<fs::path> RLibraryFolders(const std::string& rscript,
-                                      const std::atomic<bool>* cancel) {
+std::vector<fs::path> RLibraryFolders(
+    const std::string& rscript, const std::vector<std::string>& environment,
+    const std::atomic<bool>* cancel) {
   try {
-    return FindLibraries(rscript, cancel);
+    return FindLibraries(rscript, environment, cancel);
   } catch (const std::exception&) {
     return {};
   }

@@ -19,10 +19,13 @@ namespace quillfern {
 // folder together with what it depends on: the Rscript program, the
 // working folder, R's environment variables, the startup files and which
 // of the folders named exist. While none of that changes, R is not started
-// again. Empty when R cannot be asked (it is missing, fails, or "*cancel"
-// is set); then nothing can be taken as current. Never throws.
+// again. R is started with "environment" ("NAME=value" each, as
+// RStartEnvironment() gives it) besides this process's. Empty when R
+// cannot be asked (it is missing, fails, or "*cancel" is set); then
+// nothing can be taken as current. Never throws.
 std::vector<std::filesystem::path> RLibraryFolders(
-    const std::string& rscript, const std::atomic<bool>* cancel = nullptr);
+    const std::string& rscript, const std::vector<std::string>& environment = {},
+    const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quillfern
 

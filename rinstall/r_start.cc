@@ -1,6 +1,8 @@
 #include "rinstall/r_start.h"
 
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "os/path_bytes.h"
 #include "base/sha256.h"
@@ -18,6 +20,50 @@ std::vector<const char*> RStartVariables() {
       "PATH"};
   for (const char* name : PlatformRVariables()) variables.push_back(name);
   return variables;
+}
+
+namespace {
+
+// Whether "path" is "folder" or lies below it, both as they are on the
+// disk (links resolved).
+bool LiesIn(const fs::path& path, const fs::path& folder) {
+  std::error_code error;
+  const fs::path there = fs::weakly_canonical(path, error);
+  if (error) return false;
+  const fs::path in = fs::weakly_canonical(folder, error);
+  if (error || in.empty()) return false;
+  auto a = there.begin();
+  for (auto b = in.begin(); b != in.end(); ++b, ++a) {
+    // A trailing separator gives an empty last part.
+    if (b->empty() && std::next(b) == in.end()) break;
+    if (a == there.end() || *a != *b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> RStartEnvironment(const std::string& caseFolder) {
+  std::vector<std::string> changes;
+  if (caseFolder.empty()) return changes;
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (error || !LiesIn(here, PathFromBytes(caseFolder))) return changes;
+  const fs::path user = UserRFolder();
+  for (const auto& [variable, name] :
+       {std::pair{"R_ENVIRON_USER", ".Renviron"},
+        std::pair{"R_PROFILE_USER", ".Rprofile"}}) {
+    // Named by the user: R reads that one and no other.
+    if (EnvironmentValue(variable)) continue;
+    // The user's own, even when the user's R folder is the working folder
+    // (the case folder is then the user's own too); R reads none when the
+    // variable is empty.
+    const fs::path own = user.empty() ? fs::path() : user / name;
+    const bool exists = !own.empty() && fs::is_regular_file(own, error);
+    changes.push_back(std::string(variable) + "=" +
+                      (exists ? BytesFromPath(own) : std::string()));
+  }
+  return changes;
 }
 
 std::string KeptProcessKey(const std::string& rscript,

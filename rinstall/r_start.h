@@ -41,10 +41,25 @@ std::string KeptProcessKey(const std::string& rscript,
                            const std::string& version,
                            const std::string& caseFolder);
 
+// What an R started to draw the case folder "caseFolder" is given in its
+// environment besides this process's, each "NAME=value", so that it reads
+// no .Renviron or .Rprofile that lies in the case folder or below it: a
+// case folder received from elsewhere must not run code in R. R looks for
+// them first in its working folder, which is this process's; when that
+// lies in the case folder, R is pointed at the user's own in the user's R
+// folder (or at none, when the user has none there). The user's choice
+// of R_ENVIRON_USER or R_PROFILE_USER and the site's files still hold.
+// Empty when the working folder lies outside the case folder.
+std::vector<std::string> RStartEnvironment(const std::string& caseFolder);
+
 // --- The platform's part: r_start_posix.cc, r_start_win32.cc. ---
 
 // The variables of RStartVariables() that only this platform's R reads.
 std::vector<const char*> PlatformRVariables();
+
+// The folder where R looks for the user's .Renviron and .Rprofile when
+// its working folder has none; empty when there is none.
+std::filesystem::path UserRFolder();
 
 }  // namespace quillfern
 

@@ -14,6 +14,12 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 std::vector<const char*> PlatformRVariables() { return {}; }
 
+fs::path UserRFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  return home;
+}
+
 std::vector<fs::path> UserStartupFiles() {
   // R reads R_ENVIRON_USER, else .Renviron here, else in the home folder
   // (and the same for .Rprofile); all of them are watched, which at worst

@@ -30,6 +30,16 @@ std::vector<const char*> PlatformRVariables() {
   return {"R_USER", "USERPROFILE", "LOCALAPPDATA", "R_ARCH"};
 }
 
+fs::path UserRFolder() {
+  // R_USER, else HOME, else the Documents folder, as R sets R_USER.
+  for (const wchar_t* name : {L"R_USER", L"HOME"}) {
+    if (std::optional<fs::path> folder = Variable(name)) return *folder;
+  }
+  if (std::optional<fs::path> profile = Variable(L"USERPROFILE"))
+    return *profile / L"Documents";
+  return {};
+}
+
 std::vector<fs::path> UserStartupFiles() {
   // R's user folder is R_USER, else HOME, else the Documents folder; R
   // reads .Renviron and .Rprofile from here first. All of them are
