@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +144,66 @@ TEST_F(RStartCommandTest, NoProfileOfTheCaseFolderIsRead) {
     for (const std::string& mark : c.notRead)
       EXPECT_FALSE(Marked(mark)) << mark << " was read";
   }
+}
+
+// The library R loads switched behind an unchanged environment: a link
+// that R_LIBS names turned to another copy of the package, or a variable
+// that ~/.Renviron refers to changed. The next run draws again, since R
+// now loads another package, rather than take its pictures as current.
+TEST_F(RStartCommandTest, ALibrarySwitchedBehindTheEnvironmentIsSeen) {
+  TestFolder folder;
+  folder.Write(
+      "cases/Case A.kvr",
+      OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                   {{"H1: Per is the father", {{0, 2}, {1, 2}}, 0, 0}}));
+  // Two installed copies of the package that differ as a reinstall does.
+  for (const char* copy : {"v1", "v2"}) {
+    fs::create_directories(folder.path() / copy);
+    fs::copy(fs::path(Library()) / "Kestrova",
+             folder.path() / copy / "Kestrova", fs::copy_options::recursive);
+  }
+  {
+    std::ofstream description(folder.path() / "v2" / "Kestrova" / "DESCRIPTION",
+                              std::ios::app);
+    description << "Packaged: again\n";
+  }
+  const fs::path link = folder.path() / "current";
+  const std::string script = (folder.path() / "R.R").string();
+  const std::string cases = (folder.path() / "cases").string();
+  const auto allCurrent = [&] {
+    const testing::CliOutcome outcome = RunCli({"--draw", "-o", script, cases});
+    EXPECT_EQ(outcome.code, kExitDone) << outcome.report;
+    return outcome.report.find(" current;") != std::string::npos;
+  };
+  const struct {
+    const char* what;
+    const char* renviron;  // the user's ~/.Renviron
+    std::function<void(const char* copy)> use;
+  } switches[] = {
+      {"a link R_LIBS names", "",
+       [&](const char* copy) {
+         fs::remove(link);
+         fs::create_directory_symlink(folder.path() / copy, link);
+         setenv("R_LIBS", link.c_str(), 1);
+       }},
+      {"a variable ~/.Renviron refers to", "R_LIBS_USER=${LABLIB}\n",
+       [&](const char* copy) {
+         setenv("R_LIBS", "", 1);
+         setenv("LABLIB", (folder.path() / copy).c_str(), 1);
+       }},
+  };
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.what);
+    home_.Write(".Renviron", s.renviron);
+    s.use("v1");
+    allCurrent();
+    EXPECT_TRUE(allCurrent()) << "nothing changed";
+    s.use("v2");
+    EXPECT_FALSE(allCurrent()) << "R loads the other copy now";
+    EXPECT_TRUE(allCurrent()) << "nothing changed since";
+  }
+  unsetenv("LABLIB");
+  fs::remove(home_.path() / ".Renviron");
 }
 
 }  // namespace

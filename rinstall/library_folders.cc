@@ -1,5 +1,6 @@
 #include "rinstall/library_folders.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "base/hex.h"
 #include "os/path_bytes.h"
+#include "os/regular_file.h"
 #include "os/subprocess.h"
 #include "rinstall/library_question.h"
 #include "rinstall/r_start.h"
@@ -54,6 +56,57 @@ std::string FileState(const fs::path& path) {
   return state;
 }
 
+// The longest startup file whose variables are looked for; R's own are a
+// few kilobytes.
+constexpr std::size_t kLongestStartupFile = std::size_t{1} << 16;
+
+// The names of the variables that the text of an Renviron file refers to,
+// as ${NAME}, ${NAME-default} or ${NAME:-default}, each once.
+std::vector<std::string> ReferencedVariables(std::string_view text) {
+  std::vector<std::string> names;
+  for (std::size_t at = text.find("${"); at != std::string_view::npos;
+       at = text.find("${", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') ||
+                                 (text[end] >= 'a' && text[end] <= 'z') ||
+                                 (text[end] >= '0' && text[end] <= '9') ||
+                                 text[end] == '_' || text[end] == '.'))
+      ++end;
+    std::string name(text.substr(at + 2, end - at - 2));
+    if (!name.empty() &&
+        std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The lines that say what the variables "file" refers to hold now, each
+// "PREFIX NAME VALUE\n"; none when it is missing or no regular file.
+std::string VariableLines(const fs::path& file, std::string_view prefix) {
+  std::FILE* in = nullptr;
+  if (OpenRegularFile(BytesFromPath(file), false, &in) !=
+      OpenRegularResult::kOpened)
+    return {};
+  std::string text(kLongestStartupFile, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), in));
+  std::fclose(in);
+  std::string lines;
+  for (const std::string& name : ReferencedVariables(text)) {
+    const std::optional<std::string> value = EnvironmentValue(name.c_str());
+    lines += std::string(prefix) + " " + HexField(name) + " " +
+             (value ? HexField(*value) : "-") + "\n";
+  }
+  return lines;
+}
+
+// Where "path" leads now, links resolved, as a HexField(); "-" when it
+// leads nowhere.
+std::string Resolved(const fs::path& path) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(path, ec);
+  return ec ? "-" : HexField(BytesFromPath(target));
+}
+
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
   while (!line.empty()) {
@@ -83,10 +136,11 @@ std::string KeyLines(const std::string& rscript,
            (value ? HexField(*value) : "-") + "\n";
   }
   for (const std::string& change : environment)
-    key += "key start " + Hex(change) + "\n";
+    key += "key start " + HexField(change) + "\n";
   for (const fs::path& file : UserStartupFiles()) {
     key += "key file " + HexField(BytesFromPath(file)) + " " + FileState(file) +
            "\n";
+    key += VariableLines(file, "key var");
   }
   return key;
 }
@@ -97,8 +151,9 @@ struct Answer {
 };
 
 // Whether the rest of a kept answer (after its key) still holds: R's own
-// startup files unchanged, its libraries there, the folders missing then
-// still missing. Its libraries go to "*libraries".
+// startup files and the variables they refer to unchanged, its libraries
+// there, the folders missing then still missing, and those its variables
+// name leading where they led. Its libraries go to "*libraries".
 bool StillHolds(std::string_view rest, std::vector<fs::path>* libraries) {
   libraries->clear();
   while (!rest.empty()) {
@@ -113,6 +168,11 @@ bool StillHolds(std::string_view rest, std::vector<fs::path>* libraries) {
     std::error_code ec;
     if (fields[0] == "site" && fields.size() == 3) {
       if (FileState(path) != fields[2]) return false;
+    } else if (fields[0] == "var" && fields.size() == 3) {
+      const std::optional<std::string> value = EnvironmentValue(bytes->c_str());
+      if ((value ? HexField(*value) : "-") != fields[2]) return false;
+    } else if (fields[0] == "written" && fields.size() == 3) {
+      if (Resolved(path) != fields[2]) return false;
     } else if (fields[0] == "lib") {
       if (!fs::is_directory(path, ec)) return false;
       libraries->push_back(path);
@@ -198,12 +258,16 @@ std::optional<Answer> AskR(const std::string& rscript,
         const fs::path file = path / "etc" / name;
         answer.lines += "site " + HexField(BytesFromPath(file)) + " " +
                         FileState(file) + "\n";
+        answer.lines += VariableLines(file, "var");
       }
     } else if (fields[0] == "lib") {
       answer.libraries.push_back(path);
       answer.lines += "lib " + HexField(*bytes) + "\n";
     } else if (fields[0] == "absent") {
       answer.lines += "absent " + HexField(*bytes) + "\n";
+    } else if (fields[0] == "written") {
+      answer.lines +=
+          "written " + HexField(*bytes) + " " + Resolved(path) + "\n";
     } else {
       return std::nullopt;
     }
@@ -231,17 +295,22 @@ std::vector<fs::path> FindLibraries(const std::string& rscript,
   std::optional<Answer> answer = AskR(rscript, environment, cancel);
   if (!answer) return {};
   if (!cache.empty()) {
-    // The newest answer first; one for each key.
-    std::string text(kCacheHeader);
-    text += key + answer->lines + "end\n";
-    std::size_t count = 1;
-    for (const auto& [keptKey, rest] : kept) {
-      if (keptKey == key || count == kKeptAnswers) continue;
-      text += keptKey + rest + "end\n";
-      ++count;
-    }
-    // A cache that cannot be written only costs a start of R next time.
-    ReplaceOwnFile(cache, text);
+    // The newest answer first, then those kept now, which runs that asked
+    // R at the same time may have added; one for each key. A cache that
+    // cannot be written only costs a start of R next time.
+    UpdateOwnFile(cache, kLongestAnswer,
+                  [&](const std::optional<std::string>& now) {
+                    std::string text(kCacheHeader);
+                    text += key + answer->lines + "end\n";
+                    std::size_t count = 1;
+                    for (const auto& [keptKey, rest] :
+                         KeptAnswers(now ? *now : std::string())) {
+                      if (keptKey == key || count == kKeptAnswers) continue;
+                      text += keptKey + rest + "end\n";
+                      ++count;
+                    }
+                    return text;
+                  });
   }
   return std::move(answer->libraries);
 }

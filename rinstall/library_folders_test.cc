@@ -14,13 +14,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/hex.h"
 #include "batch/test_folder.h"
+#include "os/subprocess.h"
 #include "rinstall/package_description.h"
 #include "rinstall/rscript_location.h"
-#include "os/subprocess.h"
 
 namespace quillfern {
 namespace {
@@ -65,7 +66,7 @@ class Environment {
     Set("HOME", home.string());
     for (const char* name :
          {"XDG_CACHE_HOME", "R_LIBS", "R_LIBS_USER", "R_LIBS_SITE", "R_ENVIRON",
-          "R_ENVIRON_USER", "R_PROFILE", "R_PROFILE_USER"})
+          "R_ENVIRON_USER", "R_PROFILE", "R_PROFILE_USER", "LABLIB", "SITELIB"})
       Set(name, std::nullopt);
   }
 
@@ -99,6 +100,10 @@ TEST(RLibraryFoldersTest, RIsAskedAgainOnlyWhenItsAnswerMayChange) {
   const fs::path notYet = folder.path() / "user-library";
   fs::create_directories(library);
   folder.Write("R/etc/Renviron.site", "R_LIBS_SITE=x\n");
+  // A link to a library, as R_LIBS names it: R answers with where it
+  // leads.
+  const fs::path link = folder.path() / "current";
+  fs::create_directory_symlink(library, link);
   const auto answerWith = [&](const std::vector<fs::path>& libraries,
                               const std::vector<fs::path>& absent) {
     std::string text = "@quillfern-library home " + Hex(rHome.string()) + "\n";
@@ -106,6 +111,7 @@ TEST(RLibraryFoldersTest, RIsAskedAgainOnlyWhenItsAnswerMayChange) {
       text += "@quillfern-library lib " + Hex(l.string()) + " \n";
     for (const fs::path& a : absent)
       text += "@quillfern-library absent " + Hex(a.string()) + "\n";
+    text += "@quillfern-library written " + Hex(link.string()) + "\n";
     folder.Write("answer", text + "@quillfern-library end\n");
   };
   answerWith({library}, {notYet});
@@ -158,6 +164,29 @@ TEST(RLibraryFoldersTest, RIsAskedAgainOnlyWhenItsAnswerMayChange) {
          answerWith({library}, {notYet});
        },
        true},
+      {"the link a variable names turned to another library",
+       [&] {
+         fs::remove(link);
+         fs::create_directory_symlink(other, link);
+       },
+       true},
+      {"nothing, with the link turned", [] {}, false},
+      {"~/.Renviron refers to a variable",
+       [&] { folder.Write("home/.Renviron", "R_LIBS_USER=${LABLIB}\n"); },
+       true},
+      {"the variable ~/.Renviron refers to set",
+       [&] { environment.Set("LABLIB", other.string()); }, true},
+      {"nothing, with the variable set", [] {}, false},
+      {"the variable ~/.Renviron refers to changed",
+       [&] { environment.Set("LABLIB", library.string()); }, true},
+      {"R's site file refers to a variable",
+       [&] {
+         folder.Write("R/etc/Renviron.site", "R_LIBS_SITE=${SITELIB:-/site}\n");
+       },
+       true},
+      {"the variable R's site file refers to set",
+       [&] { environment.Set("SITELIB", other.string()); }, true},
+      {"nothing, with the site's variable set", [] {}, false},
       {"the Rscript program replaced",
        [&] { std::ofstream(rscript, std::ios::app) << "# upgraded\n"; }, true},
       {"the home folder moved",
@@ -199,6 +228,42 @@ TEST(RLibraryFoldersTest, NoAnswerFromRIsNoLibraryAndNothingKept) {
     EXPECT_FALSE(fs::exists(folder.path() / ".cache/quillfern/r-libraries"));
   }
   EXPECT_TRUE(RLibraryFolders((folder.path() / "no-such-R").string()).empty());
+}
+
+// Runs that ask R at the same time keep both answers: each R answers only
+// once both have started, and neither is asked again afterwards.
+TEST(RLibraryFoldersTest, RunsThatAskTogetherKeepBothAnswers) {
+  TestFolder folder;
+  Environment environment;
+  environment.Isolate(folder.path() / "home");
+  const fs::path starts = folder.path() / "starts";
+  const fs::path library = folder.path() / "library";
+  fs::create_directories(library);
+  std::vector<fs::path> rscripts;
+  for (const char* name : {"a/Rscript", "b/Rscript"}) {
+    rscripts.push_back(folder.Write(
+        name, "#!/bin/sh\necho R >> '" + starts.string() +
+                  "'\ni=0\nwhile [ $(wc -l < '" + starts.string() +
+                  "') -lt 2 ] && [ $i -lt 2000 ]; do sleep 0.01; "
+                  "i=$((i+1)); done\necho '@quillfern-library lib " +
+                  Hex(library.string()) +
+                  "'\necho '@quillfern-library end'\n"));
+    fs::permissions(rscripts.back(), fs::perms::owner_all);
+  }
+  std::vector<std::vector<fs::path>> answers(2);
+  {
+    std::thread first(
+        [&] { answers[0] = RLibraryFolders(rscripts[0].string()); });
+    answers[1] = RLibraryFolders(rscripts[1].string());
+    first.join();
+  }
+  ASSERT_EQ(Lines(starts), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(answers[i], std::vector<fs::path>{library});
+    EXPECT_EQ(RLibraryFolders(rscripts[i].string()),
+              std::vector<fs::path>{library});
+  }
+  EXPECT_EQ(Lines(starts), 2u) << "an answer was lost";
 }
 
 // The cache is never read through a link, nor written through one.

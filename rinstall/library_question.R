@@ -1,6 +1,6 @@
-# Asked of R at the start of a run: where it looks for packages, and the
+# Asked of R at the start of a run: where it looks for packages, the
 # folders its variables name that do not exist (yet), whose making would
-# change the answer. Every path goes as the hex digits of its bytes, so that
+# change the answer, and those that do, as written. Every path goes as the hex digits of its bytes, so that
 # no name can break a line.
 #
 # It goes to R as one argument of Rscript -e: the program drops the lines
@@ -16,5 +16,8 @@ local({
                        .Platform$path.sep, fixed = TRUE));
   v <- path.expand(v[nzchar(v) & v != 'NULL']);
   h('absent', v[!dir.exists(v)]);
+  # The folders as the variables name them, before R resolves their links:
+  # a link turned to another library changes the answer.
+  h('written', unlist(lapply(v[dir.exists(v)], Sys.glob)));
   cat('@quillfern-library end\n')
 })

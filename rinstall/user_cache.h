@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,16 @@ std::optional<std::string> ReadOwnFile(const std::filesystem::path& file,
 // Replaces "file" with "text" as a whole (a new file, then renamed), making
 // its folder for this user only when missing. False when it cannot.
 bool ReplaceOwnFile(const std::filesystem::path& file, const std::string& text);
+
+// Replaces "file" with what "update" makes of its text now (nullopt when
+// it has none ReadOwnFile() takes), with no other run's update between
+// the reading and the replacing. The wait for another run's update is
+// bounded: past it, the file is updated all the same. False when it
+// cannot be written.
+bool UpdateOwnFile(
+    const std::filesystem::path& file, std::size_t longest,
+    const std::function<std::string(const std::optional<std::string>&)>&
+        update);
 
 }  // namespace quillfern
 

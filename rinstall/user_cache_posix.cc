@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,28 @@
 namespace quillfern {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whether "folder" is there for this user only, made when missing; an
+// existing folder must be this user's own and writable by nobody else, or
+// a stranger could swap the file.
+bool OwnFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) {
+    fs::create_directories(folder.parent_path(), ec);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat info;
+  return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// How long an update waits for another run's: a few file writes.
+constexpr int kLockTries = 200;
+constexpr useconds_t kLockPauseUs = 10000;
+
+}  // namespace
 
 fs::path LibraryCacheFile() {
   // The XDG base directories: a relative XDG_CACHE_HOME is to be ignored.
@@ -55,17 +78,7 @@ std::optional<std::string> ReadOwnFile(const fs::path& file,
 
 bool ReplaceOwnFile(const fs::path& file, const std::string& text) {
   const fs::path folder = file.parent_path();
-  // Made for this user only; an existing folder must be this user's own
-  // and writable by nobody else, or a stranger could swap the file.
-  std::error_code ec;
-  if (!fs::exists(folder, ec)) {
-    fs::create_directories(folder.parent_path(), ec);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat info;
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-      info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return false;
+  if (!OwnFolder(folder)) return false;
 
   fs::path temporary;
   int fd = -1;
@@ -93,6 +106,26 @@ bool ReplaceOwnFile(const fs::path& file, const std::string& text) {
     return false;
   }
   return true;
+}
+
+bool UpdateOwnFile(
+    const fs::path& file, std::size_t longest,
+    const std::function<std::string(const std::optional<std::string>&)>&
+        update) {
+  if (!OwnFolder(file.parent_path())) return false;
+  const fs::path lockPath =
+      file.parent_path() / ("." + file.filename().string() + ".lock");
+  const int lock = open(lockPath.c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0600);
+  for (int attempt = 0; lock >= 0 && attempt < kLockTries; ++attempt) {
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    usleep(kLockPauseUs);
+  }
+  const bool replaced = ReplaceOwnFile(file, update(ReadOwnFile(file, longest)));
+  if (lock >= 0) close(lock);  // and with it the lock
+  return replaced;
 }
 
 }  // namespace quillfern

@@ -69,4 +69,30 @@ bool ReplaceOwnFile(const fs::path& file, const std::string& text) {
   return true;
 }
 
+bool UpdateOwnFile(
+    const fs::path& file, std::size_t longest,
+    const std::function<std::string(const std::optional<std::string>&)>&
+        update) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  const fs::path lockPath =
+      file.parent_path() / (L"." + file.filename().wstring() + L".lock");
+  const HANDLE lock =
+      CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // How long an update waits for another run's: a few file writes.
+  for (int attempt = 0; lock != INVALID_HANDLE_VALUE && attempt < 200;
+       ++attempt) {
+    OVERLAPPED whole{};
+    if (LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                   0, 1, 0, &whole))
+      break;
+    Sleep(10);
+  }
+  const bool replaced = ReplaceOwnFile(file, update(ReadOwnFile(file, longest)));
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);  // and with it the lock
+  return replaced;
+}
+
 }  // namespace quillfern
