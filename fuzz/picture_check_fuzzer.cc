@@ -21,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/sha256.h"
 #include "picture/drawn_picture.h"
 #include "picture/picture_fingerprint.h"
 
