@@ -30,19 +30,7 @@ int Count(std::string_view field) {
   return value;
 }
 
-const PictureWrittenCheck kNoCheck;
-
 }  // namespace
-
-DriverOutput::DriverOutput(int expectedPictures,
-                           const DrawProgressCallback& onProgress,
-                           const PictureWrittenCheck& written,
-                           DrawResult& result)
-    : expected_(std::max(expectedPictures, 0)),
-      onProgress_(onProgress),
-      ownChecker_(written),
-      checker_(ownChecker_),
-      result_(result) {}
 
 DriverOutput::DriverOutput(int expectedPictures,
                            const DrawProgressCallback& onProgress,
@@ -50,7 +38,6 @@ DriverOutput::DriverOutput(int expectedPictures,
                            std::atomic<std::size_t>* sharedKept)
     : expected_(std::max(expectedPictures, 0)),
       onProgress_(onProgress),
-      ownChecker_(kNoCheck),
       checker_(checker),
       result_(result),
       sharedKept_(sharedKept) {}

@@ -17,10 +17,6 @@
 
 namespace quillfern {
 
-// Whether the picture at "path" (as R named it, absolute) is a regular file
-// that this run wrote.
-using PictureWrittenCheck = std::function<bool(const std::string& path)>;
-
 // What the run makes of the pictures R closes. R's word is a hint at most:
 // the checker decides from the files themselves.
 class PictureChecker {
@@ -54,13 +50,11 @@ class DriverOutput {
   // to this many bytes of names in all.
   static constexpr std::size_t kMaxAccount = std::size_t{1} << 20;
 
-  // "result", "onProgress" and "written" must outlive the reader. Outcomes
-  // go to result.pictures and R's output to result.rOutput.
-  DriverOutput(int expectedPictures, const DrawProgressCallback& onProgress,
-               const PictureWrittenCheck& written, DrawResult& result);
-  // With a checker of the run's own; "sharedKept" (when given) counts the
-  // bytes of R's output kept by every reader of one run together, so that
-  // the bound holds for the run, however many R processes it has.
+  // "result", "onProgress" and "checker" must outlive the reader. Outcomes
+  // go to result.pictures and R's output to result.rOutput; the checker
+  // decides from the files what R drew. "sharedKept" (when given) counts
+  // the bytes of R's output kept by every reader of one run together, so
+  // that the bound holds for the run, however many R processes it has.
   DriverOutput(int expectedPictures, const DrawProgressCallback& onProgress,
                PictureChecker& checker, DrawResult& result,
                std::atomic<std::size_t>* sharedKept = nullptr);
@@ -93,22 +87,6 @@ class DriverOutput {
   int drawn() const { return drawn_; }
 
  private:
-  // Checks with a PictureWrittenCheck.
-  class WrittenChecker final : public PictureChecker {
-   public:
-    explicit WrittenChecker(const PictureWrittenCheck& written)
-        : written_(written) {}
-    void Closed(std::size_t, bool rDrew, const std::string& rPath,
-                PictureOutcome& picture) override {
-      picture.drawn = rDrew && !rPath.empty() && written_ && written_(rPath);
-    }
-    void Unfinished(std::size_t, const std::string&) override {}
-    void CaseEnded(std::size_t, std::size_t, std::size_t, bool) override {}
-
-   private:
-    const PictureWrittenCheck& written_;
-  };
-
   void Output(std::string_view text);
   // How much of "wanted" bytes may still be kept.
   std::size_t Room(std::size_t wanted);
@@ -125,7 +103,6 @@ class DriverOutput {
   int expected_;
   const DrawProgressCallback& onProgress_;
   std::function<void()> ask_;
-  WrittenChecker ownChecker_;
   PictureChecker& checker_;
   DrawResult& result_;
   std::atomic<std::size_t>* sharedKept_ = nullptr;

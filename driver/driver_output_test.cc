@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/hex.h"
+#include "driver/prefix_checker_for_tests.h"
 
 namespace quillfern {
 namespace {
@@ -22,9 +23,7 @@ struct Read {
 Read ReadInPieces(const std::string& bytes, std::size_t piece, int expected) {
   Read read;
   const DrawProgressCallback none;
-  const PictureWrittenCheck written = [](const std::string& path) {
-    return path.starts_with("/written/");
-  };
+  testing::PrefixChecker written("/written/");
   DriverOutput output(expected, none, written, read.result);
   for (std::size_t at = 0; at < bytes.size(); at += piece)
     output.StandardOutput(std::string_view(bytes).substr(at, piece));
@@ -68,9 +67,7 @@ TEST(DriverOutputTest, AsksAreAnsweredAndBoundWhatCounts) {
     SCOPED_TRACE(taking ? "asks taken" : "no taker");
     DrawResult result;
     const DrawProgressCallback none;
-    const PictureWrittenCheck written = [](const std::string&) {
-      return true;
-    };
+    testing::PrefixChecker written("");
     DriverOutput output(0, none, written, result);
     int asks = 0;
     if (taking) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "driver/driver_output.h"
+#include "driver/prefix_checker_for_tests.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ Reading Read(int expected, std::string_view bytes, std::size_t piece) {
           Fail("the count of pictures done went back or past the total");
         lastDone = p.done;
       };
-  const quillfern::PictureWrittenCheck written = [&](const std::string& path) {
-    const bool yes = path.starts_with("/w");
-    if (yes) ++reading.written;
-    return yes;
-  };
+  quillfern::testing::PrefixChecker written("/w");
   DriverOutput output(expected, onProgress, written, reading.result);
   while (!bytes.empty()) {
     const std::size_t size = piece < bytes.size() ? piece : bytes.size();
@@ -61,6 +58,7 @@ Reading Read(int expected, std::string_view bytes, std::size_t piece) {
     bytes.remove_prefix(size);
   }
   output.Finish();
+  reading.written = written.drawn;
   reading.drawn = output.drawn();
   reading.end = output.reachedEnd();
   reading.packageMissing = output.packageMissing();
