@@ -25,10 +25,7 @@ TemporaryRunFolder::~TemporaryRunFolder() { Release(); }
 void TemporaryRunFolder::Release() {
   if (lock_ != -1) DropRunFolderLock(lock_);
   lock_ = -1;
-  if (!path_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
+  if (!path_.empty()) RemoveRunFolder(path_);
   path_.clear();
 }
 

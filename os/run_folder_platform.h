@@ -1,4 +1,4 @@
-// The platform's part of draw/run_folder.h: the lock a live run holds on
+// The platform's part of os/run_folder.h: the lock a live run holds on
 // its folder, and the removal of a folder whose lock is free.
 #ifndef QUILLFERN_OS_RUN_FOLDER_PLATFORM_H_
 #define QUILLFERN_OS_RUN_FOLDER_PLATFORM_H_
@@ -24,9 +24,14 @@ LockResult TakeRunFolderLock(const std::filesystem::path& folder,
 // Lets go of the lock (the lock file stays).
 void DropRunFolderLock(std::intptr_t lock);
 
-// Removes "folder" with everything in it when it is a folder (not a link)
-// of this user whose lock file exists and is held by no one; the lock is
-// held while it is removed.
+// Removes "folder" with everything in it, as far as it lies on the folder's
+// own file system (a mount inside is left alone, and what is on it) and
+// never following a link.
+void RemoveRunFolder(const std::filesystem::path& folder);
+
+// Removes "folder" with everything in it (RemoveRunFolder) when it is a folder
+// (not a link) of this user whose lock file exists and is held by no one; the
+// lock is held while it is removed.
 void RemoveRunFolderIfDead(const std::filesystem::path& folder);
 
 }  // namespace quillfern

@@ -1,16 +1,115 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "os/run_folder_platform.h"
 
 namespace quillfern {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Deeper folders are left alone: each level holds one descriptor open.
+constexpr int kDeepestFolder = 64;
+
+// Where a folder lies: its file system, and on Linux its mount, which
+// tells a bind mount of a folder of the same file system from the folder
+// it is mounted on; 0 where the mount cannot be told.
+struct Place {
+  dev_t device = 0;
+  std::uint64_t mount = 0;
+  bool operator==(const Place&) const = default;
+};
+
+bool PlaceOf(int fd, Place* place) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  place->device = status.st_dev;
+  place->mount = 0;
+#if defined(__linux__) && !defined(QUILLFERN_GENERIC_POSIX)
+  struct statx extended {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &extended) == 0 &&
+      (extended.stx_mask & STATX_MNT_ID) != 0)
+    place->mount = extended.stx_mnt_id + 1;
+#endif
+  return true;
+}
+
+// Removes what the folder open as "dir" holds, as far as it lies in
+// "place": never what a link leads to, never inside another mount (as
+// "rm --one-file-system" does). True when the folder is empty then.
+bool EmptyFolder(int dir, const Place& place, int depth) {
+  std::vector<std::string> names;
+  {
+    const int listed = dup(dir);
+    if (listed < 0) return false;
+    DIR* listing = fdopendir(listed);
+    if (listing == nullptr) {
+      close(listed);
+      return false;
+    }
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  bool emptied = true;
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      emptied = false;
+      continue;
+    }
+    // A mount point shows the mounted file system's device.
+    if (status.st_dev != place.device) {
+      emptied = false;
+      continue;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      // A link goes, never what it leads to.
+      if (unlinkat(dir, name.c_str(), 0) != 0) emptied = false;
+      continue;
+    }
+    const int sub = openat(dir, name.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      emptied = false;
+      continue;
+    }
+    Place inside;
+    struct stat opened {};
+    const bool same = depth < kDeepestFolder && PlaceOf(sub, &inside) &&
+                      inside == place && fstat(sub, &opened) == 0 &&
+                      opened.st_ino == status.st_ino;
+    const bool empty = same && EmptyFolder(sub, place, depth + 1);
+    close(sub);
+    if (!empty || unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0)
+      emptied = false;
+  }
+  return emptied;
+}
+
+}  // namespace
+
+void RemoveRunFolder(const fs::path& folder) {
+  const int dir =
+      open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return;
+  Place place;
+  const bool emptied = PlaceOf(dir, &place) && EmptyFolder(dir, place, 0);
+  close(dir);
+  if (emptied) rmdir(folder.c_str());
+}
 
 LockResult TakeRunFolderLock(const fs::path& folder, std::intptr_t* lock,
                              std::string* error) {
@@ -63,8 +162,7 @@ void RemoveRunFolderIfDead(const fs::path& folder) {
       flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // Held until the folder is gone, so that a run that is just making
     // this folder sees it lost it.
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    RemoveRunFolder(folder);
   }
   close(fd);
 }

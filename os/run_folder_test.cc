@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +159,87 @@ TEST(RunFolderTest, CleanUpLeavesAloneWhatIsNoDeadRunsFolder) {
     EXPECT_TRUE(fs::exists(otherUser)) << "another user's";
   }
 }
+
+#if defined(__linux__)
+// A mount inside a dead run's folder (a bind mount of a folder of the same
+// file system, a file system of its own) and links to folders and files
+// outside it: the clean-up removes the folder's own files only, as
+// "rm --one-file-system" does. Mounting needs root; the mounts are made in
+// a process of the test's own with a mount namespace of its own, so that
+// none outlives it.
+TEST(RunFolderTest, CleanUpStaysOnTheFolderFileSystemAndFollowsNoLink) {
+  TestFolder temp;
+  const fs::path outside = temp.path() / "outside";
+  temp.Write("outside/bound/keep.txt", "keep");
+  temp.Write("outside/linked/keep.txt", "keep");
+  temp.Write("outside/file.txt", "keep");
+  // Each in a folder of its own, so that none stops the clean-up before
+  // it reaches another.
+  const auto deadFolder = [&](const std::string& number) {
+    const std::string name = std::string(kPrefix) + number;
+    temp.Write(name + "/lock", "");
+    temp.Write(name + "/part.R", "x");
+    temp.Write(name + "/sub/part.R", "x");
+    return temp.path() / name;
+  };
+  const fs::path bound = deadFolder("42") / "sub" / "bound";
+  const fs::path own = deadFolder("43") / "sub" / "own";
+  const fs::path linked = deadFolder("44");
+  fs::create_directories(bound);
+  fs::create_directories(own);
+  fs::create_directory_symlink(outside / "linked", linked / "sub" / "linked");
+  fs::create_symlink(outside / "file.txt", linked / "file-link");
+  const auto ownFilesKept = [&] {
+    for (const char* number : {"42", "43", "44"}) {
+      const fs::path dead = temp.path() / (std::string(kPrefix) + number);
+      if (fs::exists(dead / "part.R") || fs::exists(dead / "sub" / "part.R") ||
+          fs::exists(dead / "lock"))
+        return true;
+    }
+    return fs::is_symlink(linked / "file-link");
+  };
+
+  enum : int {
+    kCannotMount = 1,
+    kBoundLost = 2,
+    kOwnFileSystemLost = 4,
+    kLinkedLost = 8,
+    kFileLost = 16,
+    kOwnFilesKept = 32,
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount((outside / "bound").c_str(), bound.c_str(), nullptr, MS_BIND,
+              nullptr) != 0 ||
+        mount("quillfern-test", own.c_str(), "tmpfs", 0, nullptr) != 0)
+      _exit(kCannotMount);
+    std::ofstream(own / "keep.txt") << "keep";
+    RemoveDeadRunFolders(temp.path(), kPrefix);
+    int lost = 0;
+    if (!fs::exists(outside / "bound" / "keep.txt")) lost |= kBoundLost;
+    if (!fs::exists(own / "keep.txt")) lost |= kOwnFileSystemLost;
+    if (!fs::exists(outside / "linked" / "keep.txt")) lost |= kLinkedLost;
+    if (!fs::exists(outside / "file.txt")) lost |= kFileLost;
+    if (ownFilesKept()) lost |= kOwnFilesKept;
+    _exit(lost);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int lost = WEXITSTATUS(status);
+  if (lost == kCannotMount) GTEST_SKIP() << "mounting is not permitted here";
+  EXPECT_FALSE(lost & kBoundLost) << "a bind mount's folder was emptied";
+  EXPECT_FALSE(lost & kOwnFileSystemLost)
+      << "a mounted file system was emptied";
+  EXPECT_FALSE(lost & kLinkedLost) << "a link to a folder was followed";
+  EXPECT_FALSE(lost & kFileLost) << "a link to a file was followed";
+  EXPECT_FALSE(lost & kOwnFilesKept) << "the folder's own files stayed";
+  EXPECT_EQ(ReadBytes(outside / "bound" / "keep.txt"), "keep");
+}
+#endif
 
 }  // namespace
 }  // namespace quillfern

@@ -31,6 +31,11 @@ void DropRunFolderLock(std::intptr_t lock) {
   CloseHandle(reinterpret_cast<HANDLE>(lock));
 }
 
+void RemoveRunFolder(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 void RemoveRunFolderIfDead(const fs::path& folder) {
   // The folder itself, never where a link or junction would lead. The
   // temporary folder is the user's own.
@@ -40,8 +45,7 @@ void RemoveRunFolderIfDead(const fs::path& folder) {
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return;
   if (!DeleteFileW((folder / kRunFolderLock).c_str())) return;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  RemoveRunFolder(folder);
 }
 
 }  // namespace quillfern
