@@ -86,6 +86,8 @@ TEST(MisbehavingRCliTest, SignalsEndRAndWriteTheReport) {
         << err;
     EXPECT_TRUE(fs::exists(output.path() / "Rcommands.html")) << err;
     EXPECT_TRUE(GoneWithin(r, 20s)) << "R " << r;
+    if (!testing::kEndsWhatLeftTheGroup)
+      kill(static_cast<pid_t>(child), SIGKILL);
     EXPECT_TRUE(GoneWithin(child, 20s)) << "R's child " << child;
   }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -218,6 +219,9 @@ TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
     for (const char* recorded : {"r", "child"}) {
       const long pid = RecordedPid(folder.path(), recorded, 0s);
       if (pid == 0) continue;
+      if (!testing::kEndsWhatLeftTheGroup &&
+          std::string_view(recorded) == "child")
+        kill(static_cast<pid_t>(pid), SIGKILL);
       EXPECT_TRUE(GoneWithin(pid, 20s)) << recorded << " " << pid;
     }
   }

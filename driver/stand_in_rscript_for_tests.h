@@ -91,6 +91,15 @@ inline bool Gone(long pid) {
   return !stat || state == "Z" || state == "X";
 }
 
+// Only Linux's keeper, a subreaper, finds what left R's process group; the
+// plain POSIX one of other systems ends the group alone, and a test ends
+// what left it itself.
+#if defined(__linux__) && !defined(QUILLFERN_GENERIC_POSIX)
+inline constexpr bool kEndsWhatLeftTheGroup = true;
+#else
+inline constexpr bool kEndsWhatLeftTheGroup = false;
+#endif
+
 inline bool GoneWithin(long pid, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!Gone(pid)) {

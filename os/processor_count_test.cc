@@ -8,7 +8,7 @@
 
 #include "batch/test_folder.h"
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(QUILLFERN_GENERIC_POSIX)
 #include <sched.h>
 #endif
 
@@ -24,7 +24,7 @@ TEST(UsableProcessorsTest, AtLeastOneAndNoMoreThanTheMachineHas) {
   }
 }
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(QUILLFERN_GENERIC_POSIX)
 // A process pinned to some processors (taskset, a batch system) can keep
 // only those busy. The affinity is the calling thread's, so the test sets
 // and restores its own.

@@ -231,13 +231,17 @@ TEST(RunFolderTest, CleanUpStaysOnTheFolderFileSystemAndFollowsNoLink) {
   ASSERT_TRUE(WIFEXITED(status));
   const int lost = WEXITSTATUS(status);
   if (lost == kCannotMount) GTEST_SKIP() << "mounting is not permitted here";
+  // Told from the folder it is mounted on by its mount, which the plain
+  // POSIX calls of other systems cannot tell.
+#if !defined(QUILLFERN_GENERIC_POSIX)
   EXPECT_FALSE(lost & kBoundLost) << "a bind mount's folder was emptied";
+  EXPECT_EQ(ReadBytes(outside / "bound" / "keep.txt"), "keep");
+#endif
   EXPECT_FALSE(lost & kOwnFileSystemLost)
       << "a mounted file system was emptied";
   EXPECT_FALSE(lost & kLinkedLost) << "a link to a folder was followed";
   EXPECT_FALSE(lost & kFileLost) << "a link to a file was followed";
   EXPECT_FALSE(lost & kOwnFilesKept) << "the folder's own files stayed";
-  EXPECT_EQ(ReadBytes(outside / "bound" / "keep.txt"), "keep");
 }
 #endif
 
