@@ -20,6 +20,7 @@
 #include "convert/case_text_for_tests.h"
 #include "drawing/batch_drawing.h"
 #include "driver/drawing_run.h"
+#include "driver/listed_pictures_for_tests.h"
 #include "driver/stand_in_r_for_tests.h"
 
 namespace quillfern {
@@ -80,7 +81,7 @@ DrawResult DrawScript(const BatchResult& batch, PictureChoice choice) {
   DrawOptions options;
   options.picture = choice;
   const std::atomic<bool> cancel{false};
-  return DrawPictures(batch.scriptPath, 2, options, nullptr, cancel);
+  return testing::DrawListed(batch, options, nullptr, cancel);
 }
 
 const PictureOutcome& Picture(const DrawResult& result, const char* file) {

@@ -19,7 +19,9 @@
 #include "batch/test_folder.h"
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
+#include "os/path_bytes.h"
 #include "rinstall/rscript_location.h"
+#include "driver/listed_pictures_for_tests.h"
 #include "driver/stand_in_r_for_tests.h"
 #include "driver/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
@@ -65,15 +67,21 @@ struct Recorded {
   DrawResult result;
 };
 
-Recorded Draw(const std::string& script, int expected,
+// One R process over the script at "script", whose pictures lie at
+// "paths".
+Recorded Draw(const std::string& script, const std::vector<std::string>& paths,
               const DrawOptions& options = {}) {
   Recorded recorded;
   const std::atomic<bool> cancel{false};
-  recorded.result = DrawPictures(
-      script, expected, options,
+  recorded.result = testing::DrawListed(
+      script, paths, options,
       [&recorded](const DrawProgress& p) { recorded.progress.push_back(p); },
       cancel);
   return recorded;
+}
+
+Recorded Draw(const BatchResult& batch) {
+  return Draw(batch.scriptPath, testing::ListedPictures::PathsOf(batch));
 }
 
 PictureOutcome Outcome(const std::string& file, bool drawn,
@@ -139,7 +147,8 @@ TEST_F(DrawingRunTest, DrawsEveryPictureOfTheFolderAndReportsIt) {
     const BatchResult batch = RunBatch(cases.str(), true, platform, options);
     ASSERT_EQ(batch.status, BatchStatus::kDone);
 
-    const Recorded run = Draw(script, 4);
+    ASSERT_EQ(testing::ListedPictures::PathsOf(batch).size(), 4u);
+    const Recorded run = Draw(batch);
 
     EXPECT_EQ(run.result.status, DrawStatus::kDone) << run.result.message;
     EXPECT_EQ(run.result.message, "");
@@ -233,7 +242,7 @@ TEST_F(DrawingRunTest, HostileNamesAreDrawnAndShownAsText) {
   FakePlatform platform(script);
   const BatchResult batch = RunBatch(cases.str(), false, platform);
 
-  const Recorded run = Draw(script, 2);
+  const Recorded run = Draw(batch);
 
   EXPECT_EQ(run.result.status, DrawStatus::kDone) << run.result.rOutput;
   EXPECT_EQ(run.result.pictures,
@@ -271,9 +280,9 @@ TEST_F(DrawingRunTest, PercentSignsInNamesReachThePictureUnchanged) {
   TestFolder output;
   const std::string script = (output.path() / "Rcommands.R").string();
   FakePlatform platform(script);
-  RunBatch(cases.str(), false, platform);
+  const BatchResult batch = RunBatch(cases.str(), false, platform);
 
-  const Recorded run = Draw(script, 1);
+  const Recorded run = Draw(batch);
 
   EXPECT_EQ(run.result.status, DrawStatus::kDone) << run.result.rOutput;
   EXPECT_EQ(run.result.pictures,
@@ -318,7 +327,12 @@ TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
     ScopedVariable path("PATH", c.path);
     DrawOptions options;
     options.rscript = c.rscript;
-    const Recorded run = Draw((empty.path() / "script.R").string(), 3, options);
+    const Recorded run =
+        Draw((empty.path() / "script.R").string(),
+             {(empty.path() / "a.png").string(),
+              (empty.path() / "b.png").string(),
+              (empty.path() / "c.png").string()},
+             options);
     EXPECT_EQ(run.result.status, DrawStatus::kRMissing) << c.rscript;
     EXPECT_EQ(run.result.message, c.message);
     EXPECT_TRUE(run.result.pictures.empty());
@@ -376,7 +390,9 @@ TEST_F(DrawingRunTest, MissingPackageStopsBeforeTheScript) {
     ScopedVariable library("R_LIBS", c.library);
     ScopedVariable site("R_LIBS_SITE", emptyLibrary.str());
 
-    const Recorded run = Draw(script.string(), 2);
+    const Recorded run = Draw(script.string(),
+                              {(folder.path() / "a.png").string(),
+                               (folder.path() / "b.png").string()});
 
     EXPECT_EQ(run.result.status, DrawStatus::kPackageMissing) << c.library;
     if (c.end.empty()) {
@@ -440,7 +456,12 @@ TEST_F(DrawingRunTest, ErrorsAreReportedAndTheRunGoesOn) {
     const fs::path script = folder.Write(
         "script.R", "setwd(\"" + folder.str() + "\")\n" +
                         "foo = library(Kestrova)\n" + c.statements);
-    const Recorded run = Draw(script.string(), 3);
+    // The pictures lie where the script draws them, in the folder it sets.
+    std::vector<std::string> paths;
+    for (const PictureOutcome& picture : c.pictures)
+      paths.push_back((folder.path() / PathFromBytes(picture.file)).string());
+    paths.resize(3, (folder.path() / "never.png").string());
+    const Recorded run = Draw(script.string(), paths);
     EXPECT_EQ(run.result.status, c.status) << c.statements;
     EXPECT_EQ(run.result.message, message) << c.statements;
     EXPECT_EQ(run.result.pictures, c.pictures) << run.result.rOutput;
@@ -467,7 +488,7 @@ TEST_F(DrawingRunTest, APictureThatCannotBeWrittenIsAFileError) {
   for (const std::string& name : names)
     fs::create_directories(cases.path() / "Pedigree plots" / name);
 
-  const Recorded run = Draw(script, 2);
+  const Recorded run = Draw(batch);
 
   EXPECT_EQ(run.result.status, DrawStatus::kRFailed);
   ASSERT_EQ(run.result.pictures.size(), 2u) << run.result.rOutput;
@@ -498,8 +519,11 @@ TEST_F(DrawingRunTest, CancellingEndsRAndEverythingItStarted) {
   std::atomic<bool> cancel{false};
   std::vector<DrawProgress> progress;
 
-  const DrawResult result = DrawPictures(
-      script.string(), 2, {},
+  const DrawResult result = testing::DrawListed(
+      script.string(),
+      {(folder.path() / "first.png").string(),
+       (folder.path() / "slow.png").string()},
+      {},
       [&](const DrawProgress& p) {
         progress.push_back(p);
         if (p.current == "slow.png") cancel = true;

@@ -18,6 +18,7 @@
 #include "batch/test_folder.h"
 #include "driver/drawing_run.h"
 #include "driver/driver_output.h"
+#include "driver/listed_pictures_for_tests.h"
 #include "driver/stand_in_rscript_for_tests.h"
 
 namespace quillfern {
@@ -52,7 +53,8 @@ void KillRecorded(const fs::path& folder) {
   }
 }
 
-// Draws with the stand-in "rscript", two pictures expected. The run is
+// Draws with the stand-in "rscript", two pictures expected (a.png and
+// b.png beside the script). The run is
 // cancelled when "cancelAt" (a picture's name) starts, or once "cancelWhen"
 // holds. It must end within "limit"; if not, it is cancelled, and should
 // it not hear that either, what the stand-in recorded is killed, so that
@@ -69,8 +71,12 @@ Drawn DrawWithin(const fs::path& script, const fs::path& rscript,
   std::thread drawing([&] {
     DrawOptions options;
     options.rscript = rscript.string();
-    DrawResult result = DrawPictures(
-        script.string(), 2, options,
+    // The stand-ins draw a.png and b.png beside the script.
+    DrawResult result = testing::DrawListed(
+        script.string(),
+        {(script.parent_path() / "a.png").string(),
+         (script.parent_path() / "b.png").string()},
+        options,
         [&](const DrawProgress& p) {
           run.progress.push_back(p);
           if (!cancelAt.empty() && p.current == cancelAt) cancel = true;

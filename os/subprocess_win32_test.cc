@@ -14,6 +14,7 @@
 
 #include "os/path_bytes.h"
 #include "driver/drawing_run.h"
+#include "driver/listed_pictures_for_tests.h"
 #include "os/subprocess.h"
 
 namespace quillfern {
@@ -149,7 +150,9 @@ TEST(SubprocessWin32Test, CancelEndsADrawingRunWhoseRClosedItsStreams) {
   std::thread drawing([&] {
     DrawOptions options;
     options.rscript = ChildProgram();
-    result = DrawPictures(BytesFromPath(script), 1, options, {}, cancel);
+    result = testing::DrawListed(BytesFromPath(script),
+                                 {BytesFromPath(folder / "a.png")}, options,
+                                 {}, cancel);
     done = true;
   });
   const auto deadline = Clock::now() + 30s;

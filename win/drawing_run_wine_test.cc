@@ -20,6 +20,7 @@
 
 #include "os/path_bytes.h"
 #include "driver/drawing_run.h"
+#include "driver/listed_pictures_for_tests.h"
 #include "win/wine_test_support.h"
 
 namespace quillfern {
@@ -96,7 +97,16 @@ class DrawingRunWineTest : public ::testing::Test {
                   const DrawProgressCallback& onProgress = {}) {
     DrawOptions options;
     options.rscript = BytesFromPath(rscript_);
-    return DrawPictures(BytesFromPath(script_), 2, options, onProgress, cancel);
+    // Where the script draws them.
+    const std::vector<std::string> paths = {
+        BytesFromPath(pictures_ /
+                      PathFromBytes("\xc5\x81\xc3\xb3\x64\xc5\xba - H1- 50% "
+                                    "ojciec.png")),
+        BytesFromPath(pictures_ /
+                      PathFromBytes("\xc5\x81\xc3\xb3\x64\xc5\xba - H2- "
+                                    "\xf0\x9f\x98\x80.png"))};
+    return testing::DrawListed(BytesFromPath(script_), paths, options,
+                               onProgress, cancel);
   }
 
   Folder folder_;
