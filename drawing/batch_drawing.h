@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
+#include "drawing/pace.h"
 #include "driver/drawing_run.h"
 
 namespace quillfern {
@@ -32,7 +33,8 @@ struct BatchDrawOptions {
 // One R process starts at once; each asks for the next whole case, in
 // script order, when done with the last, and another (up to options.jobs)
 // is started only when the cases left are worth more than its start-up,
-// both as measured in the run.
+// both as measured in the run. A case that ends its R process fails alone:
+// a fresh process takes the cases after it (see RunPool).
 //
 // The result is what one DrawPictures run over the script gives, in the
 // script's order, with current pictures as drawn and unchanged; a picture
@@ -53,38 +55,6 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
                              const DrawProgressCallback& onProgress,
                              const std::atomic<bool>& cancel,
                              WarmR* warm = nullptr);
-
-// About how many seconds are left once "done" of "expected" pictures are
-// finished by "processes" R processes drawing at once, which have spent
-// "drawingSeconds" in all drawing them (each from its first picture's
-// start, so that R's start-up is left out): the time a picture took one
-// process, times the pictures still to draw, shared by the processes; 0
-// when none is left. -1 while too little is known to tell (fewer than 3
-// pictures done, or less than 2 seconds of drawing).
-int EstimateSecondsLeft(double drawingSeconds, int done, int expected,
-                        int processes = 1);
-
-// What decides whether another R process is started during a drawing run.
-struct DrawingPace {
-  unsigned processes = 0;  // R processes running, or starting
-  unsigned starting = 0;   // of them, those that have not yet drawn
-  unsigned jobs = 1;       // R processes at most
-  int picturesLeft = 0;    // of the cases no process has taken yet
-  // Seconds a picture takes one process, and seconds an R process takes
-  // to start before it can draw, as measured in the run; -1 while unknown.
-  double secondsPerPicture = -1;
-  double startSeconds = -1;
-};
-
-// Whether starting one more R process pays: the first always does, when
-// anything is to be drawn; another only within "jobs", once both times are
-// measured and no other process is starting, and when what the running
-// processes still have to draw takes clearly longer than starting one.
-bool AnotherProcessPays(const DrawingPace& pace);
-
-// "about 2 min left", "about 40 s left", "a few seconds left" for a
-// DrawProgress::secondsLeft that is not -1; empty for -1.
-std::string TimeLeftText(int secondsLeft);
 
 // The drawer the dialogs draw a batch run with: current pictures are left
 // alone and the rest is drawn on up to one R process per core. One R

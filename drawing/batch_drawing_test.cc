@@ -472,16 +472,26 @@ class Variable {
   const char* name_;
 };
 
-// A case whose section fails, or whose R ends in its middle, is drawn again
-// by the next run, which fails again instead of calling its pictures
-// current; the cases before it, in the same R process, are not drawn again.
+// A case whose section fails, or whose R ends in its middle, fails alone
+// and is drawn again by the next run instead of calling its pictures
+// current; the cases before it, in the same R process, are not drawn
+// again. The case after one that ended R is drawn by a fresh R, even with
+// one process at a time, and the failure names the case that ended R.
 TEST_F(BatchDrawingTest, AFailedCaseIsDrawnAgainAndNoOtherCase) {
   const struct {
     const char* what;
     bool failingStatement;  // else R ends at the 4th plot() call
-    bool lastCaseStamped;   // the case after the failing one
-  } steps[] = {{"a statement of the second case fails", true, true},
-               {"R ends inside the second case's last picture", false, false}};
+    // The next run draws only the failed case: a statement fails again,
+    // while R, counting its plot() calls afresh, draws it.
+    DrawStatus again;
+    const char* message;  // the first run's
+  } steps[] = {{"a statement of the second case fails", true,
+                DrawStatus::kRFailed,
+                "R reported an error in 1 statement of the command script, "
+                "the first: plantederror"},
+               {"R ends inside the second case's last picture", false,
+                DrawStatus::kDone,
+                "R ended while it drew \"B.kvr\" (exit status 1)."}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     TestFolder cases, output;
@@ -511,25 +521,25 @@ TEST_F(BatchDrawingTest, AFailedCaseIsDrawnAgainAndNoOtherCase) {
 
     const Recorded first = DrawBatch(batch, options);
     EXPECT_EQ(first.result.status, DrawStatus::kRFailed) << first.result.message;
+    EXPECT_EQ(first.result.message, step.message);
     EXPECT_TRUE(Stamped(pictures[0]) && Stamped(pictures[1]));
     for (const std::size_t i : {2u, 3u}) {
       EXPECT_FALSE(fs::exists(pictures[i]) && Stamped(pictures[i]))
           << pictures[i];
     }
     for (const std::size_t i : {4u, 5u}) {
-      EXPECT_EQ(fs::exists(pictures[i]) && Stamped(pictures[i]),
-                step.lastCaseStamped)
+      EXPECT_TRUE(fs::exists(pictures[i]) && Stamped(pictures[i]))
           << pictures[i];
+      EXPECT_TRUE(first.result.pictures[i].drawn)
+          << Describe(first.result.pictures[i]);
     }
 
     const Recorded again = DrawBatch(batch, options);
-    EXPECT_EQ(again.result.status, DrawStatus::kRFailed)
-        << again.result.message;
+    EXPECT_EQ(again.result.status, step.again) << again.result.message;
     ASSERT_EQ(again.result.pictures.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
-      const bool earlierCase = i < 2;
-      const bool laterCase = i >= 4 && step.lastCaseStamped;
-      EXPECT_EQ(again.result.pictures[i].unchanged, earlierCase || laterCase)
+      const bool failedCase = i == 2 || i == 3;
+      EXPECT_EQ(again.result.pictures[i].unchanged, !failedCase)
           << Describe(again.result.pictures[i]);
     }
   }
@@ -547,10 +557,11 @@ int RProcessesIn(const TestFolder& temp) {
   return count;
 }
 
-// Every R process holds up at its third picture until the test lets it
-// go. The first draws two and holds up; as it stalls, the cases left are
-// worth another process, which takes the next cases and draws two of them
-// while the first still holds the third case. Once let go, everything is
+// Every R process holds up at its eleventh picture until the test lets it
+// go. The first draws ten (eight that pay R's first-use costs, two at its
+// pace) and holds up; as it stalls, the cases left are worth another
+// process, which takes the next cases and draws two of them while the
+// first still holds the eleventh case. Once let go, everything is
 // drawn, the same as by one process.
 TEST_F(BatchDrawingTest, AHeldUpProcessLeavesTheCasesLeftToAnother) {
   TestFolder go;
@@ -563,10 +574,10 @@ TEST_F(BatchDrawingTest, AHeldUpProcessLeavesTheCasesLeftToAnother) {
     return DrawBatchPictures(batch, options, seen, noCancel);
   };
   const auto write = [](const TestFolder& cases) {
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 14; ++i)
       cases.Write("Case " + std::to_string(i) + ".kvr", Ordinary(1));
   };
-  Variable waitAt("KESTROVA_TEST_WAIT_AT", "3");
+  Variable waitAt("KESTROVA_TEST_WAIT_AT", "11");
   Variable waitFor("KESTROVA_TEST_WAIT_FOR", goFile.string());
 
   TestFolder oneCases, oneOutput;
@@ -589,20 +600,21 @@ TEST_F(BatchDrawingTest, AHeldUpProcessLeavesTheCasesLeftToAnother) {
     lastDone = p.done;
     if (fs::exists(goFile)) return;
     doneFirst.push_back(p.index);
-    if (p.done == 4) {
+    if (p.done == 12) {
       processesHeld = RProcessesIn(temp);
       std::ofstream(goFile) << "go";
     }
   });
   EXPECT_EQ(two.status, DrawStatus::kDone) << two.message;
-  // The third case stayed with the first process, held up, while the
+  // The eleventh case stayed with the first process, held up, while the
   // second drew the two after it.
-  EXPECT_EQ(doneFirst, (std::vector<int>{0, 1, 3, 4}));
+  EXPECT_EQ(doneFirst,
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12}));
   EXPECT_EQ(processesHeld, 2);
   EXPECT_EQ(Described(two), Described(one));
   const std::vector<fs::path> onePictures = PicturePaths(oneBatch);
   const std::vector<fs::path> pictures = PicturePaths(batch);
-  ASSERT_EQ(pictures.size(), 8u);
+  ASSERT_EQ(pictures.size(), 14u);
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     EXPECT_TRUE(Stamped(pictures[i])) << pictures[i];
     EXPECT_TRUE(WithoutStampTime(ReadBytes(pictures[i])) ==
@@ -879,102 +891,6 @@ TEST_F(BatchDrawingTest, AFifoAtAPicturesNameHangsNothingACancelCannotEnd) {
   run.join();
   EXPECT_NE(result.status, DrawStatus::kDone);
   EXPECT_TRUE(fs::is_fifo(fifo));
-}
-
-// The time each picture took so far, times the pictures left: at the last
-// picture nothing is left, whatever the run took.
-TEST(EstimateSecondsLeftTest, WhatIsLeftNotTheWholeRun) {
-  const struct {
-    double elapsed;
-    int done, expected;
-    int left;
-  } cases[] = {
-      {1.9, 5, 10, -1},    // too soon to tell
-      {10, 2, 10, -1},     // too few pictures to tell
-      {2, 3, 10, 5},       // just enough known
-      {10, 5, 10, 10},     // half way: as long again
-      {30, 3, 4, 10},      // one picture left
-      {12, 4, 4, 0},       // the last picture
-      {600, 870, 870, 0},  // the last of many
-      {12, 5, 4, 0},       // a count past the expected one
-      {2, 3, 3000, 1998},  // long runs
-      {3600, 10, 10000, 3596400},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(EstimateSecondsLeft(c.elapsed, c.done, c.expected), c.left)
-        << c.elapsed << " s, " << c.done << " of " << c.expected;
-  }
-}
-
-// With several processes drawing, the time is what a picture takes one of
-// them, shared by all; only time spent drawing counts, so the trust comes
-// with pictures and drawing, not with time spent starting R.
-TEST(EstimateSecondsLeftTest, PerProcessPaceSharedByTheProcesses) {
-  const struct {
-    double drawing;  // seconds all processes spent drawing
-    int done, expected, processes;
-    int left;
-  } cases[] = {
-      {10, 5, 10, 2, 5},        // two processes: half as long as one
-      {10, 5, 10, 1, 10},       // one process
-      {20, 10, 1010, 2, 1000},  // 2 s a picture each, 1000 left on two
-      {1.9, 50, 100, 2, -1},    // too little drawing yet, however many done
-      {30, 2, 100, 2, -1},      // too few pictures
-      {12, 6, 6, 3, 0},         // nothing left
-      {10, 5, 10, 0, -1},       // nobody drawing
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(EstimateSecondsLeft(c.drawing, c.done, c.expected, c.processes),
-              c.left)
-        << c.drawing << " s, " << c.done << " of " << c.expected << " on "
-        << c.processes;
-  }
-}
-
-TEST(AnotherProcessPaysTest, OnlyWhenTheWorkLeftClearlyOutweighsAStart) {
-  const struct {
-    const char* what;
-    DrawingPace pace;
-    bool pays;
-  } cases[] = {
-      {"the first process, at once", {0, 0, 4, 10, -1, -1}, true},
-      {"nothing to draw", {0, 0, 4, 0, -1, -1}, false},
-      {"--jobs 1", {1, 0, 1, 1000, 1.0, 2.0}, false},
-      {"the bound reached", {3, 0, 3, 1000, 1.0, 2.0}, false},
-      {"pace not yet measured", {1, 0, 4, 1000, -1, 2.0}, false},
-      {"start-up not yet measured", {1, 0, 4, 1000, 1.0, -1}, false},
-      {"another still starting", {2, 1, 4, 1000, 1.0, 2.0}, false},
-      {"a large folder", {1, 0, 4, 1000, 0.1, 5.0}, true},
-      {"a small folder", {1, 0, 4, 40, 0.1, 5.0}, false},
-      // 20 s of work left against 5 s to start: not clearly worth it.
-      {"not clearly", {1, 0, 4, 200, 0.1, 5.0}, false},
-      {"just clearly", {1, 0, 4, 201, 0.1, 5.0}, true},
-      // Shared by two already, the same work pays for no third.
-      {"a third", {2, 0, 4, 300, 0.1, 5.0}, false},
-      {"a third, for more", {2, 0, 4, 500, 0.1, 5.0}, true},
-      {"no case left to take", {1, 0, 4, 0, 0.1, 5.0}, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(AnotherProcessPays(c.pace), c.pays) << c.what;
-}
-
-TEST(TimeLeftTextTest, RoundsToWhatMatters) {
-  const struct {
-    int seconds;
-    const char* text;
-  } cases[] = {{-1, ""},
-               {0, "a few seconds left"},
-               {9, "a few seconds left"},
-               {10, "about 10 s left"},
-               {44, "about 40 s left"},
-               {54, "about 50 s left"},
-               {55, "about 1 min left"},
-               {89, "about 1 min left"},
-               {90, "about 2 min left"},
-               {5340, "about 89 min left"},
-               {5400, "about 2 h left"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace
