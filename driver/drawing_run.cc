@@ -12,13 +12,15 @@
 #include "base/hex.h"
 #include "base/random_name.h"
 #include "batch/keep_going.h"
-#include "os/path_bytes.h"
 #include "driver/draw_driver.h"
 #include "driver/driver_output.h"
-#include "picture/drawn_picture.h"
+#include "driver/driver_protocol.h"
+#include "driver/run_end.h"
+#include "os/path_bytes.h"
 #include "os/run_folder.h"
-#include "rinstall/rscript_location.h"
 #include "os/subprocess.h"
+#include "picture/drawn_picture.h"
+#include "rinstall/rscript_location.h"
 
 namespace quillfern {
 
@@ -33,8 +35,6 @@ constexpr int kWaitMs = 50;
 // ended and all of it was ended: only a process outside the run's reach
 // could.
 constexpr auto kDrainTime = std::chrono::seconds(2);
-// The driver's exit status when the Kestrova package does not load.
-constexpr int kPackageMissingStatus = 3;
 
 // A folder of its own in the system's temporary folder for the R files of
 // one run; removed with everything in it.
@@ -63,12 +63,6 @@ class RunFolder {
   TemporaryRunFolder folder_;
   fs::path path_;
 };
-
-// R's messages can run over lines (a parse error shows the code); the
-// user's one-line message takes the first.
-std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
 
 // Decides from the files themselves what R drew: a picture is drawn when
 // R closed it and a whole PNG that this run wrote lies at the path the
@@ -142,7 +136,7 @@ DrawResult Failed(DrawStatus status, std::string message) {
 class WarmMarks {
  public:
   explicit WarmMarks(const std::string& token)
-      : prefix_("@quillfern-warm " + token + " ") {}
+      : prefix_(driver_protocol::WarmMark(token)) {}
 
   // Passes what is not a mark to "text", in order, and each mark's word
   // to "mark" in its place; holds back what may be the start of one.
@@ -171,7 +165,8 @@ class WarmMarks {
           held_.substr(prefix_.size(), lineEnd - prefix_.size());
       // R on Windows ends its lines with "\r\n".
       if (!word.empty() && word.back() == '\r') word.pop_back();
-      if (word == "started" || word == "idle") {
+      if (word == driver_protocol::kMarkStarted ||
+          word == driver_protocol::kMarkIdle) {
         mark(word);
       } else {
         text(std::string_view(held_).substr(0, lineEnd + 1));
@@ -267,6 +262,209 @@ void WarmR::Keep(std::unique_ptr<Kept> kept) {
 
 namespace {
 
+// Files written from here on are this run's: a picture counts as drawn
+// only when its file is younger than the run's own mark. The time comes
+// from the file system's own clock, as the pictures' times will. False,
+// with the failure in "failed", when the mark cannot be made.
+bool MarkRunStart(WarmR::Kept& kept, fs::file_time_type* runStart,
+                  DrawResult* failed) {
+  const std::string mark = kept.folder.Write("run_started", "");
+  std::error_code ec;
+  if (!mark.empty()) *runStart = fs::last_write_time(PathFromBytes(mark), ec);
+  if (!mark.empty() && !ec) return true;
+  *failed = Failed(DrawStatus::kRFailed,
+                   "The drawing run cannot read back its files in the "
+                   "temporary folder" +
+                       (ec ? ": " + ec.message() : std::string(".")));
+  return false;
+}
+
+enum class Begin {
+  kBegun,   // R runs the script
+  kGone,    // the kept process has gone: nothing of the run happened
+  kFailed,  // R could not be started
+};
+
+// Starts R on the script, or hands the kept process the script's header.
+Begin BeginProcess(const std::string& rscript, const std::string& script,
+                   const DrawOptions& options, bool asks, WarmR::Kept& kept,
+                   DrawResult* failed) {
+  namespace protocol = driver_protocol;
+  Subprocess& r = kept.r;
+  if (kept.started) {
+    return r.Write(std::string(protocol::kAnswerRun) + HexField(script) + "\n")
+               ? Begin::kBegun
+               : Begin::kGone;
+  }
+  std::vector<std::string> arguments = {
+      kept.driver, kept.keepGoing, script,
+      std::string(PictureQualityWord(options.picture.quality)),
+      std::string(PictureSizeWord(options.picture))};
+  if (asks) arguments.emplace_back(protocol::kAsk);
+  if (asks && !kept.token.empty()) arguments.push_back(kept.token);
+  std::string error;
+  r.SetEnvironment(options.environment);
+  if (!r.Start(
+          rscript, arguments, &error,
+          asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {
+    *failed = Failed(DrawStatus::kRFailed,
+                     "R could not be started (\"" + rscript + "\"): " + error);
+    return Begin::kFailed;
+  }
+  kept.started = true;
+  return Begin::kBegun;
+}
+
+// One run in one R process, from R's start (or the kept process's new
+// header) until R ends, is cancelled, or, kept, says it is idle after the
+// script's end: it answers R's asks and passes R's streams to the reader,
+// the kept process's marks taken out.
+class ProcessRun {
+ public:
+  ProcessRun(WarmR::Kept& kept, bool reused, ScriptPictures* pictures,
+             DriverOutput& watcher, const std::atomic<bool>& cancel)
+      : kept_(kept),
+        reused_(reused),
+        asks_(pictures && pictures->HandsOutSections()),
+        keepable_(asks_ && !kept.token.empty()),
+        pictures_(pictures),
+        watcher_(watcher),
+        cancel_(cancel),
+        marks_(kept.token),
+        begun_(!keepable_) {
+    if (asks_) watcher_.OnAsk([this] { Answer(); });
+  }
+
+  // Reads until the run is over; R's exit status (0 for a process left
+  // idle).
+  int Read() {
+    Subprocess& r = kept_.r;
+    // Cancel is heard whatever R does: writes, keeps quiet, or closes its
+    // streams and runs on.
+    for (;;) {
+      r.Read(kWaitMs, &out_, &err_);
+      Take();
+      if (cancel_) {
+        cancelled_ = true;
+        r.Kill();
+        break;
+      }
+      // Everything of the run is read once R has said it is idle after
+      // the script's end.
+      if (idle_ && watcher_.reachedEnd()) break;
+      // Once R has ended, everything it started has been ended too.
+      if (!r.Running()) break;
+    }
+    int exitCode = 0;
+    if (!idle_ || cancelled_ || !watcher_.reachedEnd()) {
+      idle_ = false;
+      exitCode = r.Wait();
+      // What is left in the streams once every writer is gone. Nothing of
+      // the run can hold them any longer; a bound keeps anything else
+      // from doing so.
+      const auto drainEnd = std::chrono::steady_clock::now() + kDrainTime;
+      while (r.Read(kWaitMs, &out_, &err_) && !cancel_ &&
+             std::chrono::steady_clock::now() < drainEnd) {
+        Take();
+      }
+      Take();
+    }
+    marks_.Flush([this](std::string_view text) { StandardError(text); });
+    return exitCode;
+  }
+
+  // A kept process that died while idle, or as it forgot the last run:
+  // nothing of this run was done, so a fresh process does all of it.
+  bool GoneBeforeTheRun(const DrawResult& result) const {
+    return reused_ && !begun_ && !cancelled_ && !asked_ &&
+           result.pictures.empty();
+  }
+
+  bool cancelled() const { return cancelled_; }
+  // The process waits for another run, as a fresh one that ended here.
+  bool idle() const { return idle_; }
+  int handedOut() const { return handedOut_; }
+
+ private:
+  // Each ask is answered once with a section, or with "end" once none is
+  // left (or "idle", for a process to keep), after which R is given
+  // nothing more.
+  void Answer() {
+    namespace protocol = driver_protocol;
+    if (toldEnd_) return;
+    asked_ = true;
+    int more = 0;
+    const std::string next =
+        cancel_ ? std::string() : pictures_->NextSection(&more);
+    toldEnd_ = next.empty();
+    if (!toldEnd_) {
+      watcher_.Expect(more);
+      handedOut_ += std::max(more, 0);
+    }
+    toldIdle_ = toldEnd_ && keepable_ && !cancel_;
+    const std::string_view answer =
+        !toldEnd_ ? std::string_view(next)
+                  : (toldIdle_ ? protocol::kAnswerIdle : protocol::kAnswerEnd);
+    kept_.r.Write(std::string(answer) + "\n");
+  }
+
+  void StandardError(std::string_view text) {
+    if (!begun_) {
+      if (reused_) return;
+      // Bounded like the rest of R's output.
+      std::string& start = kept_.startOutput;
+      start.append(text.substr(
+          0, std::min(text.size(),
+                      DriverOutput::kMaxOutput -
+                          std::min(start.size(), DriverOutput::kMaxOutput))));
+    }
+    watcher_.StandardError(text);
+  }
+
+  void Take() {
+    if (keepable_) {
+      marks_.Feed(
+          err_, [this](std::string_view text) { StandardError(text); },
+          [this](std::string_view word) { Mark(word); });
+    } else {
+      watcher_.StandardError(err_);
+    }
+    err_.clear();
+    watcher_.StandardOutput(out_);
+    out_.clear();
+  }
+
+  void Mark(std::string_view word) {
+    namespace protocol = driver_protocol;
+    if (word == protocol::kMarkStarted) {
+      // A kept process tells what it wrote at its start again, as a fresh
+      // one would have written it; what it wrote before this run's header
+      // (forgetting the last run) is no part of this run.
+      if (!begun_ && reused_) watcher_.StandardError(kept_.startOutput);
+      begun_ = true;
+    }
+    if (word == protocol::kMarkIdle && toldIdle_) idle_ = true;
+  }
+
+  WarmR::Kept& kept_;
+  const bool reused_;
+  const bool asks_;
+  const bool keepable_;
+  ScriptPictures* const pictures_;
+  DriverOutput& watcher_;
+  const std::atomic<bool>& cancel_;
+  WarmMarks marks_;
+  std::string out_;
+  std::string err_;
+  bool begun_;         // the run's header has begun
+  bool idle_ = false;  // the process waits for another run
+  bool cancelled_ = false;
+  int handedOut_ = 0;  // pictures of the sections handed out
+  bool toldEnd_ = false;
+  bool toldIdle_ = false;
+  bool asked_ = false;
+};
+
 // The process of one run: a fresh one, or one kept from an earlier run.
 // "retry" is set when a kept process ended before it began the run, so
 // that nothing of the run happened in it: a fresh one is to be started.
@@ -279,205 +477,59 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
                       std::unique_ptr<WarmR::Kept>& kept, bool* retry) {
   *retry = false;
   const bool reused = kept->started;
-  // Files written from here on are this run's: a picture counts as drawn
-  // only when its file is younger than the run's own mark. The time comes
-  // from the file system's own clock, as the pictures' times will.
-  const std::string mark = kept->folder.Write("run_started", "");
-  std::error_code ec;
-  const fs::file_time_type runStart =
-      mark.empty() ? fs::file_time_type()
-                   : fs::last_write_time(PathFromBytes(mark), ec);
-  if (mark.empty() || ec) {
-    return Failed(DrawStatus::kRFailed,
-                  "The drawing run cannot read back its files in the "
-                  "temporary folder" +
-                      (ec ? ": " + ec.message() : std::string(".")));
-  }
+  DrawResult failed;
+  fs::file_time_type runStart;
+  if (!MarkRunStart(*kept, &runStart, &failed)) return failed;
   if (cancel)
     return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
   const bool asks = pictures && pictures->HandsOutSections();
-  Subprocess& r = kept->r;
   if (warm) warm->reused = reused;
-  if (reused) {
-    if (!r.Write("run " + HexField(script) + "\n")) {
+  switch (BeginProcess(rscript, script, options, asks, *kept, &failed)) {
+    case Begin::kBegun:
+      break;
+    case Begin::kGone:
       *retry = true;
       return {};
-    }
-  } else {
-    std::vector<std::string> arguments = {
-        kept->driver, kept->keepGoing, script,
-        std::string(PictureQualityWord(options.picture.quality)),
-        std::string(PictureSizeWord(options.picture))};
-    if (asks) arguments.push_back("ask");
-    if (asks && !kept->token.empty()) arguments.push_back(kept->token);
-    std::string error;
-    r.SetEnvironment(options.environment);
-    if (!r.Start(
-            rscript, arguments, &error,
-            asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {
-      return Failed(DrawStatus::kRFailed,
-                    "R could not be started (\"" + rscript + "\"): " + error);
-    }
-    kept->started = true;
+    case Begin::kFailed:
+      return failed;
   }
 
   DrawResult result;
   RunPictures checker(runStart, options.picture.quality, pictures, result);
   DriverOutput watcher(expectedPictures, onProgress, checker, result,
                        outputKept);
-  const bool keepable = asks && !kept->token.empty();
-  WarmMarks marks(kept->token);
-  bool begun = !keepable;  // the run's header has begun
-  bool idle = false;       // the process waits for another run
-  // Each ask is answered once with a section, or with "end" once none is
-  // left (or "idle", for a process to keep), after which R is given
-  // nothing more.
-  int handedOut = 0;
-  bool toldEnd = false;
-  bool toldIdle = false;
-  bool asked = false;
-  if (asks) {
-    watcher.OnAsk([&] {
-      if (toldEnd) return;
-      asked = true;
-      int more = 0;
-      const std::string next =
-          cancel ? std::string() : pictures->NextSection(&more);
-      toldEnd = next.empty();
-      if (!toldEnd) {
-        watcher.Expect(more);
-        handedOut += std::max(more, 0);
-      }
-      toldIdle = toldEnd && keepable && !cancel;
-      r.Write((toldEnd ? std::string(toldIdle ? "idle" : "end") : next) + "\n");
-    });
-  }
-  std::string out;
-  std::string err;
-  const auto standardError = [&](std::string_view text) {
-    if (!begun) {
-      if (reused) return;
-      // Bounded like the rest of R's output.
-      kept->startOutput.append(text.substr(
-          0, std::min(text.size(), DriverOutput::kMaxOutput -
-                                       std::min(kept->startOutput.size(),
-                                                DriverOutput::kMaxOutput))));
-    }
-    watcher.StandardError(text);
-  };
-  const auto take = [&] {
-    if (keepable) {
-      marks.Feed(err, standardError, [&](const std::string& word) {
-        // A kept process tells what it wrote at its start again, as a
-        // fresh one would have written it; what it wrote before this
-        // run's header (forgetting the last run) is no part of this run.
-        if (word == "started" && !begun && reused)
-          watcher.StandardError(kept->startOutput);
-        if (word == "started") begun = true;
-        if (word == "idle" && toldIdle) idle = true;
-      });
-    } else {
-      watcher.StandardError(err);
-    }
-    err.clear();
-    watcher.StandardOutput(out);
-    out.clear();
-  };
-  bool cancelled = false;
-  // Cancel is heard whatever R does: writes, keeps quiet, or closes its
-  // streams and runs on.
-  for (;;) {
-    r.Read(kWaitMs, &out, &err);
-    take();
-    if (cancel) {
-      cancelled = true;
-      r.Kill();
-      break;
-    }
-    // Everything of the run is read once R has said it is idle after the
-    // script's end.
-    if (idle && watcher.reachedEnd()) break;
-    // Once R has ended, everything it started has been ended too.
-    if (!r.Running()) break;
-  }
-  if (idle && !cancelled && watcher.reachedEnd()) {
-    // The process waits for the next run: as a fresh one that ended here.
-    result.exitCode = 0;
-  } else {
-    idle = false;
-    result.exitCode = r.Wait();
-    // What is left in the streams once every writer is gone. Nothing of
-    // the run can hold them any longer; a bound keeps anything else from
-    // doing so.
-    const auto drainEnd = std::chrono::steady_clock::now() + kDrainTime;
-    while (r.Read(kWaitMs, &out, &err) && !cancel &&
-           std::chrono::steady_clock::now() < drainEnd) {
-      take();
-    }
-    take();
-  }
-  marks.Flush(standardError);
-  if (reused && !begun && !cancelled && !asked && result.pictures.empty()) {
-    // It died while idle, or as it forgot the last run: nothing of this
-    // run was done, so a fresh process does all of it.
+  ProcessRun run(*kept, reused, pictures, watcher, cancel);
+  result.exitCode = run.Read();
+  if (run.GoneBeforeTheRun(result)) {
     *retry = true;
     return {};
   }
   watcher.Finish();
-  if (asks) expectedPictures += handedOut;
   if (pictures)
     pictures->RunEnded(watcher.reachedEnd(), watcher.errors(),
                        watcher.firstError());
 
-  if (cancelled) {
-    result.status = DrawStatus::kCancelled;
-    result.message = "The drawing run was cancelled; R was ended.";
-  } else if (watcher.packageMissing() ||
-             (result.exitCode == kPackageMissingStatus &&
-              !watcher.reachedEnd() && result.pictures.empty())) {
-    result.status = DrawStatus::kPackageMissing;
-    if (!watcher.packageLoadError().empty()) {
-      // Installed, but it does not load: installing it again would not
-      // help, R's reason (a package it needs) says what would.
-      result.message =
-          "The Kestrova R package is installed in the R at \"" + rscript +
-          "\" but cannot be loaded: " + FirstLine(watcher.packageLoadError()) +
-          ". Install what R names, or reinstall the Kestrova "
-          "package with what it needs, and try again.";
-    } else {
-      result.message =
-          "The Kestrova R package is not installed in the R at \"" + rscript +
-          "\". Install it in R with install.packages(\"Kestrova\") and try "
-          "again.";
-    }
-  } else if (!watcher.reachedEnd() || result.exitCode != 0) {
-    result.status = DrawStatus::kRFailed;
-    result.message =
-        "R stopped before the end of the command script (exit "
-        "status " +
-        std::to_string(result.exitCode) + ")";
-    if (!watcher.firstError().empty())
-      result.message += ": " + FirstLine(watcher.firstError());
-    result.message += '.';
-  } else if (watcher.errors() > 0) {
-    result.status = DrawStatus::kRFailed;
-    result.message =
-        StatementErrorsMessage(watcher.errors(), watcher.firstError());
-  } else if (watcher.drawn() < expectedPictures) {
-    // R said it reached the end, yet a picture is missing: that is no
-    // success, whatever R's exit status.
-    result.status = DrawStatus::kRFailed;
-    result.message = PicturesNotDrawnMessage(
-        expectedPictures - watcher.drawn(), expectedPictures);
-  } else {
-    result.status = DrawStatus::kDone;
-  }
+  RunEnd end;
+  end.cancelled = run.cancelled();
+  end.packageMissing = watcher.packageMissing();
+  end.packageLoadError = watcher.packageLoadError();
+  end.exitCode = result.exitCode;
+  end.reachedEnd = watcher.reachedEnd();
+  end.pictureStarted = !result.pictures.empty();
+  end.errors = watcher.errors();
+  end.firstError = watcher.firstError();
+  end.drawn = watcher.drawn();
+  end.expected = expectedPictures + (asks ? run.handedOut() : 0);
+  EndStatus status = DecideEnd(end, rscript);
+  result.status = status.status;
+  result.message = std::move(status.message);
   for (PictureOutcome& picture : result.pictures)
     picture.print =
         picture.drawn && options.picture.quality == PictureQuality::kPrint;
   // Only a process that ran a whole run cleanly is kept; when in doubt, the
   // next run starts afresh.
-  if (idle && result.status == DrawStatus::kDone && warm && warm->holder) {
+  if (run.idle() && result.status == DrawStatus::kDone && warm &&
+      warm->holder) {
     warm->holder->Keep(std::move(kept));
   }
   return result;
@@ -562,18 +614,6 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
 }
 
 }  // namespace
-
-std::string StatementErrorsMessage(int errors, const std::string& first) {
-  return "R reported an error in " + std::to_string(errors) +
-         (errors == 1 ? " statement" : " statements") +
-         " of the command script, the first: " + first;
-}
-
-std::string PicturesNotDrawnMessage(int missing, int expected) {
-  return "R ran the command script to its end, but " +
-         std::to_string(missing) + " of " + std::to_string(expected) +
-         (expected == 1 ? " picture was" : " pictures were") + " not drawn.";
-}
 
 DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
                         const DrawOptions& options,

@@ -14,6 +14,7 @@
 
 #include "batch/batch_run.h"
 #include "driver/draw_outcome.h"
+#include "driver/run_end.h"
 #include "picture/picture_choice.h"
 #include "picture/picture_fingerprint.h"
 
@@ -148,11 +149,6 @@ DrawResult DrawScriptPictures(const std::string& scriptPath,
                               const DrawProgressCallback& onProgress,
                               const std::atomic<bool>& cancel,
                               WarmUse* warm = nullptr);
-
-// The messages of a run in which R reached the script's end, for one
-// process or for all of a drawing's together.
-std::string StatementErrorsMessage(int errors, const std::string& first);
-std::string PicturesNotDrawnMessage(int missing, int expected);
 
 // The seam the front ends draw through, so that their tests can give a fake.
 class PictureDrawer {

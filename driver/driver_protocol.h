@@ -1,0 +1,71 @@
+// The protocol between the R driver (draw_driver.R) and the program, in
+// one place. R is run as
+//
+//   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT QUALITY SIZE [ask [TOKEN]]
+//
+// Standard output carries only lines for the program, each
+// "@quillfern EVENT [FIELD...]" (kEventMark), where a text field is "x"
+// followed by the hexadecimal bytes of the text; R may end its lines with
+// "\r\n". The events, in the order R tells them:
+//   versions x<R> x<packages>   first: R's version and one "name version"
+//                               line per package (Kestrova first)
+//   package-missing             the package does not load; R then ends
+//                               with kPackageMissingStatus
+//   case                        a case's section begins
+//   start x<file> x<path>       png() opens a picture; <path> is where R
+//                               writes it (a hint: the program checks the
+//                               path the script names)
+//   refused persons|reason x<reason>
+//   apart drawn|named x<id>
+//   added x<label> father|mother x<id>
+//   size <width> <height> [<dpi>]
+//   labels <cut> <overlapping> x<names, one a line>
+//   vector 1|0 x<path>
+//   error x<message>            a statement failed; R goes on
+//   done 1|0                    dev.off() closed the picture
+//   next                        with "ask": ready for the next section
+//   end                         the script's last statement has run
+// Every byte of it is untrusted (DriverOutput reads it so).
+//
+// With "ask", SCRIPT is only the script's header; each "next" is answered
+// on R's standard input with one line: the name of the next section's file
+// in the header's folder (letters, digits, "-", "_", then ".R"), or
+// kAnswerEnd once none is left. With a TOKEN (kept processes), the answer
+// may be kAnswerIdle instead: R ends the run as at kAnswerEnd, writes the
+// mark "@quillfern-warm TOKEN idle" to its standard error, and waits for
+// a line kAnswerRun followed by the next run's header path as a text
+// field; any other line ends it. Just before each run's header R
+// writes the mark "@quillfern-warm TOKEN started" to its standard error,
+// so that what R wrote as it started can be told from the run.
+#ifndef QUILLFERN_DRIVER_DRIVER_PROTOCOL_H_
+#define QUILLFERN_DRIVER_DRIVER_PROTOCOL_H_
+
+#include <string>
+#include <string_view>
+
+namespace quillfern::driver_protocol {
+
+inline constexpr std::string_view kEventMark = "@quillfern ";
+inline constexpr std::string_view kWarmMark = "@quillfern-warm ";
+inline constexpr std::string_view kMarkStarted = "started";
+inline constexpr std::string_view kMarkIdle = "idle";
+
+// The program's answers on R's standard input.
+inline constexpr std::string_view kAnswerEnd = "end";
+inline constexpr std::string_view kAnswerIdle = "idle";
+inline constexpr std::string_view kAnswerRun = "run ";
+
+// The argument that makes R ask for its sections.
+inline constexpr std::string_view kAsk = "ask";
+
+// R's exit status when the Kestrova package does not load.
+inline constexpr int kPackageMissingStatus = 3;
+
+// The mark that starts a kept process's lines on its standard error.
+inline std::string WarmMark(const std::string& token) {
+  return std::string(kWarmMark) + token + ' ';
+}
+
+}  // namespace quillfern::driver_protocol
+
+#endif  // QUILLFERN_DRIVER_DRIVER_PROTOCOL_H_
