@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -14,9 +15,9 @@
 #include "batch/script_file.h"
 #include "batch/script_text.h"
 #include "batch/script_writer.h"
-#include "os/path_bytes.h"
 #include "casefile/text_encoding.h"
 #include "convert/case_file.h"
+#include "os/path_bytes.h"
 
 namespace quillfern {
 
@@ -165,6 +166,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
     }
     result.scriptPath = std::move(*scriptPath);
   }
+  result.started = std::chrono::system_clock::now();
   result.folder = folderPath;
 
   // The folder is listed before the script is touched, so that a folder

@@ -2,6 +2,7 @@
 #ifndef QUILLFERN_BATCH_BATCH_RUN_H_
 #define QUILLFERN_BATCH_BATCH_RUN_H_
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -129,6 +130,10 @@ struct BatchResult {
   // The script was handed to the system to be opened and the system had no
   // program for it.
   bool scriptNotOpened = false;
+  // When the run itself began: after the information message and the save
+  // prompt, however long a person took over them. Unset (the clock's
+  // epoch) for a run that ended before.
+  std::chrono::system_clock::time_point started;
 };
 
 // The "Create file" command: checks the folder text, shows the information

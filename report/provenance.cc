@@ -52,6 +52,10 @@ RunProvenance BeginProvenance(std::string command) {
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
                    RunProvenance* provenance) {
   try {
+    // A dialog's run begins once its messages and save prompt are done
+    // with: the time a person spent there is no part of the run.
+    if (batch.started != std::chrono::system_clock::time_point())
+      provenance->started = IsoUtcTime(batch.started);
     provenance->ended = IsoUtcTime(std::chrono::system_clock::now());
     if (draw && RStarted(*draw)) {
       provenance->rState = draw->rVersion.empty() ? "unknown" : "started";

@@ -41,10 +41,11 @@ struct RunProvenance {
 // The start of a run's provenance: the version, the system and the time.
 RunProvenance BeginProvenance(std::string command);
 
-// The rest once the run is over: the time, what R and the packages told
-// (or, where R did not start, the package's version the drawing found),
-// and a digest of every listed case file. "draw" is null when R was not
-// asked to draw. Writes down what the drawing reports: never starts R.
+// The rest once the run is over: when the run began (RunBatch's
+// "started", after any save prompt), the time it ended, what R and the
+// packages told (or, where R did not start, the package's version the
+// drawing found), and a digest of every listed case file. "draw" is null when R
+// was not asked to draw. Writes down what the drawing reports: never starts R.
 // Reads each case file once, piece by piece. Never throws.
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
                    RunProvenance* provenance);

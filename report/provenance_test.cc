@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "batch/fake_platform_for_tests.h"
 #include "batch/test_folder.h"
 #include "os/path_bytes.h"
 #include "picture/clock_text_for_tests.h"
@@ -107,6 +109,35 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
 // R's and the packages' versions come from what R told, or from the
 // package's version the drawing found when R did not run; a run whose
 // pictures were all current started no R, and still names the package.
+// "Started" is when the run itself began, after the information message
+// and the save prompt, not when the button was pressed: what a person
+// took over them is no part of the run.
+TEST(ProvenanceTest, StartedIsWhenTheRunBeganAfterTheSavePrompt) {
+  TestFolder cases;
+  cases.Write("Case A.kvr", "not a case\n");
+  class SlowPrompt : public testing::FakePlatform {
+   public:
+    using FakePlatform::FakePlatform;
+    std::optional<std::string> AskSavePath() override {
+      answered = std::chrono::system_clock::now();
+      return FakePlatform::AskSavePath();
+    }
+    std::chrono::system_clock::time_point answered;
+  } platform((cases.path() / "R.R").string());
+  RunProvenance provenance = BeginProvenance("\"Create file\" in the dialog");
+  const BatchResult batch = RunBatch(cases.str(), false, platform);
+  ASSERT_EQ(batch.status, BatchStatus::kDone);
+  EXPECT_GE(batch.started, platform.answered);
+
+  BatchResult later = batch;
+  later.started = std::chrono::sys_days{std::chrono::year{2027} /
+                                        std::chrono::January / 5} +
+                  std::chrono::hours{3} + std::chrono::minutes{4} +
+                  std::chrono::seconds{5};
+  EndProvenance(later, nullptr, &provenance);
+  EXPECT_EQ(provenance.started, "2027-01-05T03:04:05Z");
+}
+
 TEST(ProvenanceTest, RIsNamedOnlyWhenItRan) {
   BatchResult batch;
   DrawResult told;
