@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/quillfern_version.h"
-#include "base/random_name.h"
 #include "batch/batch_run.h"
 #include "batch/folder_listing.h"
 #include "batch/output_clash.h"
@@ -65,25 +64,6 @@ struct Arguments {
 // signals itself: the run ends it.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-// A new folder of its own in the system's temporary folder for a script
-// that the user did not place; empty when none can be made.
-std::string TemporaryScriptPath(std::string* error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path temp = fs::temp_directory_path(ec);
-  if (!ec) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path folder =
-          temp / ("quillfern-" + std::to_string(RandomNumber() % 1000000000));
-      if (fs::create_directory(folder, ec))
-        return BytesFromPath(folder / "Rcommands.R");
-      if (ec) break;
-    }
-  }
-  *error = ec ? ec.message() : "no unused name";
-  return {};
-}
 
 // The script names each case's folder for R, which changes its working
 // directory from case to case, so the folder must be absolute; a folder
@@ -320,15 +300,25 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
       }
     }
   }
+  // A drawing's script and report go by default where the lab keeps the
+  // case, beside its pictures, as the dialogs propose: a temporary folder
+  // would lose them at the next start of the machine.
+  std::string scriptPath = arguments.output;
+  if (arguments.draw && scriptPath.empty()) {
+    scriptPath = BytesFromPath(PathFromBytes(AbsoluteFolder(arguments.folder)) /
+                               "Rcommands.R");
+  }
   // An output that would replace a case file of the run, or another
   // output, is refused before anything is written.
   std::vector<NamedOutput> outputs;
   if (!arguments.output.empty())
     outputs.push_back({"--output", arguments.output});
+  else if (!scriptPath.empty())
+    outputs.push_back({"the script", scriptPath});
   if (!arguments.report.empty())
     outputs.push_back({"--report", arguments.report});
-  else if (arguments.draw && !arguments.output.empty())
-    outputs.push_back({"the report", ReportPathFor(arguments.output)});
+  else if (arguments.draw)
+    outputs.push_back({"the report", ReportPathFor(scriptPath)});
   if (!arguments.json.empty() && arguments.json != "-")
     outputs.push_back({"--json", arguments.json});
   if (const std::string clash = FindOutputClash(
@@ -336,18 +326,6 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
       !clash.empty()) {
     report << kProgram << ": " << Printable(clash) << "; nothing was written\n";
     return kExitUsage;
-  }
-  std::string scriptPath = arguments.output;
-  if (arguments.draw && scriptPath.empty()) {
-    std::string error;
-    scriptPath = TemporaryScriptPath(&error);
-    if (scriptPath.empty()) {
-      report << kProgram
-             << ": no folder for the command script can be made in the "
-                "temporary folder: "
-             << error << '\n';
-      return kExitRunFailed;
-    }
   }
   CliPlatform platform(scriptPath);
   BatchOptions options;
@@ -483,7 +461,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
   app.add_flag("--draw", arguments.draw,
                "Then run R on the script (with the keep-going lines) to "
                "draw every picture, and write a report; the script goes to "
-               "--output FILE or to a new folder in the temporary folder");
+               "--output FILE or to Rcommands.R in FOLDER, the report beside "
+               "it");
   app.add_option("--report", arguments.report,
                  "Write the HTML report of the run to FILE (with --draw, by "
                  "default the script's path with \".html\")")

@@ -122,26 +122,30 @@ TEST_F(DrawCommandTest, OnATerminalOneStatusLineIsRewritten) {
   EXPECT_TRUE(fs::exists(report));
 }
 
-// With no --output the script and the report go to a new folder in the
-// temporary folder.
-TEST_F(DrawCommandTest, ScriptGoesToTheTemporaryFolderWithoutOutput) {
+// With no --output the script and the report go where the lab keeps the
+// case, beside its pictures, never to a temporary folder; the last line
+// says where the report is.
+TEST_F(DrawCommandTest, ScriptAndReportGoToTheCaseFolderWithoutOutput) {
   const Outcome outcome = RunCli({"--draw", cases_.str()});
 
   EXPECT_EQ(outcome.code, kExitDone) << outcome.report;
-  const std::string marker = "command script written to \"";
-  const std::size_t start = outcome.report.find(marker);
-  ASSERT_NE(start, std::string::npos) << outcome.report;
-  const std::size_t begin = start + marker.size();
-  const fs::path script =
-      outcome.report.substr(begin, outcome.report.find('"', begin) - begin);
-  EXPECT_EQ(script.filename(), "Rcommands.R");
-  EXPECT_EQ(script.parent_path().parent_path(), fs::temp_directory_path());
+  const fs::path script = cases_.path() / "Rcommands.R";
+  const fs::path report = cases_.path() / "Rcommands.html";
+  EXPECT_NE(outcome.report.find("command script written to \"" +
+                                script.string() + "\"\n"),
+            std::string::npos)
+      << outcome.report;
+  EXPECT_TRUE(outcome.report.ends_with("report written to \"" +
+                                       report.string() + "\"\n"))
+      << outcome.report;
   EXPECT_TRUE(fs::exists(script));
-  EXPECT_NE(outcome.report.find(
-                "report written to \"" +
-                (script.parent_path() / "Rcommands.html").string() + "\"\n"),
-            std::string::npos);
-  fs::remove_all(script.parent_path());
+  EXPECT_TRUE(fs::exists(report));
+  // Run again, the script and report of the last run are replaced, not
+  // taken for cases.
+  const Outcome again = RunCli({"--draw", cases_.str()});
+  EXPECT_EQ(again.code, kExitDone) << again.report;
+  EXPECT_NE(again.report.find("1 of 2 files converted"), std::string::npos)
+      << again.report;
 }
 
 // Missing R and a missing package: the message names what to install, and
