@@ -83,6 +83,18 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
   return false;
 }
 
+bool ScriptFile::Write(std::string_view bytes, std::string* reason) {
+  if (!file_) {
+    *reason = ErrnoText(EBADF);
+    return false;
+  }
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size())
+    return true;
+  *reason = ErrnoText(errno);
+  return false;
+}
+
 bool ScriptFile::Commit(std::string* reason) {
   if (!file_) {
     *reason = ErrnoText(EBADF);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace quillfern {
 
@@ -26,6 +27,11 @@ class ScriptFile {
 
   // Where the bytes go until Commit(); null before a successful Open().
   std::FILE* file() const { return file_; }
+
+  // Writes "bytes" after what was written. False, with "*reason" giving
+  // the system's reason ("No space left on device"), when they could not
+  // all be written.
+  bool Write(std::string_view bytes, std::string* reason);
 
   // Closes the file and moves it into place. False, with "*reason", when
   // the bytes could not all be stored; the old script is then untouched.

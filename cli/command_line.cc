@@ -275,12 +275,8 @@ bool WriteJson(const std::string& path, const std::string& json,
     return false;
   }
   ScriptFile file;
-  if (!file.Open(path, error)) return false;
-  if (std::fwrite(json.data(), 1, json.size(), file.file()) != json.size()) {
-    *error = "the disk refused the bytes";
-    return false;
-  }
-  return file.Commit(error);
+  return file.Open(path, error) && file.Write(json, error) &&
+         file.Commit(error);
 }
 
 int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,

@@ -822,12 +822,9 @@ bool WriteReport(const std::string& reportPath, const BatchResult& batch,
   try {
     const std::string html = ReportHtml(batch, draw, reportPath, provenance);
     ScriptFile file;
-    if (file.Open(reportPath, &reason)) {
-      const bool written =
-          std::fwrite(html.data(), 1, html.size(), file.file()) == html.size();
-      if (written && file.Commit(&reason)) return true;
-      if (!written) reason = "the disk refused the bytes";
-    }
+    if (file.Open(reportPath, &reason) && file.Write(html, &reason) &&
+        file.Commit(&reason))
+      return true;
   } catch (const std::exception& e) {
     reason = e.what();
   }

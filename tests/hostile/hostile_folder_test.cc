@@ -371,6 +371,20 @@ TEST(HostileFolderTest, ScriptOnAFullDevice) {
             std::string::npos)
       << toStandardOutput.errors;
 
+  // The report and the JSON outcome on a full disk give the system's
+  // reason too, and fail the run.
+  const std::string script = (scratch.path() / "R.R").string();
+  for (const std::string option : {"--report", "--json"}) {
+    const CliRun full = RunCli(
+        "-o '" + script + "' " + option + " /dev/full '" + folder.str() + "'",
+        errors);
+    EXPECT_EQ(full.status, 1) << option;
+    EXPECT_NE(full.errors.find("\"/dev/full\" cannot be written: " +
+                               std::generic_category().message(ENOSPC)),
+              std::string::npos)
+        << full.errors;
+  }
+
   EXPECT_TRUE(Take(folder.path()) == before);
 }
 
