@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -47,6 +48,7 @@ struct Arguments {
   std::string json;
   bool recursive = false;
   bool verbose = false;
+  bool quiet = false;
   bool keepGoing = false;
   std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
   unsigned jobs = 0;
@@ -57,6 +59,15 @@ struct Arguments {
   std::string caseEncoding;
   // The command line as given, for the run's provenance.
   std::string command;
+};
+
+// Swallows what --quiet leaves out.
+class NullBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    return count;
+  }
 };
 
 // Set by InterruptDrawing(), perhaps from a signal handler. R runs in a
@@ -174,7 +185,11 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
   int expected = 0;
   for (const CaseOutcome& outcome : batch.cases)
     expected += static_cast<int>(outcome.pictures.size());
-  ProgressPrinter printer(batch, report, reportIsTerminal, columns);
+  // Quiet: no progress at all, only what the run ends with.
+  NullBuffer nothing;
+  std::ostream silent(&nothing);
+  ProgressPrinter printer(batch, arguments.quiet ? silent : report,
+                          reportIsTerminal && !arguments.quiet, columns);
   BatchDrawOptions options;
   options.draw.rscript = arguments.rscript;
   options.jobs = arguments.jobs;
@@ -216,7 +231,7 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
              << " with labels cut by the edge or overlapping";
     }
     report << '\n';
-    ReportAccounts(*draw, arguments.verbose, report);
+    if (!arguments.quiet) ReportAccounts(*draw, arguments.verbose, report);
   }
   switch (draw->status) {
     case DrawStatus::kDone:
@@ -427,6 +442,64 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   return finish(code);
 }
 
+// "text" (the help) with every line longer than "width" broken at blanks:
+// an option's description goes on below itself, lined up, and other text
+// below its own start. A word longer than the line stays whole.
+std::string WrapToWidth(const std::string& text, std::size_t width) {
+  std::string wrapped;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line.size() <= width) {
+      wrapped.append(line);
+      wrapped += '\n';
+      continue;
+    }
+    // Where the continuation lines start: an option's description (after
+    // two or more blanks behind its name), or the line's own indent.
+    std::size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string_view::npos) indent = 0;
+    const std::size_t gap = line.find("  ", indent);
+    if (indent > 0 && gap != std::string_view::npos) {
+      const std::size_t description = line.find_first_not_of(' ', gap);
+      if (description != std::string_view::npos && description + 20 <= width)
+        indent = description;
+    }
+    // The option's name and the blanks before its description (or the
+    // line's own indent) are kept; the words after them are wrapped.
+    wrapped.append(line.substr(0, indent));
+    std::size_t column = indent;
+    bool lineStart = true;
+    std::size_t at = indent;
+    while (at < line.size()) {
+      const std::size_t wordStart = line.find_first_not_of(' ', at);
+      if (wordStart == std::string_view::npos) break;
+      std::size_t wordEnd = line.find(' ', wordStart);
+      if (wordEnd == std::string_view::npos) wordEnd = line.size();
+      const std::size_t length = wordEnd - wordStart;
+      if (!lineStart && column + 1 + length > width) {
+        wrapped += '\n';
+        wrapped.append(indent, ' ');
+        column = indent;
+        lineStart = true;
+      }
+      if (!lineStart) {
+        wrapped += ' ';
+        ++column;
+      }
+      wrapped.append(line.substr(wordStart, length));
+      column += length;
+      lineStart = false;
+      at = wordEnd;
+    }
+    wrapped += '\n';
+  }
+  return wrapped;
+}
+
 }  // namespace
 
 void InterruptDrawing() { interrupted = true; }
@@ -440,7 +513,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "Turns a folder of Kestrova case files into one R script that, run in "
       "R with the Kestrova package, draws every pedigree into a PNG picture.",
       kProgram);
-  app.set_version_flag("--version",
+  app.set_version_flag("-V,--version",
                        std::string(kProgram) + " " + QuillfernVersion());
   app.add_flag("-r,--recursive", arguments.recursive,
                "Include the case files of all subfolders");
@@ -448,9 +521,14 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                  "Write the command script to FILE (replaced when complete) "
                  "instead of standard output")
       ->option_text("FILE");
-  app.add_flag("--verbose", arguments.verbose,
-               "Report every listed file on standard error: converted (with "
-               "its pedigree or family count) or rejected, and why");
+  CLI::Option* verbose = app.add_flag(
+      "--verbose", arguments.verbose,
+      "Report every listed file on standard error: converted (with "
+      "its pedigree or family count) or rejected, and why");
+  app.add_flag("-q,--quiet", arguments.quiet,
+               "Print only errors, warnings and the summary at the end: no "
+               "progress, no line per picture")
+      ->excludes(verbose);
   app.add_flag("--keep-going", arguments.keepGoing,
                "Add R lines so that a pedigree the R package refuses is "
                "reported and the script goes on");
@@ -537,6 +615,15 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
           "--json",
           "- needs --output FILE or --draw: the script is on "
           "standard output");
+  } catch (const CLI::CallForHelp&) {
+    // Broken to the terminal's width, so that no line wraps in the middle
+    // of a word.
+    out << WrapToWidth(app.help(),
+                       terminalColumns >= 40
+                           ? static_cast<std::size_t>(terminalColumns)
+                           : 80)
+        << std::flush;
+    return kExitDone;
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, report) == 0 ? kExitDone : kExitUsage;
   }

@@ -76,20 +76,54 @@ Outcome RunCli(std::vector<std::string> options, const std::string& folder) {
   return RunCli(options);
 }
 
+// The help's words with every run of blanks and line ends as one blank.
+std::string Words(const std::string& text) {
+  std::string words;
+  for (const char c : text) {
+    if (c == ' ' || c == '\n') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else {
+      words += c;
+    }
+  }
+  return words;
+}
+
 TEST(CommandLineTest, VersionAndHelp) {
-  const Outcome version = RunCli({"--version"});
-  EXPECT_EQ(version.code, kExitDone);
-  EXPECT_EQ(version.out, "quillfern-cli " QUILLFERN_VERSION "\n");
+  for (const char* flag : {"--version", "-V"}) {
+    const Outcome version = RunCli({flag});
+    EXPECT_EQ(version.code, kExitDone);
+    EXPECT_EQ(version.out, "quillfern-cli " QUILLFERN_VERSION "\n");
+  }
 
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.code, kExitDone);
   for (const char* part :
-       {"FOLDER", "--recursive", "--output", "--verbose", "--keep-going",
-        "--case-encoding", "--version", "--draw", "--report", "--rscript",
-        "--max-case-output", "--jobs",
+       {"FOLDER", "--recursive", "--output", "--verbose", "--quiet",
+        "--keep-going", "--case-encoding", "-V,--version", "--draw", "--report",
+        "--rscript", "--max-case-output", "--jobs",
         "3 when R or the Kestrova R package is not installed",
         "4 when R failed"}) {
-    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_NE(Words(help.out).find(part), std::string::npos) << part;
+  }
+
+  // Broken at blanks to the terminal's width (80 columns where it is not
+  // known), every word kept, an option's description lined up below it.
+  for (const int columns : {0, 60, 100}) {
+    const char* argv[] = {"quillfern-cli", "--help"};
+    std::ostringstream out;
+    std::ostringstream report;
+    EXPECT_EQ(RunCommandLine(2, argv, out, report, true, columns), kExitDone);
+    const std::size_t width = columns == 0 ? 80 : columns;
+    std::istringstream lines(out.str());
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+      EXPECT_LE(line.size(), width) << line;
+    EXPECT_GT(count, 30u);
+    EXPECT_EQ(Words(out.str()), Words(help.out));
+    EXPECT_NE(out.str().find("\n  -o,--output FILE            Write the "),
+              std::string::npos)
+        << out.str();
   }
 }
 

@@ -122,6 +122,30 @@ TEST_F(DrawCommandTest, OnATerminalOneStatusLineIsRewritten) {
   EXPECT_TRUE(fs::exists(report));
 }
 
+// --quiet: no progress, on a terminal or not, and no line per picture;
+// the summary, the warnings and where the report went remain.
+TEST_F(DrawCommandTest, QuietLeavesOnlyTheSummary) {
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  const std::string report = (output_.path() / "Rcommands.html").string();
+  for (const bool terminal : {false, true}) {
+    const Outcome outcome =
+        RunCli({"--draw", "--quiet", "--redraw", "-o", script, cases_.str()},
+               terminal);
+    EXPECT_EQ(outcome.code, kExitDone);
+    EXPECT_EQ(outcome.report,
+              "1 of 2 files converted, command script written to \"" + script +
+                  "\"\n"
+                  "2 of 2 pictures drawn, 1 pedigree refused by the Kestrova "
+                  "package and drawn the keep-going way\n"
+                  "report written to \"" +
+                  report + "\"\n")
+        << terminal;
+  }
+  const Outcome both =
+      RunCli({"--draw", "--quiet", "--verbose", "-o", script, cases_.str()});
+  EXPECT_EQ(both.code, kExitUsage) << both.report;
+}
+
 // With no --output the script and the report go where the lab keeps the
 // case, beside its pictures, never to a temporary folder; the last line
 // says where the report is.
