@@ -113,6 +113,18 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   install(FILES ${debian}/copyright ${changelog}
     ${PROJECT_SOURCE_DIR}/docs/user-guide.md
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern-cli COMPONENT cli)
+  # Completion of the command line's options, their values and paths in
+  # bash, where bash-completion looks for it.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/quillfern-cli
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+    COMPONENT cli)
+  if(BUILD_TESTING)
+    add_test(NAME bash_completion
+      COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/bash-completion/completion_test.sh
+        ${PROJECT_SOURCE_DIR}/packaging/bash-completion/quillfern-cli
+        $<TARGET_FILE:quillfern-cli>)
+    set_tests_properties(bash_completion PROPERTIES LABELS packaging TIMEOUT 60)
+  endif()
   # The example cases, so that a user of the package can try it without
   # the sources.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/cases
