@@ -42,6 +42,7 @@ class QtPlatformOperationsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void showMessageIsAPlainBoxWithOneOk_data();
   void showMessageIsAPlainBoxWithOneOk();
   void askSavePathSetsUpTheSaveDialog();
   void askSavePathAnswersWithTheChosenPath_data();
@@ -51,7 +52,18 @@ class QtPlatformOperationsTest : public QObject {
   void openDocumentHandsOnTheFile();
 };
 
+void QtPlatformOperationsTest::showMessageIsAPlainBoxWithOneOk_data() {
+  QTest::addColumn<MessageSeverity>("severity");
+  QTest::addColumn<QMessageBox::Icon>("expectedIcon");
+  QTest::newRow("information")
+      << MessageSeverity::kInformation << QMessageBox::Information;
+  QTest::newRow("warning") << MessageSeverity::kWarning << QMessageBox::Warning;
+  QTest::newRow("error") << MessageSeverity::kError << QMessageBox::Critical;
+}
+
 void QtPlatformOperationsTest::showMessageIsAPlainBoxWithOneOk() {
+  QFETCH(MessageSeverity, severity);
+  QFETCH(QMessageBox::Icon, expectedIcon);
   QWidget owner;
   owner.show();
   QtPlatformOperations platform(&owner);
@@ -80,14 +92,14 @@ void QtPlatformOperationsTest::showMessageIsAPlainBoxWithOneOk() {
     ok = seen->standardButton(buttons.value(0));
     seen->close();
   });
-  platform.ShowMessage(text);
+  platform.ShowMessage(text, severity);
 
   QCOMPARE(watcher.seen(), 1);
   QVERIFY(seen != nullptr);
   QCOMPARE(title, QStringLiteral("Quillfern"));
   QCOMPARE(shown, QString::fromStdString(text));
   QCOMPARE(format, Qt::PlainText);
-  QCOMPARE(icon, QMessageBox::NoIcon);
+  QCOMPARE(icon, expectedIcon);
   QCOMPARE(buttons.size(), 1);
   QCOMPARE(ok, QMessageBox::Ok);
   QCOMPARE(parent, &owner);

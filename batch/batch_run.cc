@@ -151,12 +151,13 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
                 PlatformOperations& platform, const BatchOptions& options) {
   BatchResult result;
   if (folderPath.empty()) {
-    platform.ShowMessage(kNoFolderMessage);
+    platform.ShowMessage(kNoFolderMessage, MessageSeverity::kWarning);
     result.status = BatchStatus::kNoFolder;
     return result;
   }
-  platform.ShowMessage(options.information.empty() ? kInformationMessage
-                                                   : options.information);
+  platform.ShowMessage(
+      options.information.empty() ? kInformationMessage : options.information,
+      MessageSeverity::kInformation);
 
   if (!options.scriptStream) {
     std::optional<std::string> scriptPath = platform.AskSavePath();
@@ -168,6 +169,7 @@ BatchResult Run(const std::string& folderPath, bool includeSubdirectories,
   }
   result.started = std::chrono::system_clock::now();
   result.folder = folderPath;
+  result.includeSubdirectories = includeSubdirectories;
 
   // The folder is listed before the script is touched, so that a folder
   // that cannot be read leaves an existing script as it was.

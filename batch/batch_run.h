@@ -115,6 +115,7 @@ struct BatchResult {
   int converted = 0;       // entries that converted
   std::string scriptPath;  // empty when the script went to a stream
   std::string folder;      // the folder as RunBatch was given it
+  bool includeSubdirectories = false;  // as RunBatch was given it
   // For the two failure statuses, a message naming the folder or the script
   // path; the front end shows it (RunBatch does not).
   std::string error;

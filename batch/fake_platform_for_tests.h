@@ -17,8 +17,10 @@ class FakePlatform : public PlatformOperations {
   explicit FakePlatform(std::optional<std::string> answer = std::nullopt)
       : savePath(std::move(answer)) {}
 
-  void ShowMessage(const std::string& text) override {
+  void ShowMessage(const std::string& text,
+                   MessageSeverity severity) override {
     messages.push_back(text);
+    severities.push_back(severity);
   }
   std::optional<std::string> AskSavePath() override {
     ++savePrompts;
@@ -31,6 +33,7 @@ class FakePlatform : public PlatformOperations {
 
   std::optional<std::string> savePath;  // what the save prompt answers
   std::vector<std::string> messages;
+  std::vector<MessageSeverity> severities;  // one per message
   int savePrompts = 0;
   std::vector<std::string> opened;
   bool openSucceeds = true;  // false: no program is registered for anything

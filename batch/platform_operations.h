@@ -8,13 +8,22 @@
 
 namespace quillfern {
 
+// How serious a message is; the platform shows its own icon for each.
+enum class MessageSeverity {
+  kInformation,  // what is about to happen, or what became of a run
+  kWarning,      // something the user can put right (a missing folder or R)
+  kError,        // a run that failed
+};
+
 class PlatformOperations {
  public:
   virtual ~PlatformOperations() = default;
 
-  // A modal message with one OK button and the application's name as
-  // caption; returns when dismissed.
-  virtual void ShowMessage(const std::string& text) = 0;
+  // A modal message with one OK button, the platform's icon for
+  // "severity" and the application's name as caption; returns when
+  // dismissed.
+  virtual void ShowMessage(const std::string& text,
+                           MessageSeverity severity) = 0;
 
   // Asks where the command script is saved (proposed name "Rcommands.R",
   // filters "R Files (*.R)" and "All Files (*.*)"). The full path, or

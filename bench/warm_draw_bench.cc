@@ -39,7 +39,7 @@ class BenchPlatform final : public quillfern::PlatformOperations {
  public:
   explicit BenchPlatform(std::string script) : script_(std::move(script)) {}
   // The prompt before the save, which a user clicks away.
-  void ShowMessage(const std::string&) override {}
+  void ShowMessage(const std::string&, quillfern::MessageSeverity) override {}
   std::optional<std::string> AskSavePath() override { return script_; }
   bool OpenDocument(const std::string&) override { return true; }
 

@@ -2,7 +2,7 @@
 
 namespace quillfern {
 
-void CliPlatform::ShowMessage(const std::string&) {}
+void CliPlatform::ShowMessage(const std::string&, MessageSeverity) {}
 
 std::optional<std::string> CliPlatform::AskSavePath() { return outputPath_; }
 

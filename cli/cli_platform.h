@@ -17,7 +17,7 @@ class CliPlatform : public PlatformOperations {
 
   // The dialog's two messages speak to someone at the screen; a command
   // line run reports through its summary instead.
-  void ShowMessage(const std::string& text) override;
+  void ShowMessage(const std::string& text, MessageSeverity severity) override;
   std::optional<std::string> AskSavePath() override;
   // The script stays where it was asked to go; scripts and pipelines decide
   // what happens to it next.

@@ -372,7 +372,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
                    out, &error)) {
       report << kProgram << ": the JSON outcome \"" << Printable(arguments.json)
              << "\" cannot be written: " << Printable(error) << '\n';
-      if (status == kExitDone || status == kExitNothingToConvert)
+      if (status == kExitDone || status == kExitNothingToConvert ||
+          status == kExitNoneConverted)
         return kExitRunFailed;
     }
     return status;
@@ -400,20 +401,28 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
          << (scriptPath.empty() ? "standard output"
                                 : "\"" + Printable(scriptPath) + "\"")
          << '\n';
-  if (CaseFileCount(result) == 0) {
-    report << kProgram << ": warning: no case files in \"" << Printable(folder)
-           << "\"";
+  if (NothingConverted(result)) {
+    // Where nothing converted, the subfolders may hold what was meant.
+    constexpr std::string_view kAdvice = "add --recursive to convert them";
     const std::size_t below =
         arguments.recursive ? 0 : CaseFilesInSubfolders(folder);
-    if (arguments.recursive) {
-      report << " or its subfolders";
-    } else if (below > 0) {
-      report << "; its subfolders hold "
-             << Counted(below, "case file", "case files")
-             << ": add --recursive to convert them";
+    if (CaseFileCount(result) == 0) {
+      report << kProgram << ": warning: "
+             << Printable(NoCaseFilesText(result, below, kAdvice)) << '\n';
+      code = kExitNothingToConvert;
+    } else {
+      // Nothing for R to draw: it is not started.
+      report << kProgram << ": " << NoneConvertedText(result) << ":\n";
+      for (const std::string& line : FirstRejections(result, kRejectionsShown))
+        report << "  " << Printable(line) << '\n';
+      const auto rejected = static_cast<std::size_t>(CaseFileCount(result));
+      if (rejected > kRejectionsShown && !arguments.verbose) {
+        report << "  and " << rejected - kRejectionsShown
+               << " more (--verbose names each with its reason)\n";
+      }
+      if (below > 0) report << "  " << SubfolderHint(below, kAdvice) << '\n';
+      code = kExitNoneConverted;
     }
-    report << '\n';
-    code = kExitNothingToConvert;
   }
 
   // Heard from the start of the drawing to the written report, so that
@@ -603,7 +612,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "Kestrova R package is not installed or the package cannot be loaded, "
       "4 when R failed, a picture was "
       "not drawn, or the drawing was interrupted, 5 when the folder holds "
-      "no case files (nothing to convert).");
+      "no case files (nothing to convert), 6 when it holds case files and "
+      "none of them could be converted (R is not started).");
 
   try {
     app.parse(argc, argv);

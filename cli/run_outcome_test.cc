@@ -89,6 +89,42 @@ TEST(RunOutcomeTest, NothingToConvertSaysWhereTheCaseFilesAre) {
   }
 }
 
+// A folder whose case files all fail: an exit status of its own, with or
+// without --draw, and R is not started (the Rscript given does not exist,
+// which would end the run with status 3); the first reasons are named,
+// then how to see the rest, and where the subfolders hold case files.
+TEST(RunOutcomeTest, NoneConvertedHasItsOwnStatusAndStartsNoR) {
+  TestFolder cases;
+  for (const char* name : {"a.kvr", "b.kvr", "c.kvr", "d.kvr"})
+    cases.Write(name, "Output\n");
+  cases.Write("2024/e.kvr", PaternityCase());
+  TestFolder output;
+  const std::string script = (output.path() / "R.R").string();
+  const std::string gone = (output.path() / "no-R" / "Rscript").string();
+  for (bool draw : {false, true}) {
+    SCOPED_TRACE(draw ? "--draw" : "no --draw");
+    std::vector<std::string> arguments = {"-o", script, cases.str()};
+    if (draw) arguments.insert(arguments.begin(), {"--draw", "--rscript", gone});
+    const Outcome outcome = RunCli(arguments);
+    EXPECT_EQ(outcome.code, kExitNoneConverted) << outcome.report;
+    const std::string reason = "header line shorter than 9 characters (line 1)";
+    EXPECT_NE(outcome.report.find(
+                  "quillfern-cli: None of the 4 case files could be "
+                  "converted:\n  a.kvr: " +
+                  reason + "\n  b.kvr: " + reason + "\n  c.kvr: " + reason +
+                  "\n  and 1 more (--verbose names each with its reason)\n"
+                  "  its subfolders hold 1 case file: add --recursive to "
+                  "convert them\n"),
+              std::string::npos)
+        << outcome.report;
+    EXPECT_EQ(outcome.report.find("picture"), std::string::npos)
+        << outcome.report;
+    EXPECT_TRUE(fs::exists(script));
+  }
+  // With the subfolder, one converts: the run is done.
+  EXPECT_EQ(RunCli({"-r", "-o", script, cases.str()}).code, kExitDone);
+}
+
 // Options that only the drawing uses are named when given without it;
 // --jobs also sets the threads that read case files, so it is not.
 TEST(RunOutcomeTest, OptionsThatNeedDrawAreNamedWithoutIt) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "batch/folder_listing.h"
 #include "os/path_bytes.h"
 #include "dialog/drawing_thread.h"
 #include "report/html_report.h"
@@ -86,9 +87,10 @@ BatchResult DialogFlow::RunBatchFromValues(bool draw) {
       runBatch_(folderPath_, includeSubdirectories_, platform_, options);
   if (result.status == BatchStatus::kScriptNotWritable ||
       result.status == BatchStatus::kFolderNotListable) {
-    platform_.ShowMessage(result.error);
+    platform_.ShowMessage(result.error, MessageSeverity::kError);
   }
   if (result.status == BatchStatus::kDone && !result.scriptPath.empty()) {
+    scriptPath_ = result.scriptPath;
     lastCaseFolder_ = folderPath_;
     lastScriptFolder_ =
         BytesFromPath(PathFromBytes(result.scriptPath).parent_path());
@@ -97,7 +99,14 @@ BatchResult DialogFlow::RunBatchFromValues(bool draw) {
 }
 
 bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
-  std::string text = RunSummary(batch, draw);
+  // Where nothing converted in the folder, its subfolders may hold what
+  // the user meant.
+  const std::size_t caseFilesBelow =
+      NothingConverted(batch) && !batch.includeSubdirectories &&
+              batch.status == BatchStatus::kDone
+          ? CaseFilesInSubfolders(batch.folder)
+          : 0;
+  std::string text = RunSummary(batch, draw, caseFilesBelow);
   reportPath_.clear();
   picturesFolder_ = draw ? PicturesFolderOf(batch, *draw) : std::string();
   if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
@@ -166,6 +175,9 @@ void DialogFlow::Draw(bool redraw) {
   // still leaves it beside the script.
   Report(batch, nullptr);
   if (batch.status != BatchStatus::kDone || batch.scriptPath.empty()) return;
+  // A script without one converted case has nothing for R to draw; the
+  // status line says why and points to the report.
+  if (NothingConverted(batch)) return;
   const DrawResult draw = DrawWithProgress(batch, redraw);
   const bool reported = Report(batch, &draw);
   if (!HandOverDrawing(draw, reported, reportPath_, platform_))
@@ -193,6 +205,19 @@ void DialogFlow::Awake() {
   const DrawingThread::News news = drawing_->TakeNews();
   if (news.progress) view_.ShowProgress(*news.progress);
   if (news.finished) view_.EndEventLoop();
+}
+
+void DialogFlow::OnNotOpened(const std::string& path) {
+  if (path.empty()) return;
+  const char* what = "The file";
+  if (path == reportPath_) {
+    what = "The report";
+  } else if (path == picturesFolder_) {
+    what = "The pictures folder";
+  } else if (path == scriptPath_) {
+    what = "The script";
+  }
+  SayNotOpened(what, path);
 }
 
 void DialogFlow::OnCancelDrawing() {

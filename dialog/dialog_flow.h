@@ -89,6 +89,10 @@ class DialogFlow {
   void OnDrawAllAgain();
   void OnOpenReport();
   void OnOpenPicturesFolder();
+  // The system's opener said, after it was handed "path" (the script, the
+  // report or the pictures folder), that it could not open it: said in the
+  // status line as when it refused at once.
+  void OnNotOpened(const std::string& path);
   // The progress window's Cancel: ends R.
   void OnCancelDrawing();
   // The window's answer to DialogView::Wake.
@@ -131,6 +135,7 @@ class DialogFlow {
   std::string lastScriptFolder_;
   std::string reportPath_;
   std::string picturesFolder_;
+  std::string scriptPath_;  // of the last run that wrote one
   // The status line as the last run left it, and the folder of that run;
   // "statusShown_" is false once it was cleared.
   std::string status_;

@@ -212,6 +212,8 @@ TEST(DialogFlowRunTest, EachButtonSaysWhatItDoesBeforeThePrompt) {
   flow.OnDrawPictures();
 
   ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_EQ(platform.severities,
+            std::vector<MessageSeverity>(2, MessageSeverity::kInformation));
   EXPECT_EQ(platform.messages[0], testing::kInformationMessage);
   EXPECT_EQ(platform.messages[1], kDrawPicturesInformation);
   // A cancelled prompt is no run: nothing else happens.
@@ -233,6 +235,8 @@ TEST(DialogFlowRunTest, EmptyFolderShowsOneMessageAndNothingElse) {
 
     EXPECT_EQ(platform.messages,
               std::vector<std::string>{"Please select a directory"});
+    EXPECT_EQ(platform.severities,
+              std::vector<MessageSeverity>{MessageSeverity::kWarning});
     EXPECT_EQ(platform.savePrompts, 0);
     EXPECT_TRUE(platform.opened.empty());
     EXPECT_TRUE(view.statusLines.empty());
@@ -267,12 +271,12 @@ TEST(DialogFlowRunTest, KeepGoingTickDecidesTheScript) {
                : header;
       EXPECT_EQ(ReadBytes(output.path() / "Rcommands.R"), expected)
           << "draw " << draw << ", ticked " << tick;
-      EXPECT_EQ(drawer.calls, draw ? 1 : 0);
-      // Create file opens the script; Draw pictures opens the report.
-      EXPECT_EQ(
-          platform.opened,
-          std::vector<std::string>{
-              draw ? BytesFromPath(output.path() / "Rcommands.html") : script});
+      // No case: nothing for R to draw.
+      EXPECT_EQ(drawer.calls, 0);
+      // Create file opens the script; Draw pictures, which had nothing to
+      // draw, leaves the report to the status line's pointer.
+      EXPECT_EQ(platform.opened, draw ? std::vector<std::string>{}
+                                      : std::vector<std::string>{script});
     }
   }
 }
@@ -307,6 +311,9 @@ TEST_F(DialogFlowTest, BatchFailuresAreShownAndSaidInTheStatusLine) {
                                         : std::vector<std::string>{})
           << row.error;
       if (row.shown) {
+        EXPECT_EQ(platform_.severities.back(), MessageSeverity::kError);
+      }
+      if (row.shown) {
         EXPECT_EQ(StatusLine(), row.error);
         EXPECT_EQ(view_.openReport, false) << row.error;
       }
@@ -327,7 +334,7 @@ TEST_F(DialogFlowTest, StatusLineAndReportAfterCreateFile) {
   const Row rows[] = {
       {"all converted", 2, 2, false, "2 of 2 files converted. "},
       {"some rejected", 6, 4, false, "4 of 6 files converted; 2 rejected. "},
-      {"nothing found", 1, 0, true, "No case files found. "},
+      {"nothing found", 1, 0, true, "No case files in \"/cases\". "},
   };
   for (const Row& row : rows) {
     platform_.opened.clear();
@@ -540,8 +547,9 @@ TEST_F(DialogFlowTest, WhatFollowsTheDrawing) {
   };
   const Row rows[] = {
       {DrawStatus::kDone, "", true, "0 of 3 pictures drawn."},
+      // Why R failed, as far as it was told.
       {DrawStatus::kRFailed, "R stopped: error in plot", true,
-       "R failed: 0 of 3 pictures drawn."},
+       "R failed: 0 of 3 pictures drawn. R stopped: error in plot."},
       {DrawStatus::kRMissing,
        "R is not installed: install it from your distribution or CRAN.", false,
        "No pictures drawn."},
@@ -564,6 +572,9 @@ TEST_F(DialogFlowTest, WhatFollowsTheDrawing) {
     EXPECT_EQ(platform_.messages, told ? std::vector<std::string>{row.message}
                                        : std::vector<std::string>{})
         << row.message;
+    if (told) {
+      EXPECT_EQ(platform_.severities.back(), MessageSeverity::kWarning);
+    }
     EXPECT_EQ(platform_.opened, row.reportOpened
                                     ? std::vector<std::string>{reportPath_}
                                     : std::vector<std::string>{})
@@ -793,6 +804,92 @@ TEST_F(DialogFlowTest, WhatCannotBeOpenedIsSaidWithItsPath) {
   flow_.OnCreateFile();
   flow_.OnOpenReport();
   EXPECT_EQ(StatusLine(), created);
+}
+
+// The desktop's opener may say only later that it found no program: the
+// window passes that on, and the status line names what it was.
+TEST_F(DialogFlowTest, AnOpenerThatFailsLaterIsSaidToo) {
+  flow_.OnCreateFile();
+  const std::string created =
+      "2 of 2 files converted. Script saved to " + scriptPath_;
+  ASSERT_EQ(StatusLine(), created);
+  flow_.OnNotOpened(scriptPath_);
+  EXPECT_EQ(StatusLine(), created + "\nThe script \"" + scriptPath_ +
+                              "\" could not be opened: no program is set up "
+                              "to open it.");
+  flow_.OnNotOpened(reportPath_);
+  EXPECT_EQ(StatusLine(), created + "\nThe report \"" + reportPath_ +
+                              "\" could not be opened: no program is set up "
+                              "to open it.");
+
+  drawer_.answer.status = DrawStatus::kDone;
+  drawer_.answer.pictures = {Picture("Case A - H1- Father.png", true)};
+  flow_.OnDrawPictures();
+  flow_.OnNotOpened("Pedigree plots");
+  EXPECT_NE(StatusLine().find("\nThe pictures folder \"Pedigree plots\" "
+                              "could not be opened"),
+            std::string::npos)
+      << StatusLine();
+}
+
+// A folder whose case files are all damaged: no R, the status line says
+// none converted with the first reasons and points to the report, which
+// is written and offered but not opened; the subfolders' case files are
+// pointed to. The real batch run.
+TEST(DialogFlowRunTest, NothingConvertedStartsNoR) {
+  TestFolder cases, output;
+  cases.Write("Broken.kvr", "#Output\r\n");
+  cases.Write("readme.txt", "hello\r\n");
+  cases.Write("2024/Case.kvr",
+              testing::OrdinaryCase({{"Per", true, 1}, {"Kari", false, 1}}, {},
+                                    {{"H1", {{0, 1}}, 0, 0}}));
+  const std::string script = BytesFromPath(output.path() / "Rcommands.R");
+  const std::string report = BytesFromPath(output.path() / "Rcommands.html");
+  for (bool redraw : {false, true}) {
+    FakeView view;
+    FakePlatform platform(script);
+    FakeDrawer drawer;
+    DialogFlow flow(view, platform, drawer);
+    view.flow = &flow;
+    flow.SetFolderPath(cases.str());
+
+    redraw ? flow.OnDrawAllAgain() : flow.OnDrawPictures();
+
+    EXPECT_EQ(drawer.calls, 0);
+    EXPECT_TRUE(view.progressWindows.empty());
+    ASSERT_FALSE(view.statusLines.empty());
+    const std::string& status = view.statusLines.back();
+    EXPECT_TRUE(status.starts_with("None of the 2 case files could be "
+                                   "converted:\nBroken.kvr: "))
+        << status;
+    EXPECT_NE(status.find("\nreadme.txt: "), std::string::npos) << status;
+    EXPECT_NE(status.find("\nThe report gives the reason for each.\nIts "
+                          "subfolders hold 1 case file: tick \"Include "
+                          "subdirectories\" to convert them. Script saved "
+                          "to " +
+                          script),
+              std::string::npos)
+        << status;
+    EXPECT_TRUE(std::filesystem::exists(PathFromBytes(report)));
+    EXPECT_EQ(view.openReport, true);
+    EXPECT_EQ(flow.reportPath(), report);
+    EXPECT_TRUE(platform.opened.empty());
+  }
+
+  // Ticked, the subfolder's case converts and R is asked to draw it.
+  FakeView view;
+  FakePlatform platform(script);
+  FakeDrawer drawer;
+  drawer.answer.status = DrawStatus::kDone;
+  DialogFlow flow(view, platform, drawer);
+  view.flow = &flow;
+  flow.SetFolderPath(cases.str());
+  flow.SetIncludeSubdirectories(true);
+  flow.OnDrawPictures();
+  EXPECT_EQ(drawer.calls, 1);
+  EXPECT_TRUE(view.statusLines.back().starts_with(
+      "1 of 3 files converted; 2 rejected."))
+      << view.statusLines.back();
 }
 
 TEST_F(DialogFlowTest, SavePromptOpensInTheCaseFolderThenWhereTheScriptWent) {

@@ -50,6 +50,7 @@ inline BatchResult TwoCases(const std::string& scriptPath) {
   batch.total = 3;
   batch.converted = 2;
   batch.scriptPath = scriptPath;
+  batch.folder = "/cases";
   batch.cases = {Case("Case A.kvr", true,
                       {"Case A - H1- Father.png", "Case A - H2-Unrelated.png"}),
                  Case("Case B.kvr", true, {"Case B - H1- Mother.png"}),

@@ -29,6 +29,7 @@ std::vector<std::size_t> CharacterStarts(std::string_view text) {
 std::string ProgressCountText(int done, int expected, int secondsLeft) {
   std::string text = std::to_string(done) + " of " + std::to_string(expected) +
                      " pictures drawn";
+  if (done >= expected) return text;
   const std::string left = TimeLeftText(secondsLeft);
   if (!left.empty()) text += ", " + left;
   return text;
@@ -44,6 +45,9 @@ std::string ProgressCountText(const DrawProgress& progress) {
   std::string text = std::to_string(progress.done) + " of " +
                      std::to_string(progress.expected) + " pictures drawn" +
                      unchanged;
+  // Once the last picture is done there is no time left to tell of, only
+  // R's closing.
+  if (progress.done >= progress.expected) return text;
   const std::string left = TimeLeftText(progress.secondsLeft);
   if (!left.empty()) text += ", " + left;
   return text;

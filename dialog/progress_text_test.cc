@@ -15,6 +15,8 @@ TEST(ProgressCountTextTest, SaysHowLongIsLeftOnceItIsKnown) {
       {0, 5, -1, "0 of 5 pictures drawn"},
       {340, 870, 60, "340 of 870 pictures drawn, about 1 min left"},
       {869, 870, 3, "869 of 870 pictures drawn, a few seconds left"},
+      // The last picture done: R only closes, and the estimate goes.
+      {870, 870, 3, "870 of 870 pictures drawn"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(ProgressCountText(row.done, row.expected, row.secondsLeft),
@@ -38,6 +40,8 @@ TEST(ProgressCountTextTest, SaysFromTheStartWhatIsToBeDrawn) {
        "3 of 189 pictures drawn, 267 unchanged, about 10 min left", "b.png"},
       {{3, 189, "", 5, -1, "", 267}, "3 of 189 pictures drawn, 267 unchanged",
        ""},
+      {{189, 189, "", 188, 4, "B.kvr", 267},
+       "189 of 189 pictures drawn, 267 unchanged", ""},
       {{0, 12, "", -1, -1, "", 0}, "12 to draw", "Starting R..."},
       {{0, 0, "", -1, -1, "", 57}, "0 to draw, 57 unchanged", "Starting R..."},
       // A drawer that does not know what was current.

@@ -1,6 +1,9 @@
 #include "report/run_summary.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "casefile/rejection.h"
 
 namespace quillfern {
 
@@ -20,6 +23,38 @@ std::string FilesPart(const BatchResult& batch) {
   return text + ".";
 }
 
+// How the dialogs ask for the subfolders to be taken in.
+constexpr std::string_view kTickSubfolders =
+    "tick \"Include subdirectories\" to convert them";
+
+std::string Sentence(std::string text) {
+  if (!text.empty())
+    text[0] = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(text[0])));
+  if (text.empty() || text.back() != '.') text += ".";
+  return text;
+}
+
+// The status line of a run that converted nothing, without the script.
+std::string NothingConvertedPart(const BatchResult& batch,
+                                 std::size_t caseFilesBelow) {
+  if (CaseFileCount(batch) == 0)
+    return Sentence(NoCaseFilesText(batch, caseFilesBelow, kTickSubfolders));
+  std::string text = NoneConvertedText(batch) + ":";
+  for (const std::string& line : FirstRejections(batch, kRejectionsShown))
+    text += "\n" + line;
+  const std::size_t rejected = static_cast<std::size_t>(CaseFileCount(batch));
+  text += "\n";
+  if (rejected > kRejectionsShown)
+    text += "And " + std::to_string(rejected - kRejectionsShown) + " more; t";
+  else
+    text += "T";
+  text += "he report gives the reason for each.";
+  if (!batch.includeSubdirectories && caseFilesBelow > 0)
+    text += "\n" + Sentence(SubfolderHint(caseFilesBelow, kTickSubfolders));
+  return text;
+}
+
 std::string PicturesPart(const DrawResult& draw, int expected) {
   int drawn = 0;
   int refused = 0;
@@ -37,14 +72,33 @@ std::string PicturesPart(const DrawResult& draw, int expected) {
         if (const int unchanged = UnchangedPictureCount(draw); unchanged > 0)
           text += " (" + std::to_string(unchanged) + " unchanged)";
       }
-      if (refused > 0)
-        text += ", " + std::to_string(refused) + " refused by the package";
-      return text + ".";
+      text += ".";
+      // Refused pictures are among those drawn or current: counted apart,
+      // they would read as more pictures than there are.
+      if (refused > 0) {
+        text += " " + std::to_string(refused) +
+                (refused == 1 ? " of them shows a pedigree"
+                              : " of them show pedigrees") +
+                " the package refused.";
+      }
+      return text;
     }
     case DrawStatus::kCancelled:
       return "Drawing cancelled: " + counted + " drawn.";
-    case DrawStatus::kRFailed:
-      return "R failed: " + counted + " drawn.";
+    case DrawStatus::kRFailed: {
+      // Why, where it can be told: the first picture's own error (a
+      // picture folder that could not be made, say), else R's.
+      std::string cause = draw.message;
+      for (const PictureOutcome& picture : draw.pictures) {
+        if (!picture.drawn && !picture.error.empty()) {
+          cause = picture.error;
+          break;
+        }
+      }
+      std::string text = "R failed: " + counted + " drawn.";
+      if (!cause.empty()) text += " " + Sentence(cause);
+      return text;
+    }
     case DrawStatus::kRMissing:
     case DrawStatus::kPackageMissing:
       return "No pictures drawn.";
@@ -97,16 +151,65 @@ std::string AllCurrentText(const DrawResult& draw) {
          " pictures are current; none needed drawing";
 }
 
+std::string SubfolderHint(std::size_t caseFilesBelow,
+                          std::string_view advice) {
+  if (caseFilesBelow == 0) return {};
+  return "its subfolders hold " + std::to_string(caseFilesBelow) +
+         (caseFilesBelow == 1 ? " case file: " : " case files: ") +
+         std::string(advice);
+}
+
+std::string NoCaseFilesText(const BatchResult& batch,
+                            std::size_t caseFilesBelow,
+                            std::string_view advice) {
+  std::string text = "no case files in \"" + batch.folder + "\"";
+  if (batch.includeSubdirectories)
+    text += " or its subfolders";
+  else if (caseFilesBelow > 0)
+    text += "; " + SubfolderHint(caseFilesBelow, advice);
+  return text;
+}
+
+std::string NoneConvertedText(const BatchResult& batch) {
+  const int files = CaseFileCount(batch);
+  if (files == 0 || batch.converted > 0) return {};
+  if (files == 1) return "The one case file could not be converted";
+  return "None of the " + std::to_string(files) +
+         " case files could be converted";
+}
+
+bool NothingConverted(const BatchResult& batch) {
+  return CaseFileCount(batch) == 0 || batch.converted == 0;
+}
+
+std::vector<std::string> FirstRejections(const BatchResult& batch,
+                                         std::size_t count) {
+  std::vector<std::string> lines;
+  for (const CaseOutcome& outcome : batch.cases) {
+    if (lines.size() >= count) break;
+    if (outcome.converted || outcome.listingFile) continue;
+    lines.push_back(outcome.path + ": " + DescribeRejection(outcome.rejection));
+  }
+  return lines;
+}
+
 int ExpectedPictureCount(const BatchResult& batch) {
   std::size_t count = 0;
   for (const CaseOutcome& entry : batch.cases) count += entry.pictures.size();
   return static_cast<int>(count);
 }
 
-std::string RunSummary(const BatchResult& batch, const DrawResult* draw) {
+std::string RunSummary(const BatchResult& batch, const DrawResult* draw,
+                       std::size_t caseFilesBelow) {
   if (batch.status == BatchStatus::kFolderNotListable ||
       batch.status == BatchStatus::kScriptNotWritable)
     return batch.error;
+  if (NothingConverted(batch)) {
+    std::string text = NothingConvertedPart(batch, caseFilesBelow);
+    if (!batch.scriptPath.empty())
+      text += " Script saved to " + batch.scriptPath;
+    return text;
+  }
   std::string text = FilesPart(batch);
   if (draw != nullptr) {
     // A script whose pictures were not counted beforehand still reports
@@ -126,7 +229,7 @@ bool HandOverDrawing(const DrawResult& draw, bool reported,
   switch (draw.status) {
     case DrawStatus::kRMissing:
     case DrawStatus::kPackageMissing:
-      platform.ShowMessage(draw.message);
+      platform.ShowMessage(draw.message, MessageSeverity::kWarning);
       break;
     case DrawStatus::kDone:
     case DrawStatus::kRFailed:

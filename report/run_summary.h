@@ -3,7 +3,10 @@
 #ifndef QUILLFERN_REPORT_RUN_SUMMARY_H_
 #define QUILLFERN_REPORT_RUN_SUMMARY_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "batch/platform_operations.h"
@@ -31,6 +34,33 @@ PictureAccountCounts CountPictureAccounts(const DrawResult& draw);
 // The status line, the report and the command line all say it so.
 std::string AllCurrentText(const DrawResult& draw);
 
+// What a run that left the subfolders out says of them when it found
+// nothing to convert: "its subfolders hold 3 case files: " and "advice"
+// (how to take them in, in the words of the program that says it). Empty
+// when they hold none.
+std::string SubfolderHint(std::size_t caseFilesBelow, std::string_view advice);
+
+// For a folder with no case files: "no case files in "/cases"", followed
+// by " or its subfolders" when they were included, else by "; " and
+// SubfolderHint when the subfolders hold "caseFilesBelow" case files.
+std::string NoCaseFilesText(const BatchResult& batch,
+                            std::size_t caseFilesBelow,
+                            std::string_view advice);
+
+// For a run that had case files and converted none of them: "None of the 3
+// case files could be converted" ("The one case file could not be
+// converted"); else empty. Such a run has nothing for R to draw.
+std::string NoneConvertedText(const BatchResult& batch);
+
+// True when the run converted no case file: there were none, or none
+// converted. R is not started for such a run.
+bool NothingConverted(const BatchResult& batch);
+
+// The first "count" case files that did not convert, each as
+// "Case A.kvr: the file ends early (line 12)", in the case list's order.
+std::vector<std::string> FirstRejections(const BatchResult& batch,
+                                         std::size_t count);
+
 // E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn (7
 // unchanged). Script saved to /cases/Rcommands.R"; the part in brackets
 // only when some pictures were current, and AllCurrentText when all were.
@@ -38,7 +68,17 @@ std::string AllCurrentText(const DrawResult& draw);
 // the report that names them. "draw" is null when R was not run. The
 // listing's own entry is not counted as a file of the user's. For a run
 // that wrote no script, the run's error.
-std::string RunSummary(const BatchResult& batch, const DrawResult* draw);
+//
+// A run that converted nothing says so instead of counting: where there
+// were no case files, NoCaseFilesText; where none converted,
+// NoneConvertedText, the first rejections one to a line and a pointer to
+// the report. Either adds, for a run without its subfolders, what the
+// "caseFilesBelow" case files of the subfolders ask of the user.
+std::string RunSummary(const BatchResult& batch, const DrawResult* draw,
+                       std::size_t caseFilesBelow = 0);
+
+// The rejections a status line names before it points to the report.
+inline constexpr std::size_t kRejectionsShown = 3;
 
 // What a dialog does once R has ended: where R or the package is missing,
 // shows what to install (the script stays saved); where R ran, opens the

@@ -30,7 +30,29 @@ BatchResult Batch(int total, int converted, std::vector<CaseOutcome> cases,
   batch.converted = converted;
   batch.cases = std::move(cases);
   batch.scriptPath = std::move(scriptPath);
+  batch.folder = "/cases";
   return batch;
+}
+
+// "batch" as a run with its subfolders.
+BatchResult WithSubfolders(BatchResult batch) {
+  batch.includeSubdirectories = true;
+  return batch;
+}
+
+CaseOutcome Rejected(std::string path, RejectReason reason, int line = 0) {
+  CaseOutcome outcome = Case(std::move(path), false, 0);
+  outcome.rejection = {reason, line};
+  return outcome;
+}
+
+// "draw" with the error "error" on its picture "index", which was not
+// drawn, and "message" as R's.
+DrawResult WithError(DrawResult draw, std::size_t index, std::string error,
+                     std::string message = "") {
+  draw.pictures[index].error = std::move(error);
+  draw.message = std::move(message);
+  return draw;
 }
 
 DrawResult Draw(DrawStatus status, int drawn, int refused, int notDrawn) {
@@ -88,16 +110,53 @@ TEST(RunSummaryTest, Table) {
        "1 of 2 files converted; 1 rejected. Script saved to "
        "/cases/Rcommands.R"},
       {"nothing found", Batch(1, 0, {Case("fileNames.txt", false, 0, true)}),
-       std::nullopt, "No case files found. Script saved to /cases/Rcommands.R"},
+       std::nullopt,
+       "No case files in \"/cases\". Script saved to /cases/Rcommands.R"},
       {"empty case list", Batch(0, 0, {}), std::nullopt,
-       "No case files found. Script saved to /cases/Rcommands.R"},
+       "No case files in \"/cases\". Script saved to /cases/Rcommands.R"},
+      {"nothing found, subfolders included", WithSubfolders(Batch(0, 0, {})),
+       std::nullopt,
+       "No case files in \"/cases\" or its subfolders. Script saved to "
+       "/cases/Rcommands.R"},
+      {"none converted",
+       Batch(3, 0,
+             {Rejected("a.kvr", RejectReason::kHeaderNotOutput, 1),
+              Rejected("Sub/b.txt", RejectReason::kUnexpectedEnd, 12),
+              Case("fileNames.txt", false, 0, true)}),
+       std::nullopt,
+       "None of the 2 case files could be converted:\n"
+       "a.kvr: header line is not a case-file header (line 1)\n"
+       "Sub/b.txt: the file ends early (line 12)\n"
+       "The report gives the reason for each. Script saved to "
+       "/cases/Rcommands.R"},
+      {"none converted, more than are named",
+       Batch(5, 0,
+             {Rejected("a.kvr", RejectReason::kNoPersons, 3),
+              Rejected("b.kvr", RejectReason::kNoPersons, 3),
+              Rejected("c.kvr", RejectReason::kNoPersons, 3),
+              Rejected("d.kvr", RejectReason::kNoPersons, 3),
+              Rejected("e.kvr", RejectReason::kNoPersons, 3)}),
+       std::nullopt,
+       "None of the 5 case files could be converted:\n"
+       "a.kvr: no persons (line 3)\n"
+       "b.kvr: no persons (line 3)\n"
+       "c.kvr: no persons (line 3)\n"
+       "And 2 more; the report gives the reason for each. Script saved to "
+       "/cases/Rcommands.R"},
+      {"drawn, none converted, R was not started",
+       Batch(1, 0, {Rejected("a.kvr", RejectReason::kNoPersons, 3)}),
+       Draw(DrawStatus::kDone, 0, 0, 0),
+       "The one case file could not be converted:\n"
+       "a.kvr: no persons (line 3)\n"
+       "The report gives the reason for each. Script saved to "
+       "/cases/Rcommands.R"},
       {"drawn", Batch(3, 2, threeCases), Draw(DrawStatus::kDone, 3, 0, 0),
        "2 of 2 files converted. 3 of 3 pictures drawn. Script saved to "
        "/cases/Rcommands.R"},
       {"drawn with refusals", Batch(3, 2, threeCases),
        Draw(DrawStatus::kDone, 3, 2, 0),
-       "2 of 2 files converted. 3 of 3 pictures drawn, 2 refused by the "
-       "package. Script saved to /cases/Rcommands.R"},
+       "2 of 2 files converted. 3 of 3 pictures drawn. 2 of them show "
+       "pedigrees the package refused. Script saved to /cases/Rcommands.R"},
       {"cancelled", Batch(3, 2, threeCases),
        Draw(DrawStatus::kCancelled, 1, 0, 1),
        "2 of 2 files converted. Drawing cancelled: 1 of 3 pictures drawn. "
@@ -105,6 +164,21 @@ TEST(RunSummaryTest, Table) {
       {"R failed", Batch(3, 2, threeCases), Draw(DrawStatus::kRFailed, 0, 0, 0),
        "2 of 2 files converted. R failed: 0 of 3 pictures drawn. Script "
        "saved to /cases/Rcommands.R"},
+      {"R failed in a picture folder it could not make",
+       Batch(3, 2, threeCases),
+       WithError(Draw(DrawStatus::kRFailed, 0, 0, 3), 1,
+                 "the picture folder \"/cases/Pedigree plots\" could not be "
+                 "made or entered",
+                 "R ran the command script to its end, but 3 of 3 pictures "
+                 "were not drawn."),
+       "2 of 2 files converted. R failed: 0 of 3 pictures drawn. The picture "
+       "folder \"/cases/Pedigree plots\" could not be made or entered. "
+       "Script saved to /cases/Rcommands.R"},
+      {"R failed, as R says", Batch(3, 2, threeCases),
+       WithError(Draw(DrawStatus::kRFailed, 1, 0, 2), 1, "",
+                 "R stopped with exit status 1."),
+       "2 of 2 files converted. R failed: 1 of 3 pictures drawn. R stopped "
+       "with exit status 1. Script saved to /cases/Rcommands.R"},
       {"R missing", Batch(3, 2, threeCases),
        Draw(DrawStatus::kRMissing, 0, 0, 0),
        "2 of 2 files converted. No pictures drawn. Script saved to "
@@ -124,8 +198,8 @@ TEST(RunSummaryTest, Table) {
       {"all current, one refused when it was drawn", Batch(3, 2, threeCases),
        WithUnchanged(Draw(DrawStatus::kDone, 3, 1, 0), 3),
        "2 of 2 files converted. All 3 pictures are current; none needed "
-       "drawing, 1 refused by the package. Script saved to "
-       "/cases/Rcommands.R"},
+       "drawing. 1 of them shows a pedigree the package refused. Script "
+       "saved to /cases/Rcommands.R"},
       {"the one picture current", Batch(1, 1, {Case("a.kvr", true, 1)}),
        WithUnchanged(Draw(DrawStatus::kDone, 1, 0, 0), 1),
        "1 of 1 files converted. The one picture is current; it needed no "
@@ -156,6 +230,44 @@ TEST(RunSummaryTest, Table) {
               row.expected)
         << row.name;
   }
+}
+
+// The subfolders' case files, which the run left out, are pointed to when
+// nothing converted in the folder itself; the command line gives the same
+// words with its own advice.
+TEST(RunSummaryTest, NothingConvertedPointsToTheSubfolders) {
+  const BatchResult empty = Batch(1, 0, {Case("fileNames.txt", false, 0, true)});
+  EXPECT_EQ(RunSummary(empty, nullptr, 3),
+            "No case files in \"/cases\"; its subfolders hold 3 case files: "
+            "tick \"Include subdirectories\" to convert them. Script saved "
+            "to /cases/Rcommands.R");
+  EXPECT_EQ(NoCaseFilesText(empty, 1, "add --recursive to convert them"),
+            "no case files in \"/cases\"; its subfolders hold 1 case file: "
+            "add --recursive to convert them");
+  EXPECT_EQ(NoCaseFilesText(empty, 0, "add --recursive"),
+            "no case files in \"/cases\"");
+  EXPECT_EQ(NoCaseFilesText(WithSubfolders(empty), 0, "add --recursive"),
+            "no case files in \"/cases\" or its subfolders");
+
+  // A readme beside subfolders of cases.
+  const BatchResult readme =
+      Batch(1, 0, {Rejected("readme.txt", RejectReason::kHeaderTooShort, 1)});
+  EXPECT_EQ(RunSummary(readme, nullptr, 2),
+            "The one case file could not be converted:\n"
+            "readme.txt: " +
+                DescribeRejection(readme.cases[0].rejection) +
+                "\nThe report gives the reason for each.\nIts subfolders "
+                "hold 2 case files: tick \"Include subdirectories\" to "
+                "convert them. Script saved to /cases/Rcommands.R");
+  // Where some converted, the counts stand; the subfolders are not named.
+  EXPECT_EQ(RunSummary(Batch(2, 1, {}), nullptr, 4),
+            "1 of 2 files converted; 1 rejected. Script saved to "
+            "/cases/Rcommands.R");
+  EXPECT_EQ(NoneConvertedText(Batch(2, 1, {})), "");
+  EXPECT_EQ(NoneConvertedText(empty), "");
+  EXPECT_FALSE(NothingConverted(Batch(2, 1, {})));
+  EXPECT_TRUE(NothingConverted(empty));
+  EXPECT_TRUE(NothingConverted(readme));
 }
 
 TEST(RunSummaryTest, FailedRunsSayWhy) {

@@ -114,9 +114,13 @@ std::optional<std::wstring> PickFolder(HWND owner) {
   return folder;
 }
 
-void Win32PlatformOperations::ShowMessage(const std::string& text) {
+void Win32PlatformOperations::ShowMessage(const std::string& text,
+                                          MessageSeverity severity) {
+  UINT icon = MB_ICONINFORMATION;
+  if (severity == MessageSeverity::kWarning) icon = MB_ICONWARNING;
+  if (severity == MessageSeverity::kError) icon = MB_ICONERROR;
   MessageBoxW(owner_, WideFromAnsi(text).c_str(), ApplicationName().c_str(),
-              MB_OK);
+              MB_OK | icon);
 }
 
 std::optional<std::string> Win32PlatformOperations::AskSavePath() {

@@ -20,7 +20,8 @@ class Win32PlatformOperations : public PlatformOperations {
 
   void set_owner(HWND owner) { owner_ = owner; }
 
-  void ShowMessage(const std::string& text) override;
+  // With the system's icon for the severity.
+  void ShowMessage(const std::string& text, MessageSeverity severity) override;
   std::optional<std::string> AskSavePath() override;
   // The save dialog then opens in "folder" when it is one.
   void SetSaveFolder(const std::string& folder) override;

@@ -24,7 +24,7 @@ class PackagePlatform final : public PlatformOperations {
  public:
   explicit PackagePlatform(std::string scriptPath)
       : scriptPath_(std::move(scriptPath)) {}
-  void ShowMessage(const std::string&) override {}
+  void ShowMessage(const std::string&, MessageSeverity) override {}
   std::optional<std::string> AskSavePath() override { return scriptPath_; }
   bool OpenDocument(const std::string&) override { return true; }
 
