@@ -78,21 +78,21 @@ void DrawPicturesTest::newControlsAndTheirStart() {
   CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform, &drawer);
 
   QCOMPARE(Child<QPushButton>(&dialog, kDrawPicturesId)->text(),
-           QStringLiteral("Draw pictures"));
+           QStringLiteral("&Draw pictures"));
   QVERIFY(!Child<QPushButton>(&dialog, kDrawPicturesId)->isDefault());
   auto* keepGoing = Child<QCheckBox>(&dialog, kKeepGoingId);
   QCOMPARE(keepGoing->text(),
-           QStringLiteral("Keep going when R cannot draw a pedigree"));
+           QStringLiteral("&Keep going when R cannot draw a pedigree"));
   QVERIFY(keepGoing->isChecked());
   QCOMPARE(StatusLine(dialog), QString());
   auto* openReport = Child<QPushButton>(&dialog, kOpenReportId);
-  QCOMPARE(openReport->text(), QStringLiteral("Open report"));
+  QCOMPARE(openReport->text(), QStringLiteral("Open &report"));
   QVERIFY(!openReport->isEnabled());
   auto* openFolder = Child<QPushButton>(&dialog, kOpenPicturesFolderId);
-  QCOMPARE(openFolder->text(), QStringLiteral("Open pictures folder"));
+  QCOMPARE(openFolder->text(), QStringLiteral("Open &pictures folder"));
   QVERIFY(!openFolder->isEnabled());
   auto* again = Child<QPushButton>(&dialog, kDrawAllAgainId);
-  QCOMPARE(again->text(), QStringLiteral("Draw all again"));
+  QCOMPARE(again->text(), QStringLiteral("Draw &all again"));
   QVERIFY(again->isEnabled());
   QVERIFY(!again->isDefault());
 }
@@ -212,7 +212,7 @@ void DrawPicturesTest::progressIsShownAndEveryWayToCancelEndsR() {
   poll.stop();
 
   QVERIFY(pressed);
-  QCOMPARE(title, QStringLiteral("Drawing pictures"));
+  QCOMPARE(title, QStringLiteral("Drawing pictures \u2014 Quillfern"));
   QVERIFY(ownedByDialog);
   // The bar grows with a count that goes past the expected one.
   QCOMPARE(count, QStringLiteral("1 of 4 pictures drawn"));

@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <algorithm>
 
 #include "app/dialog_units.h"
+#include "dialog/control_texts.h"
 #include "picture/picture_choice.h"
 
 namespace quillfern {
@@ -18,11 +20,18 @@ namespace {
 // The dialog's client area in dialog units; it may grow wider, never
 // smaller.
 constexpr int kDialogWidth = 275;
-constexpr int kDialogHeight = 121;
+// The status area holds four lines, which most outcomes need; the window
+// grows for more.
+constexpr int kDialogHeight = 129;
+constexpr int kStatusHeight = 34;
 
 template <typename T>
-T* Control(QWidget* parent, const char* id, const char* text = nullptr) {
-  T* control = text ? new T(QString::fromLatin1(text), parent) : new T(parent);
+T* Control(QWidget* parent, const char* id, std::string_view text = {}) {
+  T* control = text.empty() ? new T(parent)
+                            : new T(QString::fromUtf8(text.data(),
+                                                      static_cast<qsizetype>(
+                                                          text.size())),
+                                    parent);
   control->setObjectName(QString::fromLatin1(id));
   return control;
 }
@@ -31,24 +40,30 @@ T* Control(QWidget* parent, const char* id, const char* text = nullptr) {
 
 MainDialogControls::MainDialogControls(QDialog* parent)
     : dialog(parent),
-      createFile(Control<QPushButton>(parent, kCreateFileId, "Create file")),
+      createFile(Control<QPushButton>(parent, kCreateFileId, kCreateFileText)),
       drawPictures(
-          Control<QPushButton>(parent, kDrawPicturesId, "Draw pictures")),
+          Control<QPushButton>(parent, kDrawPicturesId, kDrawPicturesText)),
       drawAllAgain(
-          Control<QPushButton>(parent, kDrawAllAgainId, "Draw all again")),
-      close(Control<QPushButton>(parent, kCloseId, "Close")),
+          Control<QPushButton>(parent, kDrawAllAgainId, kDrawAllAgainText)),
+      close(Control<QPushButton>(parent, kCloseId, kCloseText)),
       folderPath(Control<QLineEdit>(parent, kFolderPathId)),
-      browse(Control<QPushButton>(parent, kBrowseId, "Browse...")),
+      browse(Control<QPushButton>(parent, kBrowseId, kBrowseText)),
       folderLabel(Control<QLabel>(parent, kFolderLabelName)),
       includeSubdirectories(Control<QCheckBox>(parent, kIncludeSubdirectoriesId,
-                                               "Include subdirectories")),
+                                               kIncludeSubdirectoriesText)),
       keepGoing(Control<QCheckBox>(parent, kKeepGoingId,
-                                   "Keep going when R cannot draw a pedigree")),
+                                   kKeepGoingText)),
       statusLine(Control<QLabel>(parent, kStatusLineId)),
-      openReport(Control<QPushButton>(parent, kOpenReportId, "Open report")),
+      openReport(Control<QPushButton>(parent, kOpenReportId, kOpenReportText)),
       openPicturesFolder(Control<QPushButton>(parent, kOpenPicturesFolderId,
-                                              "Open pictures folder")),
-      pictureQuality(new QComboBox(parent)) {
+                                              kOpenPicturesFolderText)),
+      pictureQuality(new QComboBox(parent)),
+      menuBar(new QMenuBar(parent)) {
+  // In the window, as the Windows dialog has it, also where the desktop
+  // would take menus to a bar of its own.
+  menuBar->setNativeMenuBar(false);
+  helpMenu = menuBar->addMenu(QString::fromUtf8(
+      kHelpMenuText.data(), static_cast<qsizetype>(kHelpMenuText.size())));
   pictureQuality->setObjectName(QString::fromLatin1(kPictureQualityId));
   for (const PictureQuality quality : kPictureQualities) {
     const std::string_view label = PictureQualityLabel(quality);
@@ -80,15 +95,35 @@ MainDialogControls::MainDialogControls(QDialog* parent)
 }
 
 QSize MainDialogControls::MinimumSize() const {
-  return DialogUnits(dialog->font()).ToPixels(kDialogWidth, kDialogHeight);
+  return DialogUnits(dialog->font()).ToPixels(kDialogWidth, kDialogHeight) +
+         QSize(0, MenuHeight());
+}
+
+int MainDialogControls::MenuHeight() const {
+  return menuBar->sizeHint().height();
+}
+
+int MainDialogControls::StatusHeight() const {
+  return DialogUnits(dialog->font()).ToPixelsY(kStatusHeight);
 }
 
 void MainDialogControls::Place() const {
-  const DialogUnits units(dialog->font());
+  const DialogUnits dialogUnits(dialog->font());
+  const int top = MenuHeight();
+  menuBar->setGeometry(0, 0, dialog->width(), top);
+  // Below the menu bar, the controls as the resource places them.
+  struct Below {
+    const DialogUnits& units;
+    int top;
+    QRect ToPixels(int x, int y, int width, int height) const {
+      return units.ToPixels(x, y, width, height).translated(0, top);
+    }
+    int ToPixelsX(int x) const { return units.ToPixelsX(x); }
+  } units{dialogUnits, top};
   const int extra =
       std::max(0, dialog->width() - units.ToPixelsX(kDialogWidth));
-  const int taller =
-      std::max(0, dialog->height() - units.ToPixelsY(kDialogHeight));
+  const int taller = std::max(
+      0, dialog->height() - top - dialogUnits.ToPixelsY(kDialogHeight));
   const auto widen = [extra](QRect rect) {
     rect.setWidth(rect.width() + extra);
     return rect;
@@ -113,16 +148,16 @@ void MainDialogControls::Place() const {
   drawPictures->setGeometry(units.ToPixels(63, 52, 56, 14));
   drawAllAgain->setGeometry(units.ToPixels(125, 52, 56, 14));
   close->setGeometry(right(units.ToPixels(218, 52, 50, 14)));
-  QRect status = widen(units.ToPixels(7, 71, 261, 26));
+  QRect status = widen(units.ToPixels(7, 71, 261, kStatusHeight));
   status.setHeight(status.height() + taller);
   statusLine->setGeometry(status);
   const auto down = [taller](QRect rect) { return rect.translated(0, taller); };
-  openReport->setGeometry(down(units.ToPixels(7, 100, 50, 14)));
-  QRect folderButton = down(units.ToPixels(63, 100, 76, 14));
+  openReport->setGeometry(down(units.ToPixels(7, 108, 50, 14)));
+  QRect folderButton = down(units.ToPixels(63, 108, 76, 14));
   folderButton.setWidth(
       std::max(folderButton.width(), openPicturesFolder->sizeHint().width()));
   openPicturesFolder->setGeometry(folderButton);
-  pictureQuality->setGeometry(down(right(units.ToPixels(190, 100, 78, 14))));
+  pictureQuality->setGeometry(down(right(units.ToPixels(190, 108, 78, 14))));
 }
 
 }  // namespace quillfern

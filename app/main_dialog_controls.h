@@ -10,6 +10,8 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 
 namespace quillfern {
@@ -38,8 +40,11 @@ struct MainDialogControls {
   // button: Enter clicks the button that has the focus.
   explicit MainDialogControls(QDialog* dialog);
 
-  // The dialog's first, smallest size.
+  // The dialog's first, smallest size, with its menu bar.
   QSize MinimumSize() const;
+  int MenuHeight() const;
+  // The status area's height at the dialog's first size: four lines.
+  int StatusHeight() const;
   // Places the controls for the dialog's size: what it has grown beyond
   // its first width goes to the folder box, its label and the status line;
   // the buttons on the right keep their places at the right edge. What it
@@ -62,6 +67,9 @@ struct MainDialogControls {
   QPushButton* openPicturesFolder;
   // How "Draw pictures" draws: the qualities in kPictureQualities' order.
   QComboBox* pictureQuality;
+  // The menu bar at the top, with the Help menu.
+  QMenuBar* menuBar;
+  QMenu* helpMenu;
 };
 
 }  // namespace quillfern

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "dialog/control_texts.h"
+
 namespace quillfern {
 
 QString ToQString(const std::string& bytes) {
@@ -39,8 +41,9 @@ void QtPlatformOperations::ShowMessage(const std::string& text,
 }
 
 std::optional<std::string> QtPlatformOperations::AskSavePath() {
-  // The window title is left to the platform.
   QFileDialog dialog(owner_);
+  dialog.setWindowTitle(QString::fromUtf8(
+      kSavePromptTitle.data(), static_cast<qsizetype>(kSavePromptTitle.size())));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(
@@ -70,6 +73,10 @@ QtPlatformOperations::~QtPlatformOperations() {
     process->kill();
     process->waitForFinished();
   }
+}
+
+qsizetype QtPlatformOperations::runningOpeners() const {
+  return openers_.findChildren<QProcess*>().size();
 }
 
 bool QtPlatformOperations::OpenDocument(const std::string& path) {

@@ -56,6 +56,8 @@ class QtPlatformOperations : public PlatformOperations {
   // The opener program; by default xdg-open where it is on the PATH, else
   // none, and the documents go to QDesktopServices.
   void set_opener(QString program) { opener_ = std::move(program); }
+  // Openers started that have not yet been heard to end.
+  qsizetype runningOpeners() const;
 
  private:
   QPointer<QWidget> owner_;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
 #include <QUrl>
 
@@ -50,6 +51,8 @@ class QtPlatformOperationsTest : public QObject {
   void askSavePathCancelled();
   void saveDialogOpensInTheFolderGiven();
   void openDocumentHandsOnTheFile();
+  void openerThatFindsNoProgramIsHeard_data();
+  void openerThatFindsNoProgramIsHeard();
 };
 
 void QtPlatformOperationsTest::showMessageIsAPlainBoxWithOneOk_data() {
@@ -240,6 +243,8 @@ void QtPlatformOperationsTest::openDocumentHandsOnTheFile() {
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
   QtPlatformOperations platform(nullptr);
+  // No opener program: the desktop services of Qt.
+  platform.set_opener(QString());
 
   QVERIFY(platform.OpenDocument("/tmp/F\xc3\xa4lle 2/R commands#1.R"));
 
@@ -248,6 +253,64 @@ void QtPlatformOperationsTest::openDocumentHandsOnTheFile() {
   QVERIFY(recorder.urls[0].isLocalFile());
   QCOMPARE(recorder.urls[0].toLocalFile(),
            QStringLiteral("/tmp/F\u00e4lle 2/R commands#1.R"));
+}
+
+void QtPlatformOperationsTest::openerThatFindsNoProgramIsHeard_data() {
+  QTest::addColumn<int>("exitStatus");
+  QTest::addColumn<bool>("heard");
+  QTest::newRow("opened") << 0 << false;
+  // xdg-open's status when no program is set up for the file.
+  QTest::newRow("no program") << 4 << true;
+  QTest::newRow("no such file") << 2 << true;
+}
+
+// A stand-in for xdg-open that notes its argument and ends with the
+// status asked for, once the test lets it: OpenDocument has returned by
+// then, and the failure comes later, through the event loop.
+void QtPlatformOperationsTest::openerThatFindsNoProgramIsHeard() {
+  QFETCH(int, exitStatus);
+  QFETCH(bool, heard);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString opener = folder.filePath("xdg-open");
+  const QString go = folder.filePath("go");
+  {
+    QFile script(opener);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/seen'\n"
+                                "while [ ! -e '%2' ]; do sleep 0.01; done\n"
+                                "exit %3\n")
+                     .arg(folder.path(), go)
+                     .arg(exitStatus)
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+  }
+  QtPlatformOperations platform(nullptr);
+  platform.set_opener(opener);
+  std::vector<std::string> notOpened;
+  platform.SetOnNotOpened(
+      [&notOpened](const std::string& path) { notOpened.push_back(path); });
+  const std::string path = "/tmp/F\xc3\xa4lle 2/Rcommands.html";
+
+  QVERIFY(platform.OpenDocument(path));
+  QVERIFY(notOpened.empty());
+  QFile(go).open(QIODevice::WriteOnly);
+  // Waits for the opener's end, which is heard as soon as it comes.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      heard ? !notOpened.empty()
+            : platform.runningOpeners() == 0 &&
+                  QFile::exists(folder.filePath("seen")),
+      kGenerousWait);
+  QCOMPARE(notOpened, heard ? std::vector<std::string>{path}
+                            : std::vector<std::string>{});
+  QFile seen(folder.filePath("seen"));
+  QVERIFY(seen.open(QIODevice::ReadOnly));
+  QCOMPARE(seen.readAll(), QByteArray::fromStdString(path));
+
+  // No opener to start: false at once.
+  platform.set_opener(folder.filePath("missing"));
+  QVERIFY(!platform.OpenDocument(path));
 }
 
 }  // namespace quillfern

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include "app/draw_progress_dlg.h"
 #include "app/qt_platform_operations.h"
 #include "app/system_menu.h"
+#include "dialog/control_texts.h"
 #include "dialog/progress_text.h"
 #include "drawing/batch_drawing.h"
 
@@ -42,6 +44,10 @@ QString DroppedFolder(const QMimeData* data) {
   return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
+QString ToQtText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
 CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
@@ -59,11 +65,18 @@ CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
   DialogView& view = *this;
   flow_ = std::make_unique<DialogFlow>(view, *platform, *drawer,
                                        std::move(runBatch));
+  // The desktop's opener may tell only later that it found no program.
+  qtPlatform_ = dynamic_cast<QtPlatformOperations*>(platform);
+  if (qtPlatform_) {
+    qtPlatform_->SetOnNotOpened(
+        [this](const std::string& path) { flow_->OnNotOpened(path); });
+  }
 
   // A top-level window of its own (in the task bar) with a caption, a
-  // close button and a sizing border, but no minimise or maximise box.
+  // sizing border, and minimise, maximise and close buttons like any other.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Quillfern"));
   setWindowIcon(ApplicationIcon());
 
@@ -94,9 +107,12 @@ CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
   connect(controls_.browse, &QPushButton::clicked, this,
           &CQuillfernDlg::OnBrowse);
 
-  aboutAction_ = new QAction(QStringLiteral("&About Quillfern..."), this);
+  aboutAction_ = new QAction(ToQtText(kAboutEntryText), this);
   aboutAction_->setObjectName(kAboutActionId);
   connect(aboutAction_, &QAction::triggered, this, &CQuillfernDlg::OnAbout);
+  // Where a desktop user looks for it: the Help menu, and the window's
+  // system menu where it has one.
+  controls_.helpMenu->addAction(aboutAction_);
   if (!AppendToSystemMenu(this, aboutAction_->text())) {
     // No system menu to extend: the entry is offered by a right click
     // anywhere in the dialog outside the folder box.
@@ -110,13 +126,15 @@ CQuillfernDlg::CQuillfernDlg(QWidget* parent, BatchRunner runBatch,
   resize(size);
   controls_.Place();
 
-  folderLabel_ = QStringLiteral("Folder path");
+  folderLabel_ = ToQtText(kFolderLabelText);
   UpdateData(false);
   // The first thing to do is to name the folder.
   controls_.folderPath->setFocus();
 }
 
-CQuillfernDlg::~CQuillfernDlg() = default;
+CQuillfernDlg::~CQuillfernDlg() {
+  if (qtPlatform_) qtPlatform_->SetOnNotOpened(nullptr);
+}
 
 QString CQuillfernDlg::folderPath() const {
   return ToQString(flow_->folderPath());
@@ -223,9 +241,28 @@ void CQuillfernDlg::FitStatusLine() {
   QLabel* const line = controls_.statusLine;
   const QFontMetrics metrics(line->font());
   const int width = line->contentsRect().width();
-  line->setText(ToQString(WrapText(statusText_, [&](std::string_view text) {
-    return metrics.horizontalAdvance(ToQString(std::string(text))) <= width;
-  })));
+  const QString text =
+      ToQString(WrapText(statusText_, [&](std::string_view part) {
+        return metrics.horizontalAdvance(ToQString(std::string(part))) <=
+               width;
+      }));
+  line->setText(text);
+  // Every line of the outcome is shown: the window grows by what its lines
+  // need beyond the status area's first height, and is not made smaller.
+  const int frame = line->height() - line->contentsRect().height();
+  const int needed =
+      text.isEmpty()
+          ? 0
+          : metrics
+                    .boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
+                                  Qt::AlignLeft | Qt::AlignTop, text)
+                    .height() +
+                frame;
+  const int extra = std::max(0, needed - controls_.StatusHeight());
+  const QSize minimum = controls_.MinimumSize() + QSize(0, extra);
+  if (minimum != minimumSize()) setMinimumSize(minimum);
+  if (height() < minimum.height() && !isMaximized() && !isFullScreen())
+    resize(this->width(), minimum.height());
 }
 
 void CQuillfernDlg::EnableOpenReport(bool enabled) {

@@ -22,6 +22,7 @@ class QEventLoop;
 namespace quillfern {
 
 class CDrawProgressDlg;
+class QtPlatformOperations;
 
 // The About entry's action carries its command identifier.
 inline constexpr char kAboutActionId[] = "16";
@@ -79,6 +80,8 @@ class CQuillfernDlg : public QDialog, private DialogView {
   void Wake() override;
 
   std::unique_ptr<PlatformOperations> ownPlatform_;
+  // The Qt platform, own or given, whose opener reports failures late.
+  QtPlatformOperations* qtPlatform_ = nullptr;
   std::unique_ptr<PictureDrawer> ownDrawer_;
   std::unique_ptr<DialogFlow> flow_;
   std::unique_ptr<CDrawProgressDlg> progress_;  // while R draws

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <memory>
 
 #include "app/about_dlg.h"
+#include "app/qt_platform_operations.h"
 #include "app/quillfern_app.h"
 #include "app/test_support.h"
 #include "dialog/flow_for_tests.h"
@@ -61,6 +64,10 @@ class QuillfernDlgTest : public QObject {
   void dialogEnds();
   void browseFillsOnlyTheFolderBox();
   void widerWindowStretchesTheFolderBox();
+  void altWithALetterReachesEachControl();
+  void aboutIsInTheHelpMenu();
+  void longOutcomeIsShownWhole();
+  void openerThatFailsLaterIsSaid();
 };
 
 void QuillfernDlgTest::initialState() {
@@ -72,15 +79,15 @@ void QuillfernDlgTest::initialState() {
   QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillfern"));
   QVERIFY(!dialog.windowIcon().isNull());
   QCOMPARE(Child<QLabel>(&dialog, kFolderLabelName)->text(),
-           QStringLiteral("Folder path"));
+           QStringLiteral("&Folder path"));
   QCOMPARE(Child<QLineEdit>(&dialog, kFolderPathId)->text(), QString());
   auto* tick = Child<QCheckBox>(&dialog, kIncludeSubdirectoriesId);
-  QCOMPARE(tick->text(), QStringLiteral("Include subdirectories"));
+  QCOMPARE(tick->text(), QStringLiteral("&Include subdirectories"));
   QVERIFY(!tick->isChecked());
   const std::pair<const char*, const char*> buttons[] = {
-      {kCreateFileId, "Create file"},
-      {kCloseId, "Close"},
-      {kBrowseId, "Browse..."},
+      {kCreateFileId, "&Create file"},
+      {kCloseId, "C&lose"},
+      {kBrowseId, "&Browse..."},
   };
   for (const auto& [id, text] : buttons) {
     auto* button = Child<QPushButton>(&dialog, id);
@@ -88,7 +95,7 @@ void QuillfernDlgTest::initialState() {
     QVERIFY2(!button->isDefault(), id);
   }
   QCOMPARE(dialog.folderPath(), QString());
-  QCOMPARE(dialog.folderLabel(), QStringLiteral("Folder path"));
+  QCOMPARE(dialog.folderLabel(), QStringLiteral("&Folder path"));
   QVERIFY(!dialog.includeSubdirectories());
   QVERIFY(calls.empty());
   QVERIFY(platform.messages.empty());
@@ -142,7 +149,8 @@ void QuillfernDlgTest::createFileWithEmptyFolderShowsOnlyTheMessage() {
   QCOMPARE(watcher.seen(), 1);
   QCOMPARE(text, QStringLiteral("Please select a directory"));
   QCOMPARE(title, QStringLiteral("Quillfern"));
-  QCOMPARE(icon, QMessageBox::NoIcon);
+  // A folder to name is the user's to put right.
+  QCOMPARE(icon, QMessageBox::Warning);
   QCOMPARE(boxButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
   // Nothing in the dialog changed, and it is still there.
   QVERIFY(dialog.isVisible());
@@ -381,6 +389,187 @@ void QuillfernDlgTest::widerWindowStretchesTheFolderBox() {
   // It never shrinks below its first size.
   dialog.resize(10, 10);
   QCOMPARE(folder->geometry(), folderBefore);
+}
+
+// Every button, tick and the folder's label answers Alt with its letter,
+// the letters of dialog/control_texts.h, which the Windows dialog shares.
+void QuillfernDlgTest::altWithALetterReachesEachControl() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  const BatchResult answer;  // a run that wrote no script: nothing to draw
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+  const std::pair<const char*, Qt::Key> buttons[] = {
+      {kBrowseId, Qt::Key_B},       {kCreateFileId, Qt::Key_C},
+      {kDrawPicturesId, Qt::Key_D}, {kDrawAllAgainId, Qt::Key_A},
+      {kOpenReportId, Qt::Key_R},   {kOpenPicturesFolderId, Qt::Key_P},
+      {kCloseId, Qt::Key_L}};
+  for (const auto& [id, key] : buttons) {
+    auto* button = Child<QPushButton>(&dialog, id);
+    button->setEnabled(true);
+    int clicks = 0;
+    // The click itself is not made: the folder picker would open, the
+    // dialog would end.
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QTest::keyClick(&dialog, key, Qt::AltModifier);
+    // The button shows itself pressed for a moment, then clicks.
+    QTRY_VERIFY2(clicks == 1, id);
+  }
+  for (const auto& [id, key] :
+       {std::pair{kIncludeSubdirectoriesId, Qt::Key_I},
+        std::pair{kKeepGoingId, Qt::Key_K}}) {
+    auto* tick = Child<QCheckBox>(&dialog, id);
+    const bool before = tick->isChecked();
+    QTest::keyClick(&dialog, key, Qt::AltModifier);
+    QTRY_VERIFY2(tick->isChecked() != before, id);
+  }
+  // The label's letter goes to the folder box.
+  Child<QWidget>(&dialog, kCreateFileId)->setFocus();
+  QTest::keyClick(&dialog, Qt::Key_F, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, kFolderPathId));
+  QVERIFY(calls.empty());
+}
+
+// The About entry is in the Help menu of the menu bar, at the window's
+// top, and the window can be minimised and maximised.
+void QuillfernDlgTest::aboutIsInTheHelpMenu() {
+  FakePlatform platform;
+  std::vector<RunCall> calls;
+  const BatchResult answer;
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  auto* bar = dialog.findChild<QMenuBar*>();
+  QVERIFY(bar != nullptr);
+  QVERIFY(bar->isVisible());
+  QCOMPARE(bar->geometry().top(), 0);
+  const QList<QAction*> menus = bar->actions();
+  QCOMPARE(menus.size(), 1);
+  QCOMPARE(menus[0]->text(), QStringLiteral("&Help"));
+  QMenu* help = menus[0]->menu();
+  QVERIFY(help != nullptr);
+  QVERIFY(help->actions().contains(dialog.findChild<QAction*>(kAboutActionId)));
+  // Nothing lies under the bar.
+  for (QWidget* control :
+       dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (control != bar)
+      QVERIFY2(!control->geometry().intersects(bar->geometry()),
+               qPrintable(control->objectName()));
+  }
+  QVERIFY(dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  // Alt+H opens it.
+  QTest::keyClick(&dialog, Qt::Key_H, Qt::AltModifier);
+  QTRY_VERIFY(help->isVisible());
+  help->close();
+}
+
+// The longest outcomes (every rejection named, a long path, the report
+// that could not be opened) are shown whole: the status area is as tall
+// as its lines, inside the window, clear of the buttons under it, also
+// when the window is made narrower.
+void QuillfernDlgTest::longOutcomeIsShownWhole() {
+  FakePlatform platform;
+  platform.openSucceeds = false;
+  std::vector<RunCall> calls;
+  QTemporaryDir output;
+  QVERIFY(output.isValid());
+  const std::string folder =
+      FromQString(output.path()) +
+      "/Fallakten 2024/Abstammung/Institut f\xc3\xbcr Rechtsmedizin";
+  QVERIFY(QDir().mkpath(ToQString(folder)));
+  BatchResult answer;
+  answer.folder = folder;
+  answer.scriptPath = folder + "/Rcommands.R";
+  answer.total = 6;
+  for (int i = 0; i < 6; ++i) {
+    CaseOutcome rejected;
+    rejected.path = "Case " + std::to_string(i) + " of the old series.kvr";
+    rejected.rejection = {RejectReason::kUnexpectedEnd, 120 + i};
+    answer.cases.push_back(rejected);
+  }
+  CQuillfernDlg dialog(nullptr, Recorder(&calls, &answer), &platform);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  const QSize first = dialog.size();
+  auto* status = Child<QLabel>(&dialog, kStatusLineId);
+  auto* below = Child<QWidget>(&dialog, kOpenReportId);
+
+  QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
+  dialog.findChild<QLineEdit*>(kFolderPathId);
+  // The report's path does not open: one line more.
+  QTest::mouseClick(Child<QPushButton>(&dialog, kOpenReportId), Qt::LeftButton);
+
+  for (int narrower : {0, 200}) {
+    if (narrower > 0) dialog.resize(dialog.width() - narrower, dialog.height());
+    const QString shown = status->text();
+    QVERIFY2(shown.count('\n') >= 6, qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("could not be opened")));
+    const QRect needed = QFontMetrics(status->font())
+                             .boundingRect(status->contentsRect(),
+                                           Qt::AlignLeft | Qt::AlignTop, shown);
+    QTRY_VERIFY2(status->contentsRect().height() >= needed.height(),
+                 qPrintable(shown));
+    QVERIFY(dialog.rect().contains(status->geometry()));
+    QVERIFY(status->geometry().bottom() < below->geometry().top());
+    QVERIFY(dialog.rect().contains(below->geometry()));
+  }
+  QVERIFY(dialog.height() > first.height());
+  // Not smaller than its lines need.
+  dialog.resize(dialog.width(), first.height());
+  QTRY_VERIFY(status->contentsRect().height() >=
+              QFontMetrics(status->font())
+                  .boundingRect(status->contentsRect(),
+                                Qt::AlignLeft | Qt::AlignTop, status->text())
+                  .height());
+}
+
+// The Qt platform with an opener that finds no program for anything: the
+// dialog's status line says so once the opener has ended.
+class NoProgramPlatform : public QtPlatformOperations {
+ public:
+  NoProgramPlatform(const QString& opener, std::string script)
+      : QtPlatformOperations(nullptr), script_(std::move(script)) {
+    set_opener(opener);
+  }
+  void ShowMessage(const std::string&, MessageSeverity) override {}
+  std::optional<std::string> AskSavePath() override { return script_; }
+
+ private:
+  std::string script_;
+};
+
+void QuillfernDlgTest::openerThatFailsLaterIsSaid() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString opener = folder.filePath("xdg-open");
+  {
+    QFile script(opener);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 4\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+  }
+  const std::string script = FromQString(folder.filePath("Rcommands.R"));
+  NoProgramPlatform platform(opener, script);
+  CQuillfernDlg dialog(nullptr, RunBatch, &platform);
+  dialog.show();
+  Child<QLineEdit>(&dialog, kFolderPathId)->setText(folder.path());
+
+  QTest::mouseClick(Child<QPushButton>(&dialog, kCreateFileId), Qt::LeftButton);
+
+  auto* status = Child<QLabel>(&dialog, kStatusLineId);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      status->toolTip().contains(QStringLiteral("could not be opened")),
+      60000);
+  QVERIFY2(status->toolTip().endsWith(
+               ToQString("The script \"" + script +
+                         "\" could not be opened: no program is set up to "
+                         "open it.")),
+           qPrintable(status->toolTip()));
 }
 
 }  // namespace quillfern

@@ -278,8 +278,8 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
                       "Hansen.png drawn unchanged apart: Missing person"),
             unchanged.end());
   EXPECT_NE(RunSummary(batch, &again.result)
-                .find("All 12 pictures are current; none needed drawing, 1 "
-                      "refused by the package."),
+                .find("All 12 pictures are current; none needed drawing. 1 "
+                      "of them shows a pedigree the package refused."),
             std::string::npos)
       << RunSummary(batch, &again.result);
   const std::string report = ReportHtml(batch, &again.result, "");
