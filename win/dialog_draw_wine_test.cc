@@ -96,7 +96,9 @@ TEST(DialogDrawWineTest, DrawPicturesDrawsEveryPictureWithRFromThePath) {
       L"WINEDLLOVERRIDES",
       L"mscoree,mshtml,winemenubuilder.exe,winebrowser.exe=");
 
-  std::wstring command = L"\"" + program.wstring() + L"\"";
+  // The folder as the desktop's "Open with" or a shortcut gives it.
+  std::wstring command =
+      L"\"" + program.wstring() + L"\" \"" + cases.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -109,7 +111,11 @@ TEST(DialogDrawWineTest, DrawPicturesDrawsEveryPictureWithRFromThePath) {
     dialog = WindowOf(process.dwProcessId, kDrawPictures);
     return dialog != nullptr;
   })) << "no dialog";
-  SetDlgItemTextW(dialog, kFolderBox, cases.c_str());
+  // An edit box's text is its own, asked for with a message from outside.
+  wchar_t folder[1024] = L"";
+  SendMessageW(GetDlgItem(dialog, kFolderBox), WM_GETTEXT, 1024,
+               reinterpret_cast<LPARAM>(folder));
+  EXPECT_EQ(std::wstring(folder), cases.wstring());
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kDrawPictures, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, kDrawPictures)));
 

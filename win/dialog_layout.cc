@@ -71,13 +71,25 @@ void DialogLayout::Stretch(int clientWidth, int clientHeight) const {
   RECT quality = qualityBox_;
   OffsetRect(&quality, grow, taller);
   MoveChild(dialog_, IDC_PICTURE_QUALITY, quality);
+  // The controls moved into what was drawn before, and the dialog's
+  // background was erased around them: all of it is drawn afresh, or the
+  // controls that moved stay blank until each is drawn for another reason.
+  RedrawWindow(dialog_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool DialogLayout::Limit(MINMAXINFO* info) const {
   if (!laidOut_) return false;
   info->ptMinTrackSize.x = minimumSize_.cx;
-  info->ptMinTrackSize.y = minimumSize_.cy;
+  info->ptMinTrackSize.y = minimumSize_.cy + statusExtra_;
   return true;
+}
+
+int DialogLayout::NeedStatusHeight(int height, int clientHeight) {
+  if (!laidOut_) return 0;
+  statusExtra_ =
+      std::max(0, height - static_cast<int>(statusBox_.bottom - statusBox_.top));
+  return std::max(0, clientHeight_ + statusExtra_ - clientHeight);
 }
 
 }  // namespace quillfern

@@ -19,6 +19,10 @@ class DialogLayout {
   void Stretch(int clientWidth, int clientHeight) const;
   // WM_GETMINMAXINFO: true when answered.
   bool Limit(MINMAXINFO* info) const;
+  // The status line needs "height" pixels for all its lines: the window
+  // may not be made smaller than that allows. How many pixels the client
+  // area of height "clientHeight" lacks for it (0 when none).
+  int NeedStatusHeight(int height, int clientHeight);
 
  private:
   bool laidOut_ = false;
@@ -26,6 +30,7 @@ class DialogLayout {
   SIZE minimumSize_{};
   int clientWidth_ = 0;
   int clientHeight_ = 0;
+  int statusExtra_ = 0;  // beyond the status line's first height
   RECT folderBox_{};
   RECT folderLabelBox_{};
   RECT browseBox_{};

@@ -97,11 +97,11 @@ TEST_F(DrawDialogTest, NewControlsTheirPlacesAndStart) {
   };
   const Control controls[] = {
       {IDC_KEEP_GOING,
-       L"Keep going when R cannot draw a pedigree",
+       L"&Keep going when R cannot draw a pedigree",
        {100, 37, 168, 10}},
-      {IDC_DRAW_PICTURES, L"Draw pictures", {63, 52, 56, 14}},
-      {IDC_STATUS_LINE, L"", {7, 71, 261, 26}},
-      {IDC_OPEN_REPORT, L"Open report", {7, 100, 50, 14}},
+      {IDC_DRAW_PICTURES, L"&Draw pictures", {63, 52, 56, 14}},
+      {IDC_STATUS_LINE, L"", {7, 71, 261, 34}},
+      {IDC_OPEN_REPORT, L"Open &report", {7, 108, 50, 14}},
   };
   for (const Control& c : controls) {
     HWND control = GetDlgItem(dialog, c.id);
@@ -208,7 +208,7 @@ TEST_F(DrawDialogTest, StatusLineAndOpenReportShowTheRun) {
                 Wide(scriptPath_));
   EXPECT_TRUE(OpenReportEnabled());
   EXPECT_TRUE(IsWindowEnabled(dialog_.hwnd()));
-  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures"), nullptr);
+  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern"), nullptr);
   platform_.opened.clear();
   Click(dialog_.hwnd(), IDC_OPEN_REPORT);
   EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
@@ -293,7 +293,7 @@ void CALLBACK CancelOnSecondPicture(HWND, UINT, UINT_PTR, DWORD) {
   // Some thousand turns of the dialog's message loop without the progress
   // shown, or without R stopped after Cancel: it never will be.
   if (++progressSeen->ticks > 3000) progressSeen->drawer->giveUp = true;
-  HWND progress = FindWindowW(L"#32770", L"Drawing pictures");
+  HWND progress = FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern");
   if (!progress || progressSeen->pressed) return;
   HWND picture = GetDlgItem(progress, IDC_PROGRESS_PICTURE);
   if (Text(picture) != L"Case A - H2-Unrelated.png") return;
@@ -335,7 +335,7 @@ TEST_F(DrawDialogTest, ProgressIsShownAndCancelReachesTheDrawer) {
   EXPECT_TRUE(seen.stillShownAfterCancel);
   EXPECT_TRUE(drawer_.sawCancel);
   EXPECT_NE(drawer_.thread, std::this_thread::get_id());
-  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures"), nullptr);
+  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern"), nullptr);
   EXPECT_TRUE(IsWindowEnabled(dialog_.hwnd()));
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_.hwnd(), IDC_DRAW_PICTURES));
 }

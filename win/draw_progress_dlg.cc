@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "dialog/control_texts.h"
 #include "dialog/progress_text.h"
 #include "win/resource.h"
 #include "win/win32_platform_operations.h"
@@ -47,6 +48,9 @@ INT_PTR CALLBACK CDrawProgressDlg::DialogProc(HWND dialog, UINT message,
     auto* self = reinterpret_cast<CDrawProgressDlg*>(lParam);
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     self->hwnd_ = dialog;
+    // The title as the Qt dialog's, with the program's name.
+    SetWindowTextW(dialog,
+                   WideFromAnsi(std::string(kProgressWindowTitle)).c_str());
     SetDlgItemTextW(dialog, IDC_PROGRESS_COUNT,
                     WideFromAnsi(ProgressStartText(self->expected_)).c_str());
     SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0,

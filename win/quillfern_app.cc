@@ -2,10 +2,21 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include "win/quillfern_dlg.h"
 
 namespace quillfern {
+
+std::wstring FolderFromCommandLine(const wchar_t* commandLine) {
+  if (commandLine == nullptr) return {};
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+  if (arguments == nullptr) return {};
+  std::wstring folder = count > 1 ? arguments[1] : L"";
+  LocalFree(arguments);
+  return folder;
+}
 
 bool CQuillfernApp::InitInstance() {
   INITCOMMONCONTROLSEX controls{};
@@ -22,6 +33,7 @@ bool CQuillfernApp::InitInstance() {
       nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
   CQuillfernDlg dialog(instance_);
+  dialog.SetStartFolder(folder_);
   dialog.DoModal();
 
   if (SUCCEEDED(com)) CoUninitialize();

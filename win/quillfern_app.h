@@ -5,11 +5,20 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 namespace quillfern {
+
+// The folder that the program's command line names (its first argument),
+// as the desktop passes it for "Open with" or a shortcut; empty when none.
+std::wstring FolderFromCommandLine(const wchar_t* commandLine);
 
 class CQuillfernApp {
  public:
-  explicit CQuillfernApp(HINSTANCE instance) : instance_(instance) {}
+  // "folder": shown in the folder box at the start (may be empty).
+  explicit CQuillfernApp(HINSTANCE instance, std::wstring folder = {})
+      : instance_(instance), folder_(std::move(folder)) {}
 
   // Runs the program. Answers false: there is no message loop after the
   // dialog, so the program ends.
@@ -17,6 +26,7 @@ class CQuillfernApp {
 
  private:
   HINSTANCE instance_;
+  std::wstring folder_;
 };
 
 }  // namespace quillfern

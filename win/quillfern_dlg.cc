@@ -3,11 +3,13 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "dialog/control_texts.h"
 #include "drawing/batch_drawing.h"
 #include "win/about_dlg.h"
 #include "win/draw_progress_dlg.h"
@@ -79,6 +81,7 @@ INT_PTR CQuillfernDlg::HandleMessage(UINT message, WPARAM wParam,
       // One of the messages whose answer is the dialog procedure's result.
       return reinterpret_cast<INT_PTR>(appIcon_);
     case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) return FALSE;
       layout_.Stretch(LOWORD(lParam), HIWORD(lParam));
       FitStatusLine();
       return FALSE;
@@ -134,6 +137,9 @@ bool CQuillfernDlg::OnCommand(int id) {
     case IDC_BROWSE:
       OnBrowse();
       return true;
+    case IDM_ABOUTBOX:  // the Help menu's entry
+      CAboutDlg::DoModal(instance_, hwnd_);
+      return true;
   }
   return false;
 }
@@ -178,8 +184,13 @@ BOOL CQuillfernDlg::OnInitDialog() {
                             std::wstring(label.begin(), label.end()).c_str()));
   }
 
-  folderLabel_ = L"Folder path";
+  folderLabel_ = WideFromAnsi(std::string(kFolderLabelText));
   UpdateData(false);
+  // A folder given on the command line, as a pick in the folder picker.
+  if (!startFolder_.empty()) {
+    flow_.SetFolderPath(AnsiFromWide(startFolder_));
+    SetDlgItemTextW(hwnd_, IDC_FOLDER_PATH, startFolder_.c_str());
+  }
   return TRUE;  // the system puts the focus on the first tab stop, the folder
 }
 
@@ -294,7 +305,37 @@ void CQuillfernDlg::SetStatusLine(const std::string& text) {
 void CQuillfernDlg::FitStatusLine() {
   if (!hwnd_) return;
   HWND line = GetDlgItem(hwnd_, IDC_STATUS_LINE);
-  SetWindowTextW(line, FittedText(line, statusText_, true).c_str());
+  const std::wstring text = FittedText(line, statusText_, true);
+  SetWindowTextW(line, text.c_str());
+  // Every line of the outcome is shown: the window grows by what the lines
+  // need beyond the status line's first height, and may not be made
+  // smaller than that.
+  RECT area{};
+  GetClientRect(line, &area);
+  int needed = 0;
+  if (!text.empty()) {
+    HDC context = GetDC(line);
+    HGDIOBJ old = SelectObject(
+        context, reinterpret_cast<HGDIOBJ>(SendMessageW(line, WM_GETFONT, 0, 0)));
+    RECT measured{0, 0, std::max<LONG>(area.right, 1), 0};
+    DrawTextW(context, text.c_str(), -1, &measured,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(context, old);
+    ReleaseDC(line, context);
+    needed = measured.bottom;
+  }
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const int lacking = layout_.NeedStatusHeight(needed, client.bottom);
+  if (lacking > 0 && !growing_ && !IsZoomed(hwnd_) && !IsIconic(hwnd_)) {
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    growing_ = true;
+    SetWindowPos(hwnd_, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + lacking,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    growing_ = false;
+  }
 }
 
 void CQuillfernDlg::EnableOpenReport(bool enabled) {

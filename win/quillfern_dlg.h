@@ -35,6 +35,10 @@ class CQuillfernDlg : private DialogView {
   CQuillfernDlg(const CQuillfernDlg&) = delete;
   CQuillfernDlg& operator=(const CQuillfernDlg&) = delete;
 
+  // The folder the dialog starts with in its folder box, as if picked;
+  // before DoModal or Create.
+  void SetStartFolder(std::wstring folder) { startFolder_ = std::move(folder); }
+
   // Shows the dialog modally; returns its result when it has closed.
   INT_PTR DoModal(HWND owner = nullptr);
 
@@ -96,6 +100,8 @@ class CQuillfernDlg : private DialogView {
   INT_PTR result_ = 0;
 
   std::wstring folderLabel_;
+  std::wstring startFolder_;
+  bool growing_ = false;  // while the window grows for the status line
   std::string statusText_;     // the whole of it, as the flow gave it
   std::wstring statusTip_;     // the tip's text; lives as long as the tip
   HWND statusTipWindow_ = nullptr;

@@ -6,9 +6,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/fake_platform_for_tests.h"
+#include "dialog/control_texts.h"
+#include "win/quillfern_app.h"
 #include "win/resource.h"
 
 // The project's version as a wide literal, as the about box shows it.
@@ -81,7 +85,10 @@ TEST_F(DialogTest, ControlsAsTheResourceGivesThem) {
   const LONG_PTR style = GetWindowLongPtrW(dialog, GWL_STYLE);
   EXPECT_TRUE(style & WS_THICKFRAME);
   EXPECT_TRUE(style & WS_SYSMENU);
-  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  // Minimised and maximised like any other window.
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(style & WS_CLIPCHILDREN);
   EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
   struct Control {
@@ -94,26 +101,26 @@ TEST_F(DialogTest, ControlsAsTheResourceGivesThem) {
   const Control controls[] = {
       {IDC_CREATE_FILE,
        L"Button",
-       L"Create file",
+       L"&Create file",
        {7, 52, 50, 14},
        BS_PUSHBUTTON},
-      {IDC_CLOSE, L"Button", L"Close", {218, 52, 50, 14}, BS_PUSHBUTTON},
+      {IDC_CLOSE, L"Button", L"C&lose", {218, 52, 50, 14}, BS_PUSHBUTTON},
       {IDC_DRAW_ALL_AGAIN,
        L"Button",
-       L"Draw all again",
+       L"Draw &all again",
        {125, 52, 56, 14},
        BS_PUSHBUTTON},
       {IDC_OPEN_PICTURES_FOLDER,
        L"Button",
-       L"Open pictures folder",
-       {63, 100, 76, 14},
+       L"Open &pictures folder",
+       {63, 108, 76, 14},
        BS_PUSHBUTTON},
       {IDC_FOLDER_PATH, L"Edit", L"", {7, 18, 206, 14}, ES_AUTOHSCROLL},
-      {IDC_BROWSE, L"Button", L"Browse...", {218, 17, 50, 14}, BS_PUSHBUTTON},
-      {IDC_STATIC, L"Static", L"Folder path", {7, 7, 185, 8}, SS_LEFT},
+      {IDC_BROWSE, L"Button", L"&Browse...", {218, 17, 50, 14}, BS_PUSHBUTTON},
+      {IDC_STATIC, L"Static", L"&Folder path", {7, 7, 185, 8}, SS_LEFT},
       {IDC_INCLUDE_SUBDIRECTORIES,
        L"Button",
-       L"Include subdirectories",
+       L"&Include subdirectories",
        {7, 37, 86, 10},
        BS_AUTOCHECKBOX},
   };
@@ -142,7 +149,7 @@ TEST_F(DialogTest, ControlsAsTheResourceGivesThem) {
 
 TEST_F(DialogTest, InitialStateAndTabOrder) {
   HWND dialog = dialog_.hwnd();
-  EXPECT_EQ(dialog_.folderLabel(), L"Folder path");
+  EXPECT_EQ(dialog_.folderLabel(), L"&Folder path");
   EXPECT_EQ(dialog_.folderPath(), L"");
   EXPECT_EQ(dialog_.includeSubdirectories(), 0);
   EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_INCLUDE_SUBDIRECTORIES),
@@ -261,6 +268,142 @@ TEST_F(DialogTest, AboutEntryShowsTheAboutBox) {
   EXPECT_EQ(about.units.right, 170);
   EXPECT_EQ(about.units.bottom, 62);
   EXPECT_FALSE(dialog_.ended());
+}
+
+// The Help menu of the menu bar holds the About entry, which shows the
+// about box as the system menu's does.
+TEST_F(DialogTest, HelpMenuShowsTheAboutBox) {
+  HMENU bar = GetMenu(dialog_.hwnd());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), 1);
+  wchar_t text[64] = L"";
+  GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"&Help");
+  HMENU help = GetSubMenu(bar, 0);
+  ASSERT_NE(help, nullptr);
+  GetMenuStringW(help, 0, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"&About Quillfern...");
+  EXPECT_EQ(GetMenuItemID(help, 0), static_cast<UINT>(IDM_ABOUTBOX));
+
+  AboutBox about;
+  seen = &about;
+  SetTimer(nullptr, 0, 50, &CloseAboutBox);
+  SendMessageW(dialog_.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_ABOUTBOX, 0), 0);
+  seen = nullptr;
+  EXPECT_TRUE(about.shown);
+  EXPECT_FALSE(dialog_.ended());
+}
+
+// The controls carry the Qt dialog's letters, and Alt with one reaches its
+// control through the system's dialog keys.
+TEST_F(DialogTest, AltWithALetterReachesEachControl) {
+  HWND dialog = dialog_.hwnd();
+  const std::pair<int, std::string_view> texts[] = {
+      {IDC_STATIC, kFolderLabelText},
+      {IDC_BROWSE, kBrowseText},
+      {IDC_INCLUDE_SUBDIRECTORIES, kIncludeSubdirectoriesText},
+      {IDC_KEEP_GOING, kKeepGoingText},
+      {IDC_CREATE_FILE, kCreateFileText},
+      {IDC_DRAW_PICTURES, kDrawPicturesText},
+      {IDC_DRAW_ALL_AGAIN, kDrawAllAgainText},
+      {IDC_CLOSE, kCloseText},
+      {IDC_OPEN_REPORT, kOpenReportText},
+      {IDC_OPEN_PICTURES_FOLDER, kOpenPicturesFolderText}};
+  for (const auto& [id, text] : texts) {
+    EXPECT_EQ(Text(GetDlgItem(dialog, id)),
+              std::wstring(text.begin(), text.end()))
+        << id;
+  }
+  const auto alt = [dialog](wchar_t letter) {
+    MSG message{GetFocus(), WM_SYSCHAR, letter, 1 << 29, 0, {}};
+    return IsDialogMessageW(dialog, &message);
+  };
+  EXPECT_TRUE(alt(L'i'));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_INCLUDE_SUBDIRECTORIES),
+            BST_CHECKED);
+  EXPECT_TRUE(alt(L'k'));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_KEEP_GOING), BST_UNCHECKED);
+  EXPECT_TRUE(alt(L'c'));
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_TRUE(calls_[0].includeSubdirectories);
+  EXPECT_FALSE(calls_[0].keepGoing);
+  // The label's letter goes to the folder box after it.
+  EXPECT_TRUE(alt(L'f'));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_FOLDER_PATH));
+}
+
+// The longest outcomes are shown whole: the status line is as tall as its
+// lines and the window grows for them, also when it is made narrower, and
+// may not be made smaller than they need.
+TEST_F(DialogTest, LongOutcomeIsShownWhole) {
+  HWND dialog = dialog_.hwnd();
+  result_.folder =
+      "C:\\Fallakten 2024\\Abstammung\\Institut f\xC3\xBCr Rechtsmedizin";
+  result_.scriptPath = result_.folder + "\\Rcommands.R";
+  result_.total = 6;
+  for (int i = 0; i < 6; ++i) {
+    CaseOutcome rejected;
+    rejected.path = "Case " + std::to_string(i) + " of the old series.kvr";
+    rejected.rejection = {RejectReason::kUnexpectedEnd, 120 + i};
+    result_.cases.push_back(rejected);
+  }
+  RECT before{};
+  GetWindowRect(dialog, &before);
+  SetDlgItemTextW(dialog, IDC_FOLDER_PATH, L"C:\\cases");
+  Click(dialog, IDC_CREATE_FILE);
+  HWND status = GetDlgItem(dialog, IDC_STATUS_LINE);
+  const auto shownWhole = [&] {
+    const std::wstring text = Text(status);
+    RECT area{};
+    GetClientRect(status, &area);
+    HDC context = GetDC(status);
+    HGDIOBJ old = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(
+                                            status, WM_GETFONT, 0, 0)));
+    RECT needed{0, 0, area.right, 0};
+    DrawTextW(context, text.c_str(), -1, &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(context, old);
+    ReleaseDC(status, context);
+    RECT client{}, line{}, below{};
+    GetClientRect(dialog, &client);
+    GetWindowRect(status, &line);
+    GetWindowRect(GetDlgItem(dialog, IDC_OPEN_REPORT), &below);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&below), 2);
+    EXPECT_GE(text.size(), 200u);
+    EXPECT_GE(area.bottom, needed.bottom) << text;
+    EXPECT_LE(below.bottom, client.bottom);
+    EXPECT_GE(below.top - (line.bottom - line.top), 0);
+  };
+  shownWhole();
+  RECT after{};
+  GetWindowRect(dialog, &after);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  // Narrower: more lines, a taller window.
+  SetWindowPos(dialog, nullptr, 0, 0, before.right - before.left - 1,
+               after.bottom - after.top, SWP_NOMOVE | SWP_NOZORDER);
+  shownWhole();
+  MINMAXINFO limits{};
+  SendMessageW(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_GT(limits.ptMinTrackSize.y, before.bottom - before.top);
+}
+
+TEST(StartFolderTest, TheFirstArgumentIsTheFolder) {
+  EXPECT_EQ(FolderFromCommandLine(L"quillfern.exe"), L"");
+  EXPECT_EQ(FolderFromCommandLine(L"\"C:\\Program Files\\Quillfern\\"
+                                  L"quillfern.exe\" \"D:\\Saker \u00d8\""),
+            L"D:\\Saker \u00d8");
+  EXPECT_EQ(FolderFromCommandLine(L"q.exe C:\\cases more"), L"C:\\cases");
+  EXPECT_EQ(FolderFromCommandLine(nullptr), L"");
+}
+
+TEST(StartFolderTest, TheDialogStartsWithItInTheFolderBox) {
+  FakePlatform platform;
+  CQuillfernDlg dialog(GetModuleHandleW(nullptr), RunBatch, &platform);
+  dialog.SetStartFolder(L"D:\\Saker \u00d8");
+  ASSERT_NE(dialog.Create(), nullptr);
+  EXPECT_EQ(Text(GetDlgItem(dialog.hwnd(), IDC_FOLDER_PATH)),
+            L"D:\\Saker \u00d8");
+  EXPECT_EQ(dialog.folderPath(), L"D:\\Saker \u00d8");
 }
 
 }  // namespace

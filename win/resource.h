@@ -8,6 +8,7 @@
 #define IDD_QUILLFERN_DIALOG 102
 #define IDD_DRAW_PROGRESS 103
 #define IDR_MAINFRAME 128
+#define IDR_MAIN_MENU 129
 
 #define IDC_CREATE_FILE 1001
 #define IDC_CLOSE 1002
@@ -27,8 +28,9 @@
 #define IDC_PROGRESS_CASE 1015
 #define IDC_PICTURE_QUALITY 1016
 
-// The system-menu command of the About entry. System commands of the
-// window itself start at 0xF000 and their low four bits are the system's.
+// The command of the About entry, in the system menu and in the Help
+// menu. System commands of the window itself start at 0xF000 and their low
+// four bits are the system's.
 #define IDM_ABOUTBOX 0x0010
 
 #ifndef IDC_STATIC

@@ -1,3 +1,4 @@
+#include "dialog/control_texts.h"
 #include "win/win32_platform_operations.h"
 
 #include <shellapi.h>
@@ -135,6 +136,7 @@ std::optional<std::string> Win32PlatformOperations::AskSavePath() {
   dialog->SetFileTypeIndex(1);
   dialog->SetDefaultExtension(L"R");
   dialog->SetFileName(L"Rcommands.R");
+  dialog->SetTitle(WideFromAnsi(std::string(kSavePromptTitle)).c_str());
   // No question before an existing script is replaced, and neither the file
   // nor its folder need be there beforehand.
   FILEOPENDIALOGOPTIONS options = 0;

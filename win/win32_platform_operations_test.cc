@@ -44,11 +44,19 @@ class PlatformOperationsTest : public ::testing::Test {
 };
 
 TEST_F(PlatformOperationsTest, ShowMessageIsABoxWithOneOkAndTheProgramName) {
+  const struct {
+    MessageSeverity severity;
+    WORD icon;  // the system icon's resource number
+  } severities[] = {{MessageSeverity::kInformation, 32516},  // IDI_INFORMATION
+                    {MessageSeverity::kWarning, 32515},      // IDI_WARNING
+                    {MessageSeverity::kError, 32513}};       // IDI_ERROR
+  for (const auto& [severity, expectedIcon] : severities) {
   Win32PlatformOperations platform(owner_);
   // Two paragraphs, and an ampersand that a label would take as a mnemonic.
   const std::string text = "First line\n\nThe folder <b>x</b> & more";
 
   std::wstring caption, shown;
+  HICON icon = nullptr;
   std::vector<std::wstring> buttons;
   std::vector<int> buttonIds;
   HWND owner = nullptr;
@@ -56,7 +64,10 @@ TEST_F(PlatformOperationsTest, ShowMessageIsABoxWithOneOkAndTheProgramName) {
     caption = WindowText(box);
     owner = GetWindow(box, GW_OWNER);
     for (HWND label : VisibleChildren(box, L"Static")) {
-      if (!WindowText(label).empty()) shown = WindowText(label);
+      if ((GetWindowLongPtrW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        icon = reinterpret_cast<HICON>(SendMessageW(label, STM_GETICON, 0, 0));
+      else if (!WindowText(label).empty())
+        shown = WindowText(label);
     }
     for (HWND button : VisibleChildren(box, L"Button")) {
       buttons.push_back(WindowText(button));
@@ -64,7 +75,7 @@ TEST_F(PlatformOperationsTest, ShowMessageIsABoxWithOneOkAndTheProgramName) {
     }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  platform.ShowMessage(text);
+  platform.ShowMessage(text, severity);
 
   EXPECT_EQ(watcher.seen(), 1);
   // The application's name, as the dialog's caption has it, whatever the
@@ -74,6 +85,10 @@ TEST_F(PlatformOperationsTest, ShowMessageIsABoxWithOneOkAndTheProgramName) {
   EXPECT_EQ(buttons, std::vector<std::wstring>{L"OK"});
   EXPECT_EQ(buttonIds, std::vector<int>{IDOK});
   EXPECT_EQ(owner, owner_);
+  // The system's own icon for the severity.
+  EXPECT_NE(icon, nullptr);
+  EXPECT_EQ(icon, LoadIconW(nullptr, MAKEINTRESOURCEW(expectedIcon)));
+  }
 }
 
 TEST_F(PlatformOperationsTest, AskSavePathSetsUpTheSaveDialog) {
@@ -82,8 +97,10 @@ TEST_F(PlatformOperationsTest, AskSavePathSetsUpTheSaveDialog) {
   bool proposed = false;
   std::vector<std::wstring> filters;
   int selectedFilter = -1;
+  std::wstring title;
   ModalWatcher watcher([&](HWND dialog) {
     owner = GetWindow(dialog, GW_OWNER);
+    title = WindowText(dialog);
     proposed = NameBox(dialog, L"Rcommands.R") != nullptr;
     for (HWND box : VisibleChildren(dialog, L"ComboBox")) {
       const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
@@ -107,6 +124,8 @@ TEST_F(PlatformOperationsTest, AskSavePathSetsUpTheSaveDialog) {
   EXPECT_EQ(filters,
             (std::vector<std::wstring>{L"R Files (*.R)", L"All Files (*.*)"}));
   EXPECT_EQ(selectedFilter, 0);
+  // Titled as the Qt dialog's is.
+  EXPECT_EQ(title, L"Save As \u2014 Quillfern");
 }
 
 TEST_F(PlatformOperationsTest, AskSavePathAnswersWithTheChosenPath) {
