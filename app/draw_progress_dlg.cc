@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "app/dialog_units.h"
+#include "app/qt_platform_operations.h"
 #include "dialog/control_texts.h"
 #include "dialog/progress_text.h"
-#include "app/qt_platform_operations.h"
 
 namespace quillfern {
 
@@ -25,9 +25,9 @@ QString CountText(const DrawProgress& progress) {
 
 CDrawProgressDlg::CDrawProgressDlg(QWidget* parent, int expectedPictures)
     : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8(
-      kProgressWindowTitle.data(),
-      static_cast<qsizetype>(kProgressWindowTitle.size())));
+  setWindowTitle(
+      QString::fromUtf8(kProgressWindowTitle.data(),
+                        static_cast<qsizetype>(kProgressWindowTitle.size())));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);

@@ -27,11 +27,12 @@ constexpr int kStatusHeight = 34;
 
 template <typename T>
 T* Control(QWidget* parent, const char* id, std::string_view text = {}) {
-  T* control = text.empty() ? new T(parent)
-                            : new T(QString::fromUtf8(text.data(),
-                                                      static_cast<qsizetype>(
-                                                          text.size())),
-                                    parent);
+  T* control =
+      text.empty()
+          ? new T(parent)
+          : new T(QString::fromUtf8(text.data(),
+                                    static_cast<qsizetype>(text.size())),
+                  parent);
   control->setObjectName(QString::fromLatin1(id));
   return control;
 }
@@ -51,8 +52,7 @@ MainDialogControls::MainDialogControls(QDialog* parent)
       folderLabel(Control<QLabel>(parent, kFolderLabelName)),
       includeSubdirectories(Control<QCheckBox>(parent, kIncludeSubdirectoriesId,
                                                kIncludeSubdirectoriesText)),
-      keepGoing(Control<QCheckBox>(parent, kKeepGoingId,
-                                   kKeepGoingText)),
+      keepGoing(Control<QCheckBox>(parent, kKeepGoingId, kKeepGoingText)),
       statusLine(Control<QLabel>(parent, kStatusLineId)),
       openReport(Control<QPushButton>(parent, kOpenReportId, kOpenReportText)),
       openPicturesFolder(Control<QPushButton>(parent, kOpenPicturesFolderId,

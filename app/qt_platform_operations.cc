@@ -31,9 +31,8 @@ void QtPlatformOperations::ShowMessage(const std::string& text,
   QMessageBox::Icon icon = QMessageBox::Information;
   if (severity == MessageSeverity::kWarning) icon = QMessageBox::Warning;
   if (severity == MessageSeverity::kError) icon = QMessageBox::Critical;
-  QMessageBox box(icon,
-                  QGuiApplication::applicationDisplayName(), ToQString(text),
-                  QMessageBox::Ok, owner_);
+  QMessageBox box(icon, QGuiApplication::applicationDisplayName(),
+                  ToQString(text), QMessageBox::Ok, owner_);
   // Messages can carry folder names; those are shown as typed, never as
   // markup.
   box.setTextFormat(Qt::PlainText);
@@ -42,8 +41,9 @@ void QtPlatformOperations::ShowMessage(const std::string& text,
 
 std::optional<std::string> QtPlatformOperations::AskSavePath() {
   QFileDialog dialog(owner_);
-  dialog.setWindowTitle(QString::fromUtf8(
-      kSavePromptTitle.data(), static_cast<qsizetype>(kSavePromptTitle.size())));
+  dialog.setWindowTitle(
+      QString::fromUtf8(kSavePromptTitle.data(),
+                        static_cast<qsizetype>(kSavePromptTitle.size())));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(

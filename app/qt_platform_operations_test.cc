@@ -9,9 +9,9 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QProcess>
 #include <QTest>
 #include <QUrl>
 
@@ -297,13 +297,12 @@ void QtPlatformOperationsTest::openerThatFindsNoProgramIsHeard() {
   QVERIFY(notOpened.empty());
   QFile(go).open(QIODevice::WriteOnly);
   // Waits for the opener's end, which is heard as soon as it comes.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      heard ? !notOpened.empty()
-            : platform.runningOpeners() == 0 &&
-                  QFile::exists(folder.filePath("seen")),
-      kGenerousWait);
-  QCOMPARE(notOpened, heard ? std::vector<std::string>{path}
-                            : std::vector<std::string>{});
+  QTRY_VERIFY_WITH_TIMEOUT(heard ? !notOpened.empty()
+                                 : platform.runningOpeners() == 0 &&
+                                       QFile::exists(folder.filePath("seen")),
+                           kGenerousWait);
+  QCOMPARE(notOpened,
+           heard ? std::vector<std::string>{path} : std::vector<std::string>{});
   QFile seen(folder.filePath("seen"));
   QVERIFY(seen.open(QIODevice::ReadOnly));
   QCOMPARE(seen.readAll(), QByteArray::fromStdString(path));

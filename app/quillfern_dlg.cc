@@ -243,8 +243,7 @@ void CQuillfernDlg::FitStatusLine() {
   const int width = line->contentsRect().width();
   const QString text =
       ToQString(WrapText(statusText_, [&](std::string_view part) {
-        return metrics.horizontalAdvance(ToQString(std::string(part))) <=
-               width;
+        return metrics.horizontalAdvance(ToQString(std::string(part))) <= width;
       }));
   line->setText(text);
   // Every line of the outcome is shown: the window grows by what its lines
@@ -253,9 +252,8 @@ void CQuillfernDlg::FitStatusLine() {
   const int needed =
       text.isEmpty()
           ? 0
-          : metrics
-                    .boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
-                                  Qt::AlignLeft | Qt::AlignTop, text)
+          : metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
+                                 Qt::AlignLeft | Qt::AlignTop, text)
                     .height() +
                 frame;
   const int extra = std::max(0, needed - controls_.StatusHeight());

@@ -418,9 +418,8 @@ void QuillfernDlgTest::altWithALetterReachesEachControl() {
     // The button shows itself pressed for a moment, then clicks.
     QTRY_VERIFY2(clicks == 1, id);
   }
-  for (const auto& [id, key] :
-       {std::pair{kIncludeSubdirectoriesId, Qt::Key_I},
-        std::pair{kKeepGoingId, Qt::Key_K}}) {
+  for (const auto& [id, key] : {std::pair{kIncludeSubdirectoriesId, Qt::Key_I},
+                                std::pair{kKeepGoingId, Qt::Key_K}}) {
     auto* tick = Child<QCheckBox>(&dialog, id);
     const bool before = tick->isChecked();
     QTest::keyClick(&dialog, key, Qt::AltModifier);
@@ -563,8 +562,7 @@ void QuillfernDlgTest::openerThatFailsLaterIsSaid() {
 
   auto* status = Child<QLabel>(&dialog, kStatusLineId);
   QTRY_VERIFY_WITH_TIMEOUT(
-      status->toolTip().contains(QStringLiteral("could not be opened")),
-      60000);
+      status->toolTip().contains(QStringLiteral("could not be opened")), 60000);
   QVERIFY2(status->toolTip().endsWith(
                ToQString("The script \"" + script +
                          "\" could not be opened: no program is set up to "

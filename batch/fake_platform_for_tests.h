@@ -17,8 +17,7 @@ class FakePlatform : public PlatformOperations {
   explicit FakePlatform(std::optional<std::string> answer = std::nullopt)
       : savePath(std::move(answer)) {}
 
-  void ShowMessage(const std::string& text,
-                   MessageSeverity severity) override {
+  void ShowMessage(const std::string& text, MessageSeverity severity) override {
     messages.push_back(text);
     severities.push_back(severity);
   }

@@ -17,8 +17,8 @@ inline constexpr int kExitRFailed = 4;    // --draw: R failed, or the run
                                           // was interrupted
 inline constexpr int kExitNothingToConvert = 5;  // the folder holds no
                                                  // case files
-inline constexpr int kExitNoneConverted = 6;  // it holds case files, and
-                                              // none could be converted
+inline constexpr int kExitNoneConverted = 6;     // it holds case files, and
+                                                 // none could be converted
 
 // Parses the arguments, runs the batch and reports on "report": one line
 // per case-list entry with --verbose, then a one-line summary. The script,

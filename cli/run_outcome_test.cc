@@ -104,7 +104,8 @@ TEST(RunOutcomeTest, NoneConvertedHasItsOwnStatusAndStartsNoR) {
   for (bool draw : {false, true}) {
     SCOPED_TRACE(draw ? "--draw" : "no --draw");
     std::vector<std::string> arguments = {"-o", script, cases.str()};
-    if (draw) arguments.insert(arguments.begin(), {"--draw", "--rscript", gone});
+    if (draw)
+      arguments.insert(arguments.begin(), {"--draw", "--rscript", gone});
     const Outcome outcome = RunCli(arguments);
     EXPECT_EQ(outcome.code, kExitNoneConverted) << outcome.report;
     const std::string reason = "header line shorter than 9 characters (line 1)";

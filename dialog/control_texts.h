@@ -30,7 +30,7 @@ inline constexpr std::string_view kAboutEntryText = "&About Quillfern...";
 
 // Every text of the main dialog that carries a letter, in reading order.
 inline constexpr std::string_view kMainDialogTexts[] = {
-    kFolderLabelText,        kBrowseText,    kIncludeSubdirectoriesText,
+    kFolderLabelText,        kBrowseText,     kIncludeSubdirectoriesText,
     kKeepGoingText,          kCreateFileText, kDrawPicturesText,
     kDrawAllAgainText,       kCloseText,      kOpenReportText,
     kOpenPicturesFolderText, kHelpMenuText};

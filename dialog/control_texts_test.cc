@@ -16,8 +16,8 @@ TEST(ControlTextsTest, EveryControlHasALetterOfItsOwn) {
     const char letter = MnemonicOf(text);
     EXPECT_NE(letter, 0) << text;
     const auto [at, added] = taken.emplace(letter, text);
-    EXPECT_TRUE(added) << text << " and " << at->second << " share '"
-                       << letter << "'";
+    EXPECT_TRUE(added) << text << " and " << at->second << " share '" << letter
+                       << "'";
   }
   EXPECT_EQ(MnemonicOf(kAboutEntryText), 'a');
 }

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "batch/folder_listing.h"
-#include "os/path_bytes.h"
 #include "dialog/drawing_thread.h"
+#include "os/path_bytes.h"
 #include "report/html_report.h"
 #include "report/run_summary.h"
 
@@ -101,11 +101,11 @@ BatchResult DialogFlow::RunBatchFromValues(bool draw) {
 bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
   // Where nothing converted in the folder, its subfolders may hold what
   // the user meant.
-  const std::size_t caseFilesBelow =
-      NothingConverted(batch) && !batch.includeSubdirectories &&
-              batch.status == BatchStatus::kDone
-          ? CaseFilesInSubfolders(batch.folder)
-          : 0;
+  const std::size_t caseFilesBelow = NothingConverted(batch) &&
+                                             !batch.includeSubdirectories &&
+                                             batch.status == BatchStatus::kDone
+                                         ? CaseFilesInSubfolders(batch.folder)
+                                         : 0;
   std::string text = RunSummary(batch, draw, caseFilesBelow);
   reportPath_.clear();
   picturesFolder_ = draw ? PicturesFolderOf(batch, *draw) : std::string();

@@ -859,8 +859,9 @@ TEST(DialogFlowRunTest, NothingConvertedStartsNoR) {
     EXPECT_TRUE(view.progressWindows.empty());
     ASSERT_FALSE(view.statusLines.empty());
     const std::string& status = view.statusLines.back();
-    EXPECT_TRUE(status.starts_with("None of the 2 case files could be "
-                                   "converted:\nBroken.kvr: "))
+    EXPECT_TRUE(
+        status.starts_with("None of the 2 case files could be "
+                           "converted:\nBroken.kvr: "))
         << status;
     EXPECT_NE(status.find("\nreadme.txt: "), std::string::npos) << status;
     EXPECT_NE(status.find("\nThe report gives the reason for each.\nIts "

@@ -29,8 +29,8 @@ constexpr std::string_view kTickSubfolders =
 
 std::string Sentence(std::string text) {
   if (!text.empty())
-    text[0] = static_cast<char>(
-        std::toupper(static_cast<unsigned char>(text[0])));
+    text[0] =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   if (text.empty() || text.back() != '.') text += ".";
   return text;
 }
@@ -151,8 +151,7 @@ std::string AllCurrentText(const DrawResult& draw) {
          " pictures are current; none needed drawing";
 }
 
-std::string SubfolderHint(std::size_t caseFilesBelow,
-                          std::string_view advice) {
+std::string SubfolderHint(std::size_t caseFilesBelow, std::string_view advice) {
   if (caseFilesBelow == 0) return {};
   return "its subfolders hold " + std::to_string(caseFilesBelow) +
          (caseFilesBelow == 1 ? " case file: " : " case files: ") +

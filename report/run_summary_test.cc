@@ -236,7 +236,8 @@ TEST(RunSummaryTest, Table) {
 // nothing converted in the folder itself; the command line gives the same
 // words with its own advice.
 TEST(RunSummaryTest, NothingConvertedPointsToTheSubfolders) {
-  const BatchResult empty = Batch(1, 0, {Case("fileNames.txt", false, 0, true)});
+  const BatchResult empty =
+      Batch(1, 0, {Case("fileNames.txt", false, 0, true)});
   EXPECT_EQ(RunSummary(empty, nullptr, 3),
             "No case files in \"/cases\"; its subfolders hold 3 case files: "
             "tick \"Include subdirectories\" to convert them. Script saved "

@@ -87,8 +87,8 @@ bool DialogLayout::Limit(MINMAXINFO* info) const {
 
 int DialogLayout::NeedStatusHeight(int height, int clientHeight) {
   if (!laidOut_) return 0;
-  statusExtra_ =
-      std::max(0, height - static_cast<int>(statusBox_.bottom - statusBox_.top));
+  statusExtra_ = std::max(
+      0, height - static_cast<int>(statusBox_.bottom - statusBox_.top));
   return std::max(0, clientHeight_ + statusExtra_ - clientHeight);
 }
 

@@ -208,7 +208,8 @@ TEST_F(DrawDialogTest, StatusLineAndOpenReportShowTheRun) {
                 Wide(scriptPath_));
   EXPECT_TRUE(OpenReportEnabled());
   EXPECT_TRUE(IsWindowEnabled(dialog_.hwnd()));
-  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern"), nullptr);
+  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern"),
+            nullptr);
   platform_.opened.clear();
   Click(dialog_.hwnd(), IDC_OPEN_REPORT);
   EXPECT_EQ(platform_.opened, std::vector<std::string>{reportPath_});
@@ -335,7 +336,8 @@ TEST_F(DrawDialogTest, ProgressIsShownAndCancelReachesTheDrawer) {
   EXPECT_TRUE(seen.stillShownAfterCancel);
   EXPECT_TRUE(drawer_.sawCancel);
   EXPECT_NE(drawer_.thread, std::this_thread::get_id());
-  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern"), nullptr);
+  EXPECT_EQ(FindWindowW(L"#32770", L"Drawing pictures \u2014 Quillfern"),
+            nullptr);
   EXPECT_TRUE(IsWindowEnabled(dialog_.hwnd()));
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog_.hwnd(), IDC_DRAW_PICTURES));
 }

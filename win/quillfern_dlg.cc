@@ -315,8 +315,8 @@ void CQuillfernDlg::FitStatusLine() {
   int needed = 0;
   if (!text.empty()) {
     HDC context = GetDC(line);
-    HGDIOBJ old = SelectObject(
-        context, reinterpret_cast<HGDIOBJ>(SendMessageW(line, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(
+                                            line, WM_GETFONT, 0, 0)));
     RECT measured{0, 0, std::max<LONG>(area.right, 1), 0};
     DrawTextW(context, text.c_str(), -1, &measured,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);

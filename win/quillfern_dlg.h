@@ -101,7 +101,7 @@ class CQuillfernDlg : private DialogView {
 
   std::wstring folderLabel_;
   std::wstring startFolder_;
-  bool growing_ = false;  // while the window grows for the status line
+  bool growing_ = false;       // while the window grows for the status line
   std::string statusText_;     // the whole of it, as the flow gave it
   std::wstring statusTip_;     // the tip's text; lives as long as the tip
   HWND statusTipWindow_ = nullptr;

@@ -1,4 +1,3 @@
-#include "dialog/control_texts.h"
 #include "win/win32_platform_operations.h"
 
 #include <shellapi.h>
@@ -8,8 +7,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "os/path_bytes.h"
+#include "dialog/control_texts.h"
 #include "dialog/progress_text.h"
+#include "os/path_bytes.h"
 
 namespace quillfern {
 

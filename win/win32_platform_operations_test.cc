@@ -51,43 +51,44 @@ TEST_F(PlatformOperationsTest, ShowMessageIsABoxWithOneOkAndTheProgramName) {
                     {MessageSeverity::kWarning, 32515},      // IDI_WARNING
                     {MessageSeverity::kError, 32513}};       // IDI_ERROR
   for (const auto& [severity, expectedIcon] : severities) {
-  Win32PlatformOperations platform(owner_);
-  // Two paragraphs, and an ampersand that a label would take as a mnemonic.
-  const std::string text = "First line\n\nThe folder <b>x</b> & more";
+    Win32PlatformOperations platform(owner_);
+    // Two paragraphs, and an ampersand that a label would take as a mnemonic.
+    const std::string text = "First line\n\nThe folder <b>x</b> & more";
 
-  std::wstring caption, shown;
-  HICON icon = nullptr;
-  std::vector<std::wstring> buttons;
-  std::vector<int> buttonIds;
-  HWND owner = nullptr;
-  ModalWatcher watcher([&](HWND box) {
-    caption = WindowText(box);
-    owner = GetWindow(box, GW_OWNER);
-    for (HWND label : VisibleChildren(box, L"Static")) {
-      if ((GetWindowLongPtrW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-        icon = reinterpret_cast<HICON>(SendMessageW(label, STM_GETICON, 0, 0));
-      else if (!WindowText(label).empty())
-        shown = WindowText(label);
-    }
-    for (HWND button : VisibleChildren(box, L"Button")) {
-      buttons.push_back(WindowText(button));
-      buttonIds.push_back(GetDlgCtrlID(button));
-    }
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  });
-  platform.ShowMessage(text, severity);
+    std::wstring caption, shown;
+    HICON icon = nullptr;
+    std::vector<std::wstring> buttons;
+    std::vector<int> buttonIds;
+    HWND owner = nullptr;
+    ModalWatcher watcher([&](HWND box) {
+      caption = WindowText(box);
+      owner = GetWindow(box, GW_OWNER);
+      for (HWND label : VisibleChildren(box, L"Static")) {
+        if ((GetWindowLongPtrW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+          icon =
+              reinterpret_cast<HICON>(SendMessageW(label, STM_GETICON, 0, 0));
+        else if (!WindowText(label).empty())
+          shown = WindowText(label);
+      }
+      for (HWND button : VisibleChildren(box, L"Button")) {
+        buttons.push_back(WindowText(button));
+        buttonIds.push_back(GetDlgCtrlID(button));
+      }
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    platform.ShowMessage(text, severity);
 
-  EXPECT_EQ(watcher.seen(), 1);
-  // The application's name, as the dialog's caption has it, whatever the
-  // executable is called (here a test's).
-  EXPECT_EQ(caption, L"Quillfern");
-  EXPECT_EQ(shown, L"First line\n\nThe folder <b>x</b> & more");
-  EXPECT_EQ(buttons, std::vector<std::wstring>{L"OK"});
-  EXPECT_EQ(buttonIds, std::vector<int>{IDOK});
-  EXPECT_EQ(owner, owner_);
-  // The system's own icon for the severity.
-  EXPECT_NE(icon, nullptr);
-  EXPECT_EQ(icon, LoadIconW(nullptr, MAKEINTRESOURCEW(expectedIcon)));
+    EXPECT_EQ(watcher.seen(), 1);
+    // The application's name, as the dialog's caption has it, whatever the
+    // executable is called (here a test's).
+    EXPECT_EQ(caption, L"Quillfern");
+    EXPECT_EQ(shown, L"First line\n\nThe folder <b>x</b> & more");
+    EXPECT_EQ(buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(buttonIds, std::vector<int>{IDOK});
+    EXPECT_EQ(owner, owner_);
+    // The system's own icon for the severity.
+    EXPECT_NE(icon, nullptr);
+    EXPECT_EQ(icon, LoadIconW(nullptr, MAKEINTRESOURCEW(expectedIcon)));
   }
 }
 
