@@ -414,8 +414,12 @@ void AppendContents(const BatchResult& batch, const DrawResult* draw,
         };
         part(counts.drawn, " drawn");
         part(counts.unchanged, " unchanged");
-        part(counts.refused, " refused");
         part(counts.missing, " not drawn");
+        // Refused pictures are among those drawn or unchanged: counted as
+        // a part of their own, they would add up to more than there are.
+        if (counts.refused > 0) {
+          parts += " (" + std::to_string(counts.refused) + " of them refused)";
+        }
         out += parts;
       }
     }
@@ -657,7 +661,10 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
     }
     out += "</ul>\n";
   }
-  out += "<p class=\"top\"><a href=\"#contents\">Case files</a></p>\n";
+  // Says where it leads: back up to the list of every case file.
+  out +=
+      "<p class=\"top\"><a href=\"#contents\">Back to the list of case "
+      "files</a></p>\n";
   out += "</section>\n";
 }
 

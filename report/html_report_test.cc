@@ -79,7 +79,8 @@ const std::string kFilterNotes =
     "<p class=\"shown show-missing\">Only the pictures that were not drawn "
     "are shown. <a href=\"#contents\">Show everything</a></p>\n";
 const std::string kBackToContents =
-    "<p class=\"top\"><a href=\"#contents\">Case files</a></p>\n";
+    "<p class=\"top\"><a href=\"#contents\">Back to the list of case "
+    "files</a></p>\n";
 
 // A folder as the tests name it; the report sits in "/lab/run".
 const std::string kCases = "/lab/cases";
@@ -215,7 +216,7 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
       "</td></tr>\n"
       "<tr class=\"converted has-drawn has-refused\"><td><a "
       "href=\"#case-2\">Case A.kvr</a></td><td>Converted</td><td>2 "
-      "pictures: 2 drawn, 1 refused</td></tr>\n"
+      "pictures: 2 drawn (1 of them refused)</td></tr>\n"
       "<tr class=\"converted has-missing\"><td><a href=\"#case-3\">"
       "Archive/Site B.kvr</a></td><td>Converted</td><td>1 picture: 1 not "
       "drawn</td></tr>\n"
