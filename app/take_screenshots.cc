@@ -1,7 +1,9 @@
-// Takes the dialog's pictures for the README from the program's own
-// classes: the dialog after a run of the examples, and the progress window
-// mid-run. A stand-in drawer takes its time over each picture, so that the
-// progress window can be caught; nothing else is stood in for.
+// Takes the dialog's pictures for the user guide from the program's own
+// classes: the dialog after a run of the examples, the progress window
+// mid-run, and the dialog after "Draw pictures" on a folder of damaged case
+// files, whose long outcome the window grows for. A stand-in drawer takes
+// its time over each picture, so that the progress window can be caught;
+// nothing else is stood in for.
 //   take_screenshots EXAMPLES_FOLDER DOCS_FOLDER   (on a display: xvfb-run)
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "app/draw_progress_dlg.h"
 #include "app/qt_platform_operations.h"
@@ -72,7 +75,33 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const bool tookDialog =
         dialog.grab().save(QDir(docs).filePath("quillfern-dialog.png"));
-    app.exit(tookProgress && tookDialog ? 0 : 1);
+
+    // A folder whose case files are all damaged, beside a subfolder that
+    // holds one: nothing for R, and the longest kind of outcome.
+    const QString damaged = QDir(cases).filePath("Damaged");
+    bool wrote = QDir().mkpath(damaged + "/2024");
+    const std::pair<const char*, const char*> files[] = {
+        {"Case 11.kvr", "#Output\r\n"},
+        {"Case 12.kvr", "#Export of a spreadsheet\r\n"},
+        {"Case 13.kvr", ""},
+        {"readme.txt", "Cases of the old series, copied from the share.\r\n"}};
+    for (const auto& [name, text] : files) {
+      QFile file(QDir(damaged).filePath(QString::fromLatin1(name)));
+      wrote = wrote && file.open(QIODevice::WriteOnly) && file.write(text) >= 0;
+    }
+    wrote = wrote && QFile::copy(QDir(cases).filePath("Paternity 2024-017.kvr"),
+                                 damaged + "/2024/Paternity 2024-017.kvr");
+    platform.savePath = FromQString(QDir(damaged).filePath("Rcommands.R"));
+    dialog.findChild<QLineEdit*>(kFolderPathId)->setText(damaged);
+    dialog.findChild<QCheckBox*>(kIncludeSubdirectoriesId)->setChecked(false);
+    dialog.findChild<QPushButton*>(kDrawPicturesId)->click();
+    QApplication::processEvents();
+    const bool tookLong =
+        wrote &&
+        dialog.grab().save(QDir(docs).filePath("quillfern-dialog-long.png"));
+    if (!tookProgress) std::fputs("no picture of the progress window\n", stderr);
+    if (!tookDialog || !tookLong) std::fputs("no picture of the dialog\n", stderr);
+    app.exit(tookProgress && tookDialog && tookLong ? 0 : 1);
   });
   return app.exec();
 }
