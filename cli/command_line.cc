@@ -411,10 +411,15 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
              << Printable(NoCaseFilesText(result, below, kAdvice)) << '\n';
       code = kExitNothingToConvert;
     } else {
-      // Nothing for R to draw: it is not started.
-      report << kProgram << ": " << NoneConvertedText(result) << ":\n";
-      for (const std::string& line : FirstRejections(result, kRejectionsShown))
-        report << "  " << Printable(line) << '\n';
+      // Nothing for R to draw: it is not started. With --verbose every
+      // file's reason has been named already.
+      report << kProgram << ": " << NoneConvertedText(result)
+             << (arguments.verbose ? "\n" : ":\n");
+      if (!arguments.verbose) {
+        for (const std::string& line :
+             FirstRejections(result, kRejectionsShown))
+          report << "  " << Printable(line) << '\n';
+      }
       const auto rejected = static_cast<std::size_t>(CaseFileCount(result));
       if (rejected > kRejectionsShown && !arguments.verbose) {
         report << "  and " << rejected - kRejectionsShown

@@ -240,13 +240,15 @@ TEST(CommandLineTest, MaxCaseOutputRejectsALargerCase) {
 
   const Outcome limited =
       RunCli({"--verbose", "--max-case-output", "1", cases.str()});
-  EXPECT_EQ(limited.code, kExitDone);
+  // Its only case rejected, the run converted nothing.
+  EXPECT_EQ(limited.code, kExitNoneConverted);
   // The 55th pedigree, ending on line 6284, passes 1 MiB.
   EXPECT_EQ(limited.report,
             "[1/1] large.kvr: rejected, its statements would exceed the size "
             "allowed for one case (line 6284)\n"
             "0 of 1 files converted, command script written to standard "
-            "output\n");
+            "output\n"
+            "quillfern-cli: The one case file could not be converted\n");
   EXPECT_EQ(limited.out.find("1 out of 2"), std::string::npos);
 
   const Outcome roomy =
@@ -276,10 +278,13 @@ TEST(CommandLineTest, MaxCaseOutputHoldsToTheByte) {
     TestFolder cases;
     cases.Write("large.kvr", caseNamed(length));
     const Outcome outcome = RunCli({"--max-case-output", "1", cases.str()});
-    EXPECT_EQ(outcome.code, kExitDone);
-    EXPECT_EQ(outcome.report, std::string(length == atLimit ? "1" : "0") +
-                                  " of 1 files converted, command script "
-                                  "written to standard output\n");
+    EXPECT_EQ(outcome.code,
+              length == atLimit ? kExitDone : kExitNoneConverted);
+    EXPECT_TRUE(outcome.report.starts_with(
+        std::string(length == atLimit ? "1" : "0") +
+        " of 1 files converted, command script written to standard "
+        "output\n"))
+        << outcome.report;
   }
 }
 
