@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/sha256.h"
 #include "batch/case_list_reader.h"
 #include "batch/case_outcome.h"
 #include "batch/case_paths.h"
@@ -93,6 +94,14 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
     read->converted =
         ReadCaseFile(caseFilePath, options.maxCaseOutput, options.caseEncoding,
                      scratch, read->content.get(), &read->rejection);
+    // Digested here, on the reading thread, from the very bytes converted.
+    read->digested = scratch.read;
+    if (scratch.read) {
+      Sha256 digest;
+      digest.Add(scratch.bytes);
+      read->size = scratch.bytes.size();
+      read->sha256 = digest.HexDigest();
+    }
     if (!read->converted) read->content.reset();
   };
   CaseListReader reader(
@@ -119,6 +128,9 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
     CaseOutcome outcome =
         MakeCaseOutcome(folderPath, entry, includeSubdirectories, rejection,
                         paths, converted ? read.content.get() : nullptr);
+    outcome.digested = read.digested;
+    outcome.size = read.size;
+    outcome.sha256 = std::move(read.sha256);
     if (converted) {
       ++result.converted;
       outcome.sectionBegin = out.position();

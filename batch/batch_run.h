@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -63,6 +64,14 @@ struct CaseOutcome {
   std::size_t sectionBegin = 0;
   std::size_t drawingBegin = 0;
   std::size_t sectionEnd = 0;
+  // The case file's bytes as conversion read them: what its statements,
+  // and so its pictures, came from, whatever became of the file since. The
+  // provenance and every picture's stamp name these. "digested" is false
+  // when conversion did not read the whole file (it could not be opened, or
+  // did not start like a case file) or the run never read it.
+  bool digested = false;
+  std::uintmax_t size = 0;
+  std::string sha256;  // 64 lower-case hexadecimal digits
 };
 
 struct BatchOptions {

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "batch/fake_platform_for_tests.h"
 #include "batch/script_for_tests.h"
 #include "batch/test_folder.h"
@@ -159,6 +161,54 @@ TEST(RunBatchTest, SampleScriptByteForByte) {
   // Nothing is left beside the script, and nothing is added to the folder.
   EXPECT_EQ(Names(output.path()), std::set<std::string>{"Rcommands.R"});
   EXPECT_EQ(Names(cases.path()), std::set<std::string>{"Case A.kvr"});
+}
+
+// Each case file is digested from the bytes conversion read, converted or
+// rejected, on however many reading threads, in a subfolder too; one that
+// cannot be read, or is not read whole since it does not start like a case
+// file, has no digest, nor has the listing's own entry.
+TEST(RunBatchTest, EachCaseFileIsDigestedFromTheBytesConversionRead) {
+  TestFolder cases;
+  TestFolder output;
+  std::string large = PaternityCase();
+  large += std::string(300000, '\n');
+  // Starts like a case file, and is cut short.
+  const std::string broken = PaternityCase().substr(0, 40);
+  cases.Write("a.kvr", PaternityCase());
+  cases.Write("sub/large.kvr", large);
+  cases.Write("broken.kvr", broken);
+  cases.Write("notes.kvr", "no case at all, and long enough\n");
+  fs::create_directories(cases.path() / "folder.kvr");
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    FakePlatform platform((output.path() / "R.R").string());
+    BatchOptions options;
+    options.jobs = jobs;
+    const BatchResult result = RunBatch(cases.str(), true, platform, options);
+    ASSERT_EQ(result.status, BatchStatus::kDone);
+    std::map<std::string, const CaseOutcome*> byName;
+    for (const CaseOutcome& outcome : result.cases)
+      byName[fs::path(outcome.path).filename().string()] = &outcome;
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"a.kvr", PaternityCase()},
+          {"large.kvr", large},
+          {"broken.kvr", broken}}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(byName.count(name), 1u);
+      const CaseOutcome& outcome = *byName[name];
+      Sha256 digest;
+      digest.Add(bytes);
+      EXPECT_TRUE(outcome.digested);
+      EXPECT_EQ(outcome.size, bytes.size());
+      EXPECT_EQ(outcome.sha256, digest.HexDigest());
+    }
+    for (const CaseOutcome& outcome : result.cases) {
+      if (outcome.listingFile || outcome.path.ends_with("folder.kvr") ||
+          outcome.path.ends_with("notes.kvr")) {
+        EXPECT_FALSE(outcome.digested) << outcome.path;
+      }
+    }
+  }
 }
 
 TEST(RunBatchTest, NumberingFollowsTheCaseListAndRejectionsAreReported) {
@@ -455,8 +505,7 @@ TEST(RunBatchTest, EmptyFolderTextAndCancelledPromptEndTheRun) {
   options.information = "R draws the pictures";
   EXPECT_EQ(RunBatch(cases.str(), false, drawing, options).status,
             BatchStatus::kCancelled);
-  EXPECT_EQ(drawing.messages,
-            std::vector<std::string>{"R draws the pictures"});
+  EXPECT_EQ(drawing.messages, std::vector<std::string>{"R draws the pictures"});
 }
 
 TEST(RunBatchTest, StreamGetsTheSameBytesWithoutPromptOrOpening) {

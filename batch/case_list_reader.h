@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,11 @@ namespace quillfern {
 struct CaseReadResult {
   bool converted = false;
   Rejection rejection;  // why it did not convert
+  // The file's bytes as read, when it could be read: their size and
+  // SHA-256.
+  bool digested = false;
+  std::uintmax_t size = 0;
+  std::string sha256;
   // When it converted. The read function finds here, already cleared, a
   // content given back with GiveBack() when there is one, and makes one
   // otherwise.

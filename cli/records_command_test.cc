@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "batch/test_folder.h"
 #include "cli/command_line.h"
 #include "cli/run_cli_for_tests.h"
@@ -86,6 +87,45 @@ TEST_F(RecordsCommandTest, ASecondRunNamesThePackageWithoutStartingR) {
     const std::string html = ReadBytes(output_.path() / "Rcommands.html");
     EXPECT_NE(html.find(std::string("Kestrova ") + kStandInVersion),
               std::string::npos);
+  }
+}
+
+// A case file changed after conversion, here by an Rscript that appends a
+// line to it as R starts: the JSON outcome, the report and every picture's
+// stamp name the bytes the pictures were drawn from, not the new ones.
+TEST_F(RecordsCommandTest, TheDigestNamesTheBytesThatWereConverted) {
+  const fs::path caseFile = cases_.path() / "Case A.kvr";
+  const std::string converted = ReadBytes(caseFile);
+  Sha256 sha;
+  sha.Add(converted);
+  const std::string digest = sha.HexDigest();
+  const fs::path rscript = output_.Write(
+      "Rscript", "#!/bin/sh\nprintf 'appended\\n' >> '" + caseFile.string() +
+                     "'\nexec '" + FindRscript() + "' \"$@\"\n");
+  fs::permissions(rscript, fs::perms::owner_all);
+  const fs::path json = output_.path() / "run.json";
+
+  const testing::CliOutcome outcome =
+      RunCli({"--draw", "--rscript", rscript.string(), "-o",
+              (output_.path() / "Rcommands.R").string(), "--json",
+              json.string(), cases_.str()});
+
+  ASSERT_EQ(outcome.code, kExitDone) << outcome.report;
+  ASSERT_NE(ReadBytes(caseFile), converted) << "the case file was not changed";
+  const nlohmann::json files = Json(json)["files"];
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["sha256"], digest);
+  EXPECT_EQ(files[0]["size"], converted.size());
+  EXPECT_NE(ReadBytes(output_.path() / "Rcommands.html").find(digest),
+            std::string::npos);
+  ASSERT_FALSE(files[0]["pictures"].empty());
+  for (const auto& picture : files[0]["pictures"]) {
+    const fs::path png = cases_.path() / picture["folder"].get<std::string>() /
+                         picture["file"].get<std::string>();
+    EXPECT_NE(
+        ReadBytes(png).find(std::string("tEXtSource SHA-256\0", 19) + digest),
+        std::string::npos)
+        << png;
   }
 }
 

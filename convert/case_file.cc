@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "casefile/case_reader.h"
-#include "os/path_bytes.h"
 #include "casefile/sections.h"
 #include "casefile/text_encoding.h"
 #include "dvi/dvi_section.h"
 #include "ordinary/pedigree_statements.h"
+#include "os/path_bytes.h"
 
 namespace quillfern {
 
@@ -69,9 +69,11 @@ bool HoldsNul(const std::vector<std::string>& names) {
   return false;
 }
 
-// Reads a whole regular file. Anything else (a FIFO, a device, a folder) is
-// refused before it is opened, so that a listing entry can never block.
-bool ReadRegularFile(const std::string& path, std::string* bytes) {
+// Reads a whole regular file; "*whole" says whether it was read whole. Anything
+// else (a FIFO, a device, a folder) is refused before it is opened, so
+// that a listing entry can never block.
+bool ReadRegularFile(const std::string& path, std::string* bytes, bool* whole) {
+  *whole = false;
   std::error_code error;
   if (!std::filesystem::is_regular_file(PathFromBytes(path), error))
     return false;
@@ -93,7 +95,10 @@ bool ReadRegularFile(const std::string& path, std::string* bytes) {
       bytes->resize(std::min(bytes->size(), kHeaderMinLength));
       return true;
     }
-    if (got < sizeof block) return std::ferror(file.get()) == 0;
+    if (got < sizeof block) {
+      *whole = std::ferror(file.get()) == 0;
+      return *whole;
+    }
     if (first) {
       // A case file larger than a block: its size on disk, a hint only (it
       // may change while it is read), spares a huge case the copies and
@@ -224,8 +229,9 @@ bool ReadCaseFile(const std::string& caseFilePath,
   // Reading and decoding stay a step of their own before the conversion,
   // which takes UTF-8 text.
   std::optional<std::string_view> text;
+  scratch.read = false;
   try {
-    if (ReadRegularFile(caseFilePath, &scratch.bytes))
+    if (ReadRegularFile(caseFilePath, &scratch.bytes, &scratch.read))
       text = DecodeCaseText(scratch.bytes, encoding, &scratch.decoded);
   } catch (const std::exception&) {
     // Only an allocation failure for a huge file can land here.

@@ -87,6 +87,9 @@ bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
 struct CaseScratch {
   std::string bytes;    // the file as read
   std::string decoded;  // its text in UTF-8, when it is not UTF-8 already
+  // Whether "bytes" holds the whole file of the last call: one that does
+  // not start like a case file is read no further.
+  bool read = false;
 };
 
 // The same for the case file at "caseFilePath" (relative paths resolve

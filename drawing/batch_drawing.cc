@@ -88,7 +88,7 @@ std::optional<DrawResult> MarkCurrent(std::ifstream& script,
 // fingerprint, when the file there is still the one checked right after R
 // closed it: a picture that another run or program put there since is left
 // alone. Each stamp also names, in the picture's own text, the software
-// that drew it and the case file's name and bytes.
+// that drew it and the case file's name and the digest of its bytes.
 void StampCase(const std::string& caseFolder, const CaseWork& work,
                std::size_t first, const DrawResult& result,
                const std::vector<PictureFile>& files) {
@@ -100,7 +100,9 @@ void StampCase(const std::string& caseFolder, const CaseWork& work,
   const fs::path casePath =
       PathFromBytes(caseFolder) / PathFromBytes(work.outcome->path);
   provenance.source = BytesFromPath(casePath.filename());
-  provenance.sourceSha256 = FileSha256(BytesFromPath(casePath));
+  // The bytes the case's pictures were drawn from, as conversion read
+  // them: the file may have changed since.
+  provenance.sourceSha256 = work.outcome->sha256;
   for (std::size_t i = 0; i < work.paths.size(); ++i) {
     const PictureOutcome& picture = result.pictures[first + i];
     if (!picture.drawn || !picture.error.empty()) continue;

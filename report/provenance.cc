@@ -19,11 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CaseFileDigest Digest(const fs::path& folder, const std::string& path) {
+// What conversion read of the case file; a file it never read (the run
+// ended before) is digested as it is now.
+CaseFileDigest Digest(const fs::path& folder, const CaseOutcome& outcome) {
   CaseFileDigest digest;
-  digest.path = path;
-  digest.sha256 =
-      FileSha256(BytesFromPath(folder / PathFromBytes(path)), &digest.size);
+  digest.path = outcome.path;
+  if (outcome.digested) {
+    digest.read = true;
+    digest.size = outcome.size;
+    digest.sha256 = outcome.sha256;
+    return digest;
+  }
+  digest.sha256 = FileSha256(BytesFromPath(folder / PathFromBytes(outcome.path)),
+                             &digest.size);
   digest.read = !digest.sha256.empty();
   if (!digest.read) digest.size = 0;
   return digest;
@@ -72,7 +80,7 @@ void EndProvenance(const BatchResult& batch, const DrawResult* draw,
     provenance->caseFiles.clear();
     for (const CaseOutcome& outcome : batch.cases) {
       if (outcome.listingFile) continue;
-      provenance->caseFiles.push_back(Digest(folder, outcome.path));
+      provenance->caseFiles.push_back(Digest(folder, outcome));
     }
   } catch (const std::exception&) {
     // Out of memory: what was gathered stands.

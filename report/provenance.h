@@ -44,9 +44,10 @@ RunProvenance BeginProvenance(std::string command);
 // The rest once the run is over: when the run began (RunBatch's
 // "started", after any save prompt), the time it ended, what R and the
 // packages told (or, where R did not start, the package's version the
-// drawing found), and a digest of every listed case file. "draw" is null when R
-// was not asked to draw. Writes down what the drawing reports: never starts R.
-// Reads each case file once, piece by piece. Never throws.
+// drawing found), and the digest of every listed case file that
+// conversion took from the bytes it read. "draw" is null when R was not
+// asked to draw. Writes down what the run reports: never starts R, and
+// reads again only a case file that conversion never read. Never throws.
 void EndProvenance(const BatchResult& batch, const DrawResult* draw,
                    RunProvenance* provenance);
 

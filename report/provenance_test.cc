@@ -49,9 +49,11 @@ CaseOutcome Listed(std::string path, bool listingFile = false) {
   return outcome;
 }
 
-// Every listed file of the user's is digested from its bytes, in a
-// subfolder too and larger than one piece read; one that is gone is said
-// to be unreadable; the listing's own entry is no file of the user's.
+// Every listed file of the user's is named with the digest that conversion
+// took of the bytes it read, whatever the file holds now; one conversion
+// never read is digested from its bytes, in a subfolder too and larger
+// than one piece read; one that is gone is said to be unreadable; the
+// listing's own entry is no file of the user's.
 TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
   TestFolder cases;
   const std::string small = "Output\r\nsmall case\n";
@@ -68,8 +70,14 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
   }
   BatchResult batch;
   batch.folder = cases.str();
+  const std::string converted = "Output\r\nas converted\n";
+  cases.Write("changed.kvr", converted + "and changed since\n");
+  CaseOutcome digested = Listed("changed.kvr");
+  digested.digested = true;
+  digested.size = converted.size();
+  digested.sha256 = Sha256Of(converted);
   batch.cases = {Listed("a.kvr"), Listed("fileNames.txt", true),
-                 Listed("Saker Ø/b.kvr"), Listed("gone.kvr")};
+                 Listed("Saker Ø/b.kvr"), Listed("gone.kvr"), digested};
 
   const auto before = std::chrono::system_clock::now();
   RunProvenance provenance = BeginProvenance("quillfern-cli FOLDER");
@@ -87,15 +95,16 @@ TEST(ProvenanceTest, EveryListedFileIsDigestedFromItsBytes) {
   EXPECT_EQ(run.count(provenance.started), 1u) << provenance.started;
   EXPECT_EQ(run.count(provenance.ended), 1u) << provenance.ended;
   EXPECT_EQ(provenance.rState, "not started");
-  ASSERT_EQ(provenance.caseFiles.size(), 3u);
+  ASSERT_EQ(provenance.caseFiles.size(), 4u);
   const struct {
     const char* path;
     bool read;
     const std::string* bytes;
   } expected[] = {{"a.kvr", true, &small},
                   {"Saker Ø/b.kvr", true, &large},
-                  {"gone.kvr", false, nullptr}};
-  for (std::size_t i = 0; i < 3; ++i) {
+                  {"gone.kvr", false, nullptr},
+                  {"changed.kvr", true, &converted}};
+  for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(expected[i].path);
     const CaseFileDigest& digest = provenance.caseFiles[i];
     EXPECT_EQ(digest.path, expected[i].path);
