@@ -26,6 +26,7 @@
 #include "drawing/batch_drawing.h"
 #include "driver/drawing_run.h"
 #include "os/path_bytes.h"
+#include "report/after_run.h"
 #include "report/html_report.h"
 #include "report/provenance.h"
 #include "report/run_json.h"
@@ -361,15 +362,27 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   int code = kExitDone;
   DrawResult draw;
   bool drew = false;
-  // The JSON document is written whatever became of the run, last, with
-  // the exit status it ends with.
-  const auto finish = [&](int status) {
-    if (arguments.json.empty()) return status;
-    EndProvenance(result, drew ? &draw : nullptr, &provenance);
+  // Once the run is over: the report, when there is one, and then the
+  // JSON document, written whatever became of the run, last, with the exit
+  // status it ends with.
+  const auto finish = [&](int status, const std::string& reportPath) {
+    AfterRunRequest request;
+    request.reportPath = reportPath;
+    request.json = !arguments.json.empty();
+    request.exitStatus = [status](bool reportFailed) {
+      return reportFailed && status == kExitDone ? kExitRunFailed : status;
+    };
+    const AfterRun after =
+        RecordRun(result, drew ? &draw : nullptr, request, &provenance);
+    if (after.reportWritten) {
+      report << "report written to \"" << Printable(reportPath) << "\"\n";
+    } else if (!reportPath.empty()) {
+      report << kProgram << ": " << Printable(after.reportError) << '\n';
+    }
+    status = after.exitStatus;
+    if (!request.json) return status;
     std::string error;
-    if (!WriteJson(arguments.json,
-                   RunJson(result, drew ? &draw : nullptr, provenance, status),
-                   out, &error)) {
+    if (!WriteJson(arguments.json, after.json, out, &error)) {
       report << kProgram << ": the JSON outcome \"" << Printable(arguments.json)
              << "\" cannot be written: " << Printable(error) << '\n';
       if (status == kExitDone || status == kExitNothingToConvert ||
@@ -395,7 +408,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
       report << "no command script written\n";
     else
       report << converted << ", no command script written\n";
-    return finish(kExitRunFailed);
+    return finish(kExitRunFailed, std::string());
   }
   report << converted << ", command script written to "
          << (scriptPath.empty() ? "standard output"
@@ -442,18 +455,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   std::string reportPath = arguments.report;
   if (reportPath.empty() && arguments.draw)
     reportPath = ReportPathFor(scriptPath);
-  if (!reportPath.empty()) {
-    EndProvenance(result, drew ? &draw : nullptr, &provenance);
-    std::string error;
-    if (WriteReport(reportPath, result, drew ? &draw : nullptr, &error,
-                    &provenance)) {
-      report << "report written to \"" << Printable(reportPath) << "\"\n";
-    } else {
-      report << kProgram << ": " << Printable(error) << '\n';
-      if (code == kExitDone) code = kExitRunFailed;
-    }
-  }
-  return finish(code);
+  return finish(code, reportPath);
 }
 
 // "text" (the help) with every line longer than "width" broken at blanks:

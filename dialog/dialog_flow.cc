@@ -5,6 +5,7 @@
 #include "batch/folder_listing.h"
 #include "dialog/drawing_thread.h"
 #include "os/path_bytes.h"
+#include "report/after_run.h"
 #include "report/html_report.h"
 #include "report/run_summary.h"
 
@@ -111,12 +112,13 @@ bool DialogFlow::Report(const BatchResult& batch, const DrawResult* draw) {
   picturesFolder_ = draw ? PicturesFolderOf(batch, *draw) : std::string();
   if (batch.status == BatchStatus::kDone && !batch.scriptPath.empty()) {
     const std::string reportPath = ReportPathFor(batch.scriptPath);
-    std::string error;
-    EndProvenance(batch, draw, &provenance_);
-    if (WriteReport(reportPath, batch, draw, &error, &provenance_)) {
+    AfterRunRequest request;
+    request.reportPath = reportPath;
+    const AfterRun after = RecordRun(batch, draw, request, &provenance_);
+    if (after.reportWritten) {
       reportPath_ = reportPath;
     } else {
-      text += "\nThe report could not be written: " + error;
+      text += "\nThe report could not be written: " + after.reportError;
     }
   }
   ShowStatus(std::move(text));

@@ -11,6 +11,7 @@
 #include "batch/output_clash.h"
 #include "cases_table.h"
 #include "drawing_session.h"
+#include "report/after_run.h"
 #include "report/html_report.h"
 #include "report/provenance.h"
 #include "report/run_json.h"
@@ -150,14 +151,14 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   const DrawResult draw = DrawFromSession(batch, drawOptions, onProgress);
 
   cpp11::writable::list list = DrawList(batch, draw);
-  EndProvenance(batch, &draw, &provenance);
+  AfterRunRequest request;
+  request.reportPath = report;
+  request.json = true;
+  const AfterRun after = RecordRun(batch, &draw, request, &provenance);
   list.push_back("provenance"_nm = ProvenanceList(provenance));
-  list.push_back("json"_nm =
-                     cpp11::r_string(RunJson(batch, &draw, provenance)));
-  std::string reportError;
-  if (!report.empty() &&
-      !WriteReport(report, batch, &draw, &reportError, &provenance)) {
-    list.push_back("report_error"_nm = cpp11::r_string(reportError));
+  list.push_back("json"_nm = cpp11::r_string(after.json));
+  if (!report.empty() && !after.reportWritten) {
+    list.push_back("report_error"_nm = cpp11::r_string(after.reportError));
   }
   return list;
 }
