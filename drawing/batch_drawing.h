@@ -36,7 +36,7 @@ struct BatchDrawOptions {
 // both as measured in the run. A case that ends its R process fails alone:
 // a fresh process takes the cases after it (see RunPool).
 //
-// The result is what one DrawPictures run over the script gives, in the
+// The result is what one R process drawing the whole script gives, in the
 // script's order, with current pictures as drawn and unchanged; a picture
 // counts as drawn only when a whole PNG of this run lies at the path the
 // script names (its ExpectedPicture's folder and file), and R's output is
@@ -64,12 +64,6 @@ class BatchPictureDrawer final : public PictureDrawer {
  public:
   explicit BatchPictureDrawer(BatchDrawOptions options = {})
       : options_(std::move(options)) {}
-  DrawResult Draw(const std::string& scriptPath, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
-    return DrawPictures(scriptPath, expectedPictures, options_.draw, onProgress,
-                        cancel);
-  }
   DrawResult DrawBatch(const BatchResult& batch, bool redraw,
                        const DrawProgressCallback& onProgress,
                        const std::atomic<bool>& cancel) override {

@@ -27,6 +27,7 @@
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 #include "driver/driver_output.h"
+#include "driver/listed_pictures_for_tests.h"
 #include "drawing/drawing_cases_for_tests.h"
 #include "rinstall/rscript_location.h"
 #include "driver/stand_in_rscript_for_tests.h"
@@ -154,8 +155,7 @@ TEST_F(BatchDrawingTest, SameOutcomesAndPicturesWhateverTheNumberOfProcesses) {
   ASSERT_EQ(plainBatch.status, BatchStatus::kDone);
   const std::atomic<bool> noCancel{false};
   const DrawResult plain =
-      DrawPictures(plainBatch.scriptPath, ExpectedPictureCount(plainBatch), {},
-                   nullptr, noCancel);
+      testing::DrawListed(plainBatch, {}, nullptr, noCancel);
   ASSERT_EQ(plain.status, DrawStatus::kDone) << plain.message;
   ASSERT_EQ(plain.pictures.size(), 12u);
   const std::vector<fs::path> plainPictures = PicturePaths(plainBatch);

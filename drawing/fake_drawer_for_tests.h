@@ -27,6 +27,14 @@ class RecordingPlatform : public FakePlatform {
   std::vector<std::string> saveFolders;
 };
 
+// The pictures a batch run's script draws.
+inline int Expected(const BatchResult& batch) {
+  std::size_t expected = 0;
+  for (const CaseOutcome& outcome : batch.cases)
+    expected += outcome.pictures.size();
+  return static_cast<int>(expected);
+}
+
 // Reports "reports", then, if "waitForCancel", waits for the cancel flag
 // or "giveUp", which a test sets when the dialog has had ample time to show
 // the progress; ten minutes bound the wait for a dialog that never gets
@@ -34,14 +42,15 @@ class RecordingPlatform : public FakePlatform {
 // jumps must not make a working dialog fail. Answers with "answer".
 class FakeDrawer : public PictureDrawer {
  public:
-  DrawResult Draw(const std::string& scriptPath, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
+  DrawResult DrawBatch(const BatchResult& batch, bool redraw,
+                       const DrawProgressCallback& onProgress,
+                       const std::atomic<bool>& cancel) override {
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++calls;
-      seenScript = scriptPath;
-      seenExpected = expectedPictures;
+      redraws.push_back(redraw);
+      seenScript = batch.scriptPath;
+      seenExpected = Expected(batch);
       thread = std::this_thread::get_id();
     }
     for (const DrawProgress& report : reports) onProgress(report);
@@ -54,16 +63,6 @@ class FakeDrawer : public PictureDrawer {
     }
     sawCancel = cancel.load();
     return answer;
-  }
-
-  DrawResult DrawBatch(const BatchResult& batch, bool redraw,
-                       const DrawProgressCallback& onProgress,
-                       const std::atomic<bool>& cancel) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      redraws.push_back(redraw);
-    }
-    return PictureDrawer::DrawBatch(batch, redraw, onProgress, cancel);
   }
   void ChoosePictures(const PictureChoice& choice) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -93,9 +92,10 @@ class SlowDrawer : public PictureDrawer {
  public:
   explicit SlowDrawer(std::chrono::milliseconds pause) : pause_(pause) {}
 
-  DrawResult Draw(const std::string&, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
+  DrawResult DrawBatch(const BatchResult& batch, bool,
+                       const DrawProgressCallback& onProgress,
+                       const std::atomic<bool>& cancel) override {
+    const int expectedPictures = Expected(batch);
     const char* names[] = {"Holt.png", "Moen.png",
                            "Paternity 2019-004 - H1- Per Aas is the father.png",
                            "Paternity 2019-004 - H2- Unrelated.png"};

@@ -65,22 +65,22 @@ class RunFolder {
 };
 
 // Decides from the files themselves what R drew: a picture is drawn when
-// R closed it and a whole PNG that this run wrote lies at the path the
-// script names for it (or, for a script nobody describes, where R says it
-// wrote it). What R started and did not finish is removed: only a file
-// this run wrote that is not a whole PNG, never a picture of another run.
+// R closed it and the files at the path the script names for it are whole
+// and this run wrote them, wherever R says it wrote it. What R started and
+// did not finish is removed: only a file this run wrote that is not a
+// whole PNG, never a picture of another run.
 class RunPictures final : public PictureChecker {
  public:
   RunPictures(fs::file_time_type runStart, PictureQuality quality,
-              ScriptPictures* script, const DrawResult& result)
+              ScriptPictures& script, const DrawResult& result)
       : runStart_(runStart),
         quality_(quality),
         script_(script),
         result_(result) {}
 
-  void Closed(std::size_t n, bool rDrew, const std::string& rPath,
+  void Closed(std::size_t n, bool rDrew, const std::string&,
               PictureOutcome& picture) override {
-    const std::string path = Path(n, rPath);
+    const std::string path = script_.PicturePath(n);
     // What R says of the vector version counts no more than what it says
     // of the picture.
     picture.vectorFile.clear();
@@ -100,25 +100,20 @@ class RunPictures final : public PictureChecker {
     if (picture.error.empty()) picture.error = std::move(check.error);
   }
 
-  void Unfinished(std::size_t n, const std::string& rPath) override {
-    RemoveUnfinishedPicture(Path(n, rPath), runStart_);
+  void Unfinished(std::size_t n, const std::string&) override {
+    RemoveUnfinishedPicture(script_.PicturePath(n), runStart_);
   }
 
   void CaseEnded(std::size_t index, std::size_t first, std::size_t end,
                  bool clean) override {
-    if (!script_) return;
     if (files_.size() < end) files_.resize(end);
-    script_->CaseEnded(index, first, end, clean, result_, files_);
+    script_.CaseEnded(index, first, end, clean, result_, files_);
   }
 
  private:
-  std::string Path(std::size_t n, const std::string& rPath) const {
-    return script_ ? script_->PicturePath(n) : rPath;
-  }
-
   const fs::file_time_type runStart_;
   const PictureQuality quality_;
-  ScriptPictures* const script_;
+  ScriptPictures& script_;
   const DrawResult& result_;
   std::vector<PictureFile> files_;  // of the pictures drawn, by number
 };
@@ -495,7 +490,7 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   }
 
   DrawResult result;
-  RunPictures checker(runStart, options.picture.quality, pictures, result);
+  RunPictures checker(runStart, options.picture.quality, *pictures, result);
   DriverOutput watcher(expectedPictures, onProgress, checker, result,
                        outputKept);
   ProcessRun run(*kept, reused, pictures, watcher, cancel);
@@ -614,20 +609,6 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
 }
 
 }  // namespace
-
-DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
-                        const DrawOptions& options,
-                        const DrawProgressCallback& onProgress,
-                        const std::atomic<bool>& cancel) {
-  try {
-    return Draw(scriptPath, expectedPictures, options, nullptr, nullptr,
-                onProgress, cancel, nullptr);
-  } catch (const std::exception& e) {
-    // Only memory can run out here; the child, if any, is gone by now.
-    return Failed(DrawStatus::kRFailed,
-                  std::string("The drawing run failed: ") + e.what());
-  }
-}
 
 DrawResult DrawScriptPictures(const std::string& scriptPath,
                               int expectedPictures, const DrawOptions& options,

@@ -29,20 +29,6 @@ struct DrawOptions {
   std::vector<std::string> environment;
 };
 
-// Runs "scriptPath" in R with keep-going behaviour, whether or not the
-// script carries the keep-going lines, and never lets it reach
-// install.packages. A picture counts as drawn when R closed it and a whole
-// PNG that this run wrote lies where R says it wrote it; what R started and
-// did not finish is removed, when this run wrote it and it is not a whole
-// PNG. "onProgress" is called on the calling thread as each
-// picture starts and ends. Setting "cancel" ends R promptly (status
-// kCancelled). No shell is involved: no name in the script or its path can
-// become a command. Never throws.
-DrawResult DrawPictures(const std::string& scriptPath, int expectedPictures,
-                        const DrawOptions& options,
-                        const DrawProgressCallback& onProgress,
-                        const std::atomic<bool>& cancel);
-
 // What a caller that wrote the script knows of its pictures, so that the
 // run need not believe what R says about them.
 class ScriptPictures {
@@ -132,9 +118,16 @@ struct WarmUse {
   bool reused = false;
 };
 
-// DrawPictures for a script whose pictures "pictures" knows: a picture
-// counts as drawn only when a whole PNG that this run wrote lies at the
-// path the script names for it, wherever R says it wrote it.
+// Runs "scriptPath" in R with keep-going behaviour, whether or not the
+// script carries the keep-going lines, and never lets it reach
+// install.packages. "pictures" knows the script's pictures: a picture
+// counts as drawn only when R closed it and the files at the path the
+// script names for it are whole and this run wrote them (see
+// CheckDrawnPicture), wherever R says it wrote it; what R started and did
+// not finish is removed, when this run wrote it and it is not a whole PNG.
+// "onProgress" is called on the calling thread as each picture starts and
+// ends. Setting "cancel" ends R promptly (status kCancelled). No shell is
+// involved: no name in the script or its path can become a command.
 // "outputKept" (when given) is shared by the runs of one drawing, so that
 // R's output is kept up to DriverOutput::kMaxOutput for all of them
 // together. With "warm" (a script that HandsOutSections()), the run takes
@@ -154,47 +147,15 @@ DrawResult DrawScriptPictures(const std::string& scriptPath,
 class PictureDrawer {
  public:
   virtual ~PictureDrawer() = default;
-  virtual DrawResult Draw(const std::string& scriptPath, int expectedPictures,
-                          const DrawProgressCallback& onProgress,
-                          const std::atomic<bool>& cancel) = 0;
-
-  // Draws the pictures of a batch run's written script. By default the
-  // whole script in one go with Draw(); a drawer that can leave current
-  // pictures alone and draw on several processes does better, unless
-  // "redraw" asks for every picture.
+  // Draws the pictures of a batch run's written script, leaving current
+  // pictures alone unless "redraw" asks for every picture.
   virtual DrawResult DrawBatch(const BatchResult& batch, bool redraw,
                                const DrawProgressCallback& onProgress,
-                               const std::atomic<bool>& cancel) {
-    std::size_t expected = 0;
-    (void)redraw;  // everything is drawn anyway
-    for (const CaseOutcome& outcome : batch.cases)
-      expected += outcome.pictures.size();
-    return Draw(batch.scriptPath, static_cast<int>(expected), onProgress,
-                cancel);
-  }
+                               const std::atomic<bool>& cancel) = 0;
 
   // How the drawings from now on draw their pictures. Called between
   // drawings, never during one.
   virtual void ChoosePictures(const PictureChoice& choice) = 0;
-};
-
-// The drawer that runs R through DrawPictures.
-class RPictureDrawer final : public PictureDrawer {
- public:
-  explicit RPictureDrawer(DrawOptions options = {})
-      : options_(std::move(options)) {}
-  DrawResult Draw(const std::string& scriptPath, int expectedPictures,
-                  const DrawProgressCallback& onProgress,
-                  const std::atomic<bool>& cancel) override {
-    return DrawPictures(scriptPath, expectedPictures, options_, onProgress,
-                        cancel);
-  }
-  void ChoosePictures(const PictureChoice& choice) override {
-    options_.picture = choice;
-  }
-
- private:
-  DrawOptions options_;
 };
 
 }  // namespace quillfern
