@@ -196,8 +196,9 @@ TEST(MisbehavingRTest, TheRunEndsLeavesNothingAndCountsOnlyWhatItWrote) {
     SCOPED_TRACE(c.name);
     TestFolder folder;
     const fs::path script = folder.Write("Rcommands.R", "# stand-in\n");
-    // A picture from an earlier run, which this run cannot replace.
-    const fs::path stale = folder.Write("b.png", "\x89PNG old");
+    // A whole picture from an earlier run, which counts for nothing in
+    // this one.
+    const fs::path stale = folder.Write("b.png", testing::kWholePng);
     fs::last_write_time(stale, fs::last_write_time(stale) - 1h);
     const fs::path rscript = WriteStandIn(folder.path(), "Rscript", c.body);
 
