@@ -1,6 +1,7 @@
 #include "app/desktop_arguments.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "base/quillfern_version.h"
@@ -51,6 +52,10 @@ DesktopArguments ParseDesktopArguments(const QStringList& arguments,
   // A file manager may hand over several folders at once (the desktop
   // entry's %F); the dialog has one folder box.
   if (!positional.isEmpty()) result.folder = positional.first();
+  // A case file opened with the program ("Open with" on a .kvr file):
+  // the dialog takes its folder.
+  if (const QFileInfo named(result.folder); named.isFile())
+    result.folder = named.absolutePath();
   return result;
 }
 

@@ -2,8 +2,11 @@
 // dialog's folder box and from there the run.
 #include "app/desktop_arguments.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/main_dialog_controls.h"
@@ -41,6 +44,14 @@ void DesktopArgumentsTest::parses_data() {
   QTest::newRow("several folders, the first")
       << QStringList{"quillfern", "/a", "/b"} << false
       << int(Action::kShowDialog) << QStringLiteral("/a") << QString();
+  // A case file opened with the program gives its folder.
+  static QTemporaryDir cases;
+  const QString caseFile = cases.filePath(QStringLiteral("Case B.kvr"));
+  QFile(caseFile).open(QIODevice::WriteOnly);
+  QTest::newRow("a case file, its folder")
+      << QStringList{"quillfern", caseFile} << false
+      << int(Action::kShowDialog) << QFileInfo(caseFile).absolutePath()
+      << QString();
   QTest::newRow("--version") << QStringList{"quillfern", "--version"} << false
                              << int(Action::kVersion) << QString() << version;
   QTest::newRow("-v early, beside an option Qt would take")

@@ -133,6 +133,34 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   if(QUILLFERN_BUILD_GUI)
     install(FILES ${debian}/copyright ${changelog}
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfern COMPONENT gui)
+    # The case files' type, so that a file manager knows them and offers
+    # the dialog ("Open with"), and what software centres show of it. The
+    # release's date is the changelog's newest entry's.
+    set(freedesktop ${PROJECT_SOURCE_DIR}/packaging/freedesktop)
+    install(FILES ${freedesktop}/quillfern-mime.xml
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages
+      RENAME quillfern.xml COMPONENT gui)
+    file(STRINGS ${debian}/changelog signed REGEX "^ -- " LIMIT_COUNT 1)
+    string(REGEX MATCH "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9])"
+      day "${signed}")
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(FIND months "${CMAKE_MATCH_2}" month)
+    if(month LESS 0)
+      message(FATAL_ERROR "packaging/debian/changelog: no date in \"${signed}\"")
+    endif()
+    math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+    if(month LESS 10)
+      set(month 0${month})
+    endif()
+    set(day_of_month ${CMAKE_MATCH_1})
+    if(day_of_month LESS 10)
+      set(day_of_month 0${day_of_month})
+    endif()
+    set(RELEASE_DATE "${CMAKE_MATCH_3}-${month}-${day_of_month}")
+    configure_file(${freedesktop}/org.example.quillfern.metainfo.xml.in
+      ${CMAKE_BINARY_DIR}/packaging/org.example.quillfern.metainfo.xml @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/org.example.quillfern.metainfo.xml
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT gui)
   endif()
 
   find_program(QUILLFERN_LINTIAN lintian)

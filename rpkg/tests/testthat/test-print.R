@@ -69,3 +69,11 @@ test_that("a count of rows or lines that is none is an error", {
     expect_error(print(script, n = n), class = "quillfern_argument_error")
   }
 })
+
+test_that("the package is cited by its authors' name, with its version and year", {
+  cite <- format(citation("quillfern"), style = "text")
+  expect_match(cite, "The Quillfern developers (20", fixed = TRUE)
+  expect_match(cite, paste("R package version", packageVersion("quillfern")),
+               fixed = TRUE)
+  expect_false(grepl("developers Q", cite, fixed = TRUE))
+})
