@@ -187,9 +187,9 @@ TEST(MisbehavingRCliTest, AnEndWithPicturesMissingIsAFailure) {
     WriteCase(cases, "Case.kvr");
     TestFolder output;
     const fs::path pictures = cases.path() / "Pedigree plots";
-    const fs::path rscript = WriteStandIn(
-        output.path(), "Rscript",
-        "cases='" + pictures.string() + "'\n" + c.body);
+    const fs::path rscript =
+        WriteStandIn(output.path(), "Rscript",
+                     "cases='" + pictures.string() + "'\n" + c.body);
     if (c.oldPictures) {
       fs::create_directory(pictures);
       for (const char* name : {"Case - H1- Per is the father.png",

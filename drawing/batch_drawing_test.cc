@@ -355,8 +355,7 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
        all, false, false},
       {"a package it needs upgraded",
        [&] {
-         library.Write("Helper/DESCRIPTION",
-                       "Package: Helper\nVersion: 1.1\n");
+         library.Write("Helper/DESCRIPTION", "Package: Helper\nVersion: 1.1\n");
        },
        all, false, false},
       {"a package it needs removed",

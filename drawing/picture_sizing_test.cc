@@ -232,9 +232,8 @@ TEST_F(PictureSizingTest, PrintAndVectorQualities) {
 // What a current picture tells of itself, as its drawing told it.
 std::string Told(const PictureOutcome& p) {
   std::string text = std::to_string(p.width) + " x " +
-                     std::to_string(p.height) + " at " +
-                     std::to_string(p.dpi) + " dpi, " +
-                     std::to_string(p.cutLabels) + " cut, " +
+                     std::to_string(p.height) + " at " + std::to_string(p.dpi) +
+                     " dpi, " + std::to_string(p.cutLabels) + " cut, " +
                      std::to_string(p.overlappingLabels) + " overlapping:";
   for (const std::string& label : p.illegible) text += " [" + label + "]";
   return text;

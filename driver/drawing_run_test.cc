@@ -327,12 +327,11 @@ TEST_F(DrawingRunTest, MissingRIsReportedWithWhatToInstall) {
     ScopedVariable path("PATH", c.path);
     DrawOptions options;
     options.rscript = c.rscript;
-    const Recorded run =
-        Draw((empty.path() / "script.R").string(),
-             {(empty.path() / "a.png").string(),
-              (empty.path() / "b.png").string(),
-              (empty.path() / "c.png").string()},
-             options);
+    const Recorded run = Draw(
+        (empty.path() / "script.R").string(),
+        {(empty.path() / "a.png").string(), (empty.path() / "b.png").string(),
+         (empty.path() / "c.png").string()},
+        options);
     EXPECT_EQ(run.result.status, DrawStatus::kRMissing) << c.rscript;
     EXPECT_EQ(run.result.message, c.message);
     EXPECT_TRUE(run.result.pictures.empty());
@@ -390,8 +389,8 @@ TEST_F(DrawingRunTest, MissingPackageStopsBeforeTheScript) {
     ScopedVariable library("R_LIBS", c.library);
     ScopedVariable site("R_LIBS_SITE", emptyLibrary.str());
 
-    const Recorded run = Draw(script.string(),
-                              {(folder.path() / "a.png").string(),
+    const Recorded run =
+        Draw(script.string(), {(folder.path() / "a.png").string(),
                                (folder.path() / "b.png").string()});
 
     EXPECT_EQ(run.result.status, DrawStatus::kPackageMissing) << c.library;

@@ -34,8 +34,8 @@ class ListedPictures final : public ScriptPictures {
   std::string PicturePath(std::size_t n) const override {
     return n < paths_.size() ? paths_[n] : std::string();
   }
-  void CaseEnded(std::size_t, std::size_t, std::size_t, bool,
-                 const DrawResult&, const std::vector<PictureFile>&) override {}
+  void CaseEnded(std::size_t, std::size_t, std::size_t, bool, const DrawResult&,
+                 const std::vector<PictureFile>&) override {}
 
  private:
   const std::vector<std::string> paths_;
