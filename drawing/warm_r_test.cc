@@ -22,10 +22,10 @@
 #include "convert/case_text_for_tests.h"
 #include "drawing/batch_drawing.h"
 #include "drawing/drawing_cases_for_tests.h"
-#include "rinstall/rscript_location.h"
 #include "driver/stand_in_rscript_for_tests.h"
 #include "report/html_report.h"
 #include "report/run_summary.h"
+#include "rinstall/rscript_location.h"
 
 namespace quillfern {
 namespace {
@@ -360,19 +360,34 @@ class HeaderOnly final : public ScriptPictures {
 };
 
 // A kept R forgets what the last run left: its variables, working folder,
-// options and attached packages, as a fresh R never had them.
+// options and attached packages, and the process's state (environment
+// variables, TZ, the umask, the random number generator's kind, the
+// collation, task callbacks), as a fresh R never had them.
 TEST_F(WarmRTest, AKeptProcessForgetsTheLastRun) {
   TestFolder first, second, elsewhere;
   const std::string look =
       "message('folder ', getwd())\n"
       "message('left ', exists('x'), ' ', "
       "!is.null(getOption('quillfern.left')), ' ', "
-      "'package:tools' %in% search(), ' ', exists('.Random.seed'))\n";
-  const fs::path firstHeader =
-      first.Write("header.R", look +
-                                  "x <- 1\noptions(quillfern.left = TRUE)\n"
-                                  "library(tools)\nset.seed(1)\nsetwd('" +
-                                  elsewhere.str() + "')\n");
+      "'package:tools' %in% search(), ' ', exists('.Random.seed'))\n"
+      "message('state ', Sys.getenv('QUILLFERN_LEFT', 'unset'), ' ', "
+      "Sys.getenv('HOME'), ' ', Sys.getenv('TZ', 'unset'), ' ', "
+      "format(Sys.umask(NA)), ' ', paste(RNGkind(), collapse = ' '), ' ', "
+      "Sys.getlocale('LC_COLLATE'), ' [', "
+      "paste(getTaskCallbackNames(), collapse = ','), ']')\n"
+      "made <- tempfile()\nfile.create(made)\n"
+      "message('mode ', format(file.mode(made)))\nunlink(made)\n";
+  const fs::path firstHeader = first.Write(
+      "header.R", look +
+                      "x <- 1\noptions(quillfern.left = TRUE)\n"
+                      "library(tools)\nset.seed(1)\n"
+                      "Sys.setenv(QUILLFERN_LEFT = 'yes', HOME = '/elsewhere', "
+                      "TZ = 'Pacific/Auckland')\n"
+                      "Sys.umask('077')\nRNGkind('Knuth-TAOCP-2002')\n"
+                      "invisible(Sys.setlocale('LC_COLLATE', 'C'))\n"
+                      "invisible(addTaskCallback(function(...) TRUE, "
+                      "name = 'quillfern.left'))\nsetwd('" +
+                      elsewhere.str() + "')\n");
   const fs::path secondHeader = second.Write("header.R", look);
   WarmR warm;
   const std::atomic<bool> cancel{false};
@@ -391,6 +406,8 @@ TEST_F(WarmRTest, AKeptProcessForgetsTheLastRun) {
   EXPECT_NE(outputs[1].find("left FALSE FALSE FALSE FALSE\n"),
             std::string::npos)
       << outputs[1];
+  EXPECT_NE(outputs[0].find("state unset "), std::string::npos) << outputs[0];
+  EXPECT_NE(outputs[0].find("mode 644\n"), std::string::npos) << outputs[0];
   EXPECT_EQ(outputs[1].find(elsewhere.str()), std::string::npos);
   EXPECT_NE(warm.Id(), 0);
 }
@@ -439,8 +456,8 @@ TEST_F(WarmRTest, MarksEndedWithACarriageReturnAreHeard) {
         (run == 0 ? first : second).Write("header.R", "# nothing\n");
     const DrawResult result = DrawScriptPictures(
         header.string(), 0, options, pictures, nullptr, nullptr, cancel, &use);
-    EXPECT_EQ(result.status, DrawStatus::kDone)
-        << result.message << "\n" << result.rOutput;
+    EXPECT_EQ(result.status, DrawStatus::kDone) << result.message << "\n"
+                                                << result.rOutput;
     EXPECT_EQ(use.reused, run == 1);
     outputs[run] = result.rOutput;
     ids[run] = warm.Id();

@@ -154,6 +154,16 @@ local({
   startFolder <- getwd()
   startOptions <- options()
   startSearch <- search()
+  # State of the process that a run may change and that a fresh R would
+  # not have: environment variables (TZ among them), the umask, the random
+  # number generator's kind, the locale, task callbacks.
+  startEnvironment <- Sys.getenv()
+  startUmask <- Sys.umask(NA)
+  startRng <- RNGkind()
+  startLocale <- vapply(
+      c("LC_COLLATE", "LC_CTYPE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"),
+      function(category) Sys.getlocale(category), "")
+  startCallbacks <- getTaskCallbackNames()
   ParseScript <- function() {
     statements <- tryCatch(parse(file = script, keep.source = FALSE),
                            error = function(e) e)
@@ -738,12 +748,32 @@ local({
     TRUE
   }
   # A kept process forgets the last run: what the run left in the global
-  # environment, R's working folder, the options it set and the packages
-  # it attached. Loaded code stays loaded, as it does from one case to the
-  # next.
+  # environment, R's working folder, the options it set, the packages it
+  # attached and the process's state it changed. Loaded code stays loaded,
+  # as it does from one case to the next.
   Forget <- function() {
     rm(list = ls(globalenv(), all.names = TRUE), envir = globalenv())
     setwd(startFolder)
+    now <- Sys.getenv()
+    added <- setdiff(names(now), names(startEnvironment))
+    if (length(added) > 0) Sys.unsetenv(added)
+    changed <- names(startEnvironment)[
+        is.na(now[names(startEnvironment)]) |
+        now[names(startEnvironment)] != startEnvironment]
+    for (name in changed)
+      tryCatch(do.call(Sys.setenv, as.list(startEnvironment[name])),
+               error = function(e) NULL)
+    Sys.umask(startUmask)
+    if (!identical(RNGkind(), startRng)) {
+      suppressWarnings(do.call(RNGkind, as.list(startRng)))
+      # Setting the kind seeds the generator; a fresh R has no seed yet.
+      rm(list = intersect(".Random.seed", ls(globalenv(), all.names = TRUE)),
+         envir = globalenv())
+    }
+    for (category in names(startLocale))
+      suppressWarnings(Sys.setlocale(category, startLocale[[category]]))
+    for (name in setdiff(getTaskCallbackNames(), startCallbacks))
+      removeTaskCallback(name)
     added <- setdiff(names(options()), names(startOptions))
     options(startOptions)
     if (length(added) > 0)
