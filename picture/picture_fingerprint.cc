@@ -103,7 +103,33 @@ struct PngWalk {
   // The text of the fingerprint chunks; more than one is not ours.
   std::string stamp;
   int stamps = 0;
+  // The texts that say where the picture came from, written with its stamp.
+  PictureProvenance provenance;
 };
+
+// The keyword's text of a provenance chunk's data into "*provenance"; a
+// keyword it does not name is passed over.
+void KeepProvenanceText(std::string_view type, std::string_view data,
+                        PictureProvenance* provenance) {
+  const std::size_t nul = data.find('\0');
+  if (nul == std::string_view::npos) return;
+  const std::string_view keyword = data.substr(0, nul);
+  std::string_view text = data.substr(nul + 1);
+  // iTXt: uncompressed, then a language and a translated keyword, each
+  // ended by a NUL.
+  if (type == "iTXt") {
+    if (text.size() < 2 || text[0] != '\0') return;
+    text.remove_prefix(2);
+    for (int field = 0; field < 2; ++field) {
+      const std::size_t end = text.find('\0');
+      if (end == std::string_view::npos) return;
+      text.remove_prefix(end + 1);
+    }
+  }
+  if (keyword == "Software") provenance->software = text;
+  if (keyword == "Source") provenance->source = text;
+  if (keyword == "Source SHA-256") provenance->sourceSha256 = text;
+}
 
 // Reads the PNG in "in" to its end, checking every chunk, in a fixed amount
 // of memory whatever the file says. When "out" is given, every chunk but
@@ -196,7 +222,10 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
       walk.stamp = stamp;
       continue;
     }
-    if (isProvenance) continue;
+    if (isProvenance) {
+      KeepProvenanceText(type, data, &walk.provenance);
+      continue;
+    }
     image.Add(std::string_view(reinterpret_cast<const char*>(stored), 4));
     if (type == "IEND") break;
   }
@@ -453,28 +482,82 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
   }
 }
 
-bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
-                      std::string* note) {
+PictureStamp ReadPictureStamp(const std::string& path) {
+  PictureStamp found;
   try {
     std::FILE* file = nullptr;
-    if (OpenPicture(path, false, &file, nullptr) != PictureCheck::kComplete)
-      return false;
+    found.check = OpenPicture(path, false, &file, nullptr);
+    if (found.check != PictureCheck::kComplete) return found;
     FileCloser closer(file);
-    const PngWalk walk = WalkPng(file, nullptr);
-    // A second fingerprint chunk is not one this program wrote.
-    if (walk.check != PictureCheck::kComplete || walk.stamps != 1) return false;
-    std::string expected(fingerprint);
-    expected += ' ';
-    expected += walk.image;
+    PngWalk walk = WalkPng(file, nullptr);
+    found.check = walk.check;
+    if (walk.check != PictureCheck::kComplete || walk.stamps == 0)
+      return found;
     const std::size_t lineEnd = walk.stamp.find('\n');
-    if (walk.stamp.compare(0, lineEnd, expected) != 0) return false;
-    if (note)
-      *note =
-          lineEnd == std::string::npos ? "" : walk.stamp.substr(lineEnd + 1);
-    return true;
+    const std::string_view line =
+        std::string_view(walk.stamp).substr(0, lineEnd);
+    const std::size_t blank = line.find(' ');
+    // A second fingerprint chunk is not one this program wrote; an image
+    // that is not the one stamped was changed since.
+    found.stamped = walk.stamps == 1 && blank != std::string_view::npos &&
+                    line.substr(blank + 1) == walk.image;
+    found.edited = !found.stamped;
+    if (!found.stamped) return found;
+    found.fingerprint = line.substr(0, blank);
+    if (lineEnd != std::string::npos)
+      found.note = walk.stamp.substr(lineEnd + 1);
+    found.provenance = std::move(walk.provenance);
+    return found;
   } catch (const std::exception&) {
-    return false;
+    found.check = PictureCheck::kUnreadable;
+    found.stamped = found.edited = false;
+    return found;
   }
+}
+
+bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
+                      std::string* note) {
+  PictureStamp found = ReadPictureStamp(path);
+  if (found.check != PictureCheck::kComplete || !found.stamped ||
+      found.fingerprint != fingerprint)
+    return false;
+  if (note) *note = std::move(found.note);
+  return true;
+}
+
+PictureState StateOfPicture(const std::string& path,
+                            std::string_view fingerprint,
+                            PictureStamp* found) {
+  PictureStamp stamp = ReadPictureStamp(path);
+  PictureState state = PictureState::kCurrent;
+  if (stamp.check == PictureCheck::kMissing)
+    state = PictureState::kMissing;
+  else if (stamp.check != PictureCheck::kComplete)
+    state = PictureState::kIncomplete;
+  else if (!stamp.stamped)
+    state = PictureState::kUnstamped;
+  else if (stamp.fingerprint != fingerprint)
+    state = PictureState::kStale;
+  if (found) *found = std::move(stamp);
+  return state;
+}
+
+std::string_view PictureStateWord(PictureState state) {
+  switch (state) {
+    case PictureState::kCurrent:
+      return "current";
+    case PictureState::kStale:
+      return "stale";
+    case PictureState::kMissing:
+      return "missing";
+    case PictureState::kIncomplete:
+      return "incomplete";
+    case PictureState::kUnstamped:
+      return "unstamped";
+    case PictureState::kLeftOver:
+      return "left over";
+  }
+  return "unstamped";
 }
 
 }  // namespace quillfern

@@ -105,6 +105,27 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
                   std::string_view note = {}, const PictureFile* seen = nullptr,
                   const PictureProvenance* provenance = nullptr);
 
+// What the file at a picture's path says of itself: whether it is a whole
+// PNG, and the stamp a drawing run put on it.
+struct PictureStamp {
+  PictureCheck check = PictureCheck::kMissing;
+  // One fingerprint of this program's, on the very image it was written
+  // into: the picture is as a drawing run stamped it.
+  bool stamped = false;
+  // A stamp is there, but the image is no longer the one stamped (or there
+  // are two stamps): the file was changed since.
+  bool edited = false;
+  // Only when stamped: the fingerprint, the note and the texts that say
+  // where the picture came from (empty where the stamp wrote none).
+  std::string fingerprint;
+  std::string note;
+  PictureProvenance provenance;
+};
+
+// Reads the PNG file at "path" whole, piece by piece, as CheckPicture does,
+// and what its stamp says. Never throws.
+PictureStamp ReadPictureStamp(const std::string& path);
+
 // True when the PNG file at "path" is complete (as CheckPicture), carries
 // "fingerprint" and its image is the one the fingerprint was written into,
 // every byte of it; "*note" (when given) then receives the stamp's note. A
@@ -113,6 +134,27 @@ bool StampPicture(const std::string& path, std::string_view fingerprint,
 // piece by piece. Never throws.
 bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
                       std::string* note = nullptr);
+
+// A picture's state, as a check of a case folder tells it.
+enum class PictureState {
+  kCurrent,     // a whole PNG whose stamp is what would draw it now
+  kStale,       // stamped, but by what drew it before: another fingerprint
+  kMissing,     // nothing at its path
+  kIncomplete,  // not a whole PNG (or not a regular file, or unreadable)
+  kUnstamped,   // a whole PNG without this program's stamp, or changed since
+  kLeftOver,    // in a picture folder, but no picture of the run's any more
+};
+
+// "current", "stale", "missing", "incomplete", "unstamped", "left over".
+std::string_view PictureStateWord(PictureState state);
+
+// The state of the picture at "path" against "fingerprint", the one what
+// draws it now gives (never kLeftOver: that is the folder's to say);
+// "*found" (when given) receives what the file said. PictureIsCurrent's
+// rule: kCurrent exactly when it is true. Never throws.
+PictureState StateOfPicture(const std::string& path,
+                            std::string_view fingerprint,
+                            PictureStamp* found = nullptr);
 
 }  // namespace quillfern
 
