@@ -18,6 +18,7 @@
 #include "batch/folder_listing.h"
 #include "batch/output_clash.h"
 #include "batch/script_file.h"
+#include "check/folder_check.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
@@ -26,6 +27,7 @@
 #include "drawing/batch_drawing.h"
 #include "driver/drawing_run.h"
 #include "os/path_bytes.h"
+#include "os/run_folder.h"
 #include "report/after_run.h"
 #include "report/html_report.h"
 #include "report/provenance.h"
@@ -54,6 +56,7 @@ struct Arguments {
   std::size_t maxCaseOutputMib = kMaxStatementsSize >> 20;
   unsigned jobs = 0;
   bool draw = false;
+  bool check = false;
   bool redraw = false;
   std::string picture;  // empty: "screen"
   std::string size;     // empty: "fit"
@@ -171,6 +174,21 @@ void ReportAccounts(const DrawResult& draw, bool verbose,
   }
 }
 
+// Names the pictures left over in the run's picture folders, which are
+// kept: only the lab knows whether an old picture is still wanted.
+void ReportLeftOver(const std::string& folder,
+                    const std::vector<LeftOverPicture>& leftOver,
+                    std::ostream& report) {
+  if (leftOver.empty()) return;
+  report << LeftOverText(leftOver) << " (kept):\n";
+  for (const LeftOverPicture& left : leftOver) {
+    CheckedPicture picture;
+    picture.folder = left.folder;
+    picture.file = left.file;
+    report << "  " << Printable(PicturePathInFolder(folder, picture)) << '\n';
+  }
+}
+
 PictureChoice Picture(const Arguments& arguments) {
   PictureChoice choice;
   if (const auto quality = PictureQualityFromWord(arguments.picture))
@@ -233,6 +251,7 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
     }
     report << '\n';
     if (!arguments.quiet) ReportAccounts(*draw, arguments.verbose, report);
+    ReportLeftOver(batch.folder, draw->leftOver, report);
   }
   switch (draw->status) {
     case DrawStatus::kDone:
@@ -247,6 +266,30 @@ int Draw(const Arguments& arguments, const BatchResult& batch,
       return kExitRFailed;
   }
   return kExitRFailed;
+}
+
+// Checks every picture of the written script, as sha256sum --check
+// prints: one line per picture on "lines", the summary on "report".
+// Returns the exit code.
+int Check(const Arguments& arguments, const BatchResult& batch,
+          std::ostream& lines, std::ostream& report, FolderCheck* check) {
+  CheckOptions options;
+  options.rscript = arguments.rscript;
+  options.picture = Picture(arguments);
+  *check = CheckFolderPictures(batch, options, &interrupted);
+  for (const CheckedPicture& picture : check->pictures) {
+    lines << Printable(PicturePathInFolder(batch.folder, picture)) << ": "
+          << PictureStateWord(picture.state);
+    if (!picture.reason.empty()) lines << " (" << Printable(picture.reason) << ')';
+    lines << '\n';
+  }
+  lines << std::flush;
+  report << FolderCheckSummary(*check) << '\n';
+  if (!check->packageFound) {
+    report << kProgram << ": " << Printable(check->message) << '\n';
+    return kExitRMissing;
+  }
+  return check->AllCurrent() ? kExitDone : kExitNotCurrent;
 }
 
 // A command line as a person would type it again: arguments with blanks,
@@ -303,9 +346,9 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   if (!arguments.draw) {
     for (const auto& [given, name] :
          {std::pair{arguments.redraw, "--redraw"},
-          std::pair{!arguments.rscript.empty(), "--rscript"},
-          std::pair{!arguments.picture.empty(), "--picture"},
-          std::pair{!arguments.size.empty(), "--size"}}) {
+          std::pair{!arguments.rscript.empty() && !arguments.check, "--rscript"},
+          std::pair{!arguments.picture.empty() && !arguments.check, "--picture"},
+          std::pair{!arguments.size.empty() && !arguments.check, "--size"}}) {
       if (given) {
         report << kProgram << ": warning: " << name
                << " does nothing without --draw\n";
@@ -339,11 +382,25 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
     report << kProgram << ": " << Printable(clash) << "; nothing was written\n";
     return kExitUsage;
   }
+  // A check changes nothing in the lab's folders: its script, unless
+  // placed, goes to a folder of its own that goes with the run.
+  TemporaryRunFolder checkFolder;
+  if (arguments.check && scriptPath.empty()) {
+    std::string error;
+    if (!checkFolder.Make("quillfern-check-", &error)) {
+      report << kProgram
+             << ": no folder for the command script can be made in the "
+                "temporary folder: "
+             << error << '\n';
+      return kExitRunFailed;
+    }
+    scriptPath = BytesFromPath(checkFolder.path() / "Rcommands.R");
+  }
   CliPlatform platform(scriptPath);
   BatchOptions options;
   // The script that R draws with is the one left for the user: it goes on
   // past a refused pedigree just the same.
-  options.keepGoing = arguments.keepGoing || arguments.draw;
+  options.keepGoing = arguments.keepGoing || arguments.draw || arguments.check;
   options.maxCaseOutput = arguments.maxCaseOutputMib << 20;
   options.jobs = arguments.jobs;
   if (!arguments.caseEncoding.empty())
@@ -362,6 +419,8 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   int code = kExitDone;
   DrawResult draw;
   bool drew = false;
+  FolderCheck check;
+  bool checked = false;
   // Once the run is over: the report, when there is one, and then the
   // JSON document, written whatever became of the run, last, with the exit
   // status it ends with.
@@ -369,6 +428,7 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
     AfterRunRequest request;
     request.reportPath = reportPath;
     request.json = !arguments.json.empty();
+    request.check = checked ? &check : nullptr;
     request.exitStatus = [status](bool reportFailed) {
       return reportFailed && status == kExitDone ? kExitRunFailed : status;
     };
@@ -451,6 +511,12 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
     watch.emplace();
     code = Draw(arguments, result, report, reportIsTerminal, columns, &draw);
     drew = true;
+  }
+  if (arguments.check && code == kExitDone) {
+    // The lines are the output, unless the JSON document is.
+    code = Check(arguments, result, arguments.json == "-" ? report : out,
+                 report, &check);
+    checked = true;
   }
   std::string reportPath = arguments.report;
   if (reportPath.empty() && arguments.draw)
@@ -553,6 +619,13 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
                "draw every picture, and write a report; the script goes to "
                "--output FILE or to Rcommands.R in FOLDER, the report beside "
                "it");
+  app.add_flag("--check", arguments.check,
+               "Draw nothing and change nothing: say of every picture the "
+               "script would draw whether it is current, stale (its case "
+               "file or what draws it changed, and which), missing, "
+               "incomplete or unstamped, and name every picture left over "
+               "in the picture folders; one line per picture, then a "
+               "summary (with --report FILE, the report of the check)");
   app.add_option("--report", arguments.report,
                  "Write the HTML report of the run to FILE (with --draw, by "
                  "default the script's path with \".html\")")
@@ -620,14 +693,19 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out,
       "4 when R failed, a picture was "
       "not drawn, or the drawing was interrupted, 5 when the folder holds "
       "no case files (nothing to convert), 6 when it holds case files and "
-      "none of them could be converted (R is not started).");
+      "none of them could be converted (R is not started), 7 when --check "
+      "finds a picture that is not current or a picture left over.");
 
   try {
     app.parse(argc, argv);
     if (arguments.folder.empty())
       throw CLI::ValidationError("FOLDER", "must not be empty");
     // The script goes to standard output unless it has a file.
-    if (arguments.json == "-" && arguments.output.empty() && !arguments.draw)
+    if (arguments.draw && arguments.check)
+      throw CLI::ValidationError("--check",
+                                 "draws nothing: it cannot go with --draw");
+    if (arguments.json == "-" && arguments.output.empty() && !arguments.draw &&
+        !arguments.check)
       throw CLI::ValidationError(
           "--json",
           "- needs --output FILE or --draw: the script is on "

@@ -207,25 +207,64 @@ bool StampDrawnPicture(const std::string& path, std::string_view fingerprint,
                       PictureNote(outcome), &file, &provenance);
 }
 
-bool PictureIsCurrentFor(const std::string& path, std::string_view fingerprint,
-                         PictureQuality quality, PictureOutcome* outcome) {
-  std::string vectorDigest;
-  std::string vector;
-  if (quality == PictureQuality::kVector) {
-    vector = VectorPicturePath(path);
-    if (CheckVectorPicture(vector, &vectorDigest) != PictureCheck::kComplete)
-      return false;
+PictureState StateOfPicture(const std::string& path,
+                            std::string_view fingerprint,
+                            PictureQuality quality,
+                            std::string_view sourceSha256,
+                            PictureFound* found) {
+  PictureFound look;
+  look.stamp = ReadPictureStamp(path);
+  const PictureStamp& stamp = look.stamp;
+  PictureState state = PictureState::kCurrent;
+  if (stamp.check == PictureCheck::kMissing) {
+    state = PictureState::kMissing;
+  } else if (stamp.check != PictureCheck::kComplete) {
+    state = PictureState::kIncomplete;
+  } else if (!stamp.stamped) {
+    state = PictureState::kUnstamped;
+  } else {
+    if (quality == PictureQuality::kVector)
+      look.vector =
+          CheckVectorPicture(VectorPicturePath(path), &look.vectorDigest);
+    if (look.vector == PictureCheck::kMissing)
+      state = PictureState::kMissing;
+    else if (look.vector != PictureCheck::kComplete)
+      state = PictureState::kIncomplete;
+    else if (stamp.fingerprint !=
+                 StampedFingerprint(fingerprint, look.vectorDigest) ||
+             (!sourceSha256.empty() && !stamp.provenance.sourceSha256.empty() &&
+              stamp.provenance.sourceSha256 != sourceSha256))
+      state = PictureState::kStale;
   }
-  std::string note;
+  if (found) *found = std::move(look);
+  return state;
+}
+
+bool StampIsFor(const PictureStamp& stamp, const std::string& path,
+                std::string_view fingerprint, PictureQuality quality) {
+  if (!stamp.stamped) return false;
+  std::string vectorDigest;
+  if (quality == PictureQuality::kVector &&
+      CheckVectorPicture(VectorPicturePath(path), &vectorDigest) !=
+          PictureCheck::kComplete)
+    return false;
+  return stamp.fingerprint == StampedFingerprint(fingerprint, vectorDigest);
+}
+
+bool PictureIsCurrentFor(const std::string& path, std::string_view fingerprint,
+                         PictureQuality quality, PictureOutcome* outcome,
+                         std::string_view sourceSha256) {
+  PictureFound found;
   PictureOutcome kept;
-  if (!PictureIsCurrent(path, StampedFingerprint(fingerprint, vectorDigest),
-                        &note) ||
-      !ReadPictureNote(note, &kept))
+  if (StateOfPicture(path, fingerprint, quality, sourceSha256, &found) !=
+          PictureState::kCurrent ||
+      !ReadPictureNote(found.stamp.note, &kept))
     return false;
   kept.drawn = true;
   kept.unchanged = true;
   kept.print = quality == PictureQuality::kPrint;
-  kept.vectorFile = std::move(vector);
+  if (quality == PictureQuality::kVector)
+    kept.vectorFile = VectorPicturePath(path);
   if (outcome) *outcome = std::move(kept);
   return true;
 }

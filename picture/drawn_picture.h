@@ -91,14 +91,42 @@ bool StampDrawnPicture(const std::string& path, std::string_view fingerprint,
                        const PictureOutcome& outcome, const PictureFile& file,
                        const PictureProvenance& provenance);
 
+// What a look at a picture found: its PNG and stamp, and for a vector
+// picture the SVG beside it.
+struct PictureFound {
+  PictureStamp stamp;
+  PictureCheck vector = PictureCheck::kComplete;
+  std::string vectorDigest;  // of a whole SVG
+};
+
+// The state of the picture at "path" against "fingerprint" drawn at
+// "quality": missing or incomplete when its PNG is (or, for a vector
+// picture, its SVG), unstamped when no stamp of this program's lies on its
+// very image, stale when the stamp is not this fingerprint's (with the
+// SVG's digest, for a vector picture) or, with "sourceSha256" (the digest
+// of its case file's bytes now), names other bytes of the case file: such
+// a picture no longer says what it was drawn from, even where the new
+// bytes draw the same. Never kLeftOver: that is the folder's to say.
+// "*found" (when given) receives what was found. Never throws.
+PictureState StateOfPicture(const std::string& path,
+                            std::string_view fingerprint,
+                            PictureQuality quality,
+                            std::string_view sourceSha256 = {},
+                            PictureFound* found = nullptr);
+
+// Whether "stamp", read from the picture at "path", is the stamp
+// "fingerprint" drawn at "quality" gives: to tell what another way of
+// drawing would have stamped. Reads the SVG beside it for kVector.
+bool StampIsFor(const PictureStamp& stamp, const std::string& path,
+                std::string_view fingerprint, PictureQuality quality);
+
 // Whether the picture at "path" is current for "fingerprint" drawn at
-// "quality": the PNG carries the stamp of that fingerprint over its very
-// image, and for a vector picture the SVG beside it is whole and the one
-// the stamp names. "*outcome" then receives the outcome the stamp kept,
-// drawn and unchanged. False also when the stamp's note is not one this
-// program writes. Never throws.
+// "quality" (StateOfPicture says kCurrent) and its stamp's note is one this
+// program writes. "*outcome" then receives the outcome the stamp kept,
+// drawn and unchanged. Never throws.
 bool PictureIsCurrentFor(const std::string& path, std::string_view fingerprint,
-                         PictureQuality quality, PictureOutcome* outcome);
+                         PictureQuality quality, PictureOutcome* outcome,
+                         std::string_view sourceSha256 = {});
 
 // Pictures of one drawing in script order, at "paths", their pedigrees'
 // titles "titles": of two at one path the later is drawn over the

@@ -525,23 +525,6 @@ bool PictureIsCurrent(const std::string& path, std::string_view fingerprint,
   return true;
 }
 
-PictureState StateOfPicture(const std::string& path,
-                            std::string_view fingerprint,
-                            PictureStamp* found) {
-  PictureStamp stamp = ReadPictureStamp(path);
-  PictureState state = PictureState::kCurrent;
-  if (stamp.check == PictureCheck::kMissing)
-    state = PictureState::kMissing;
-  else if (stamp.check != PictureCheck::kComplete)
-    state = PictureState::kIncomplete;
-  else if (!stamp.stamped)
-    state = PictureState::kUnstamped;
-  else if (stamp.fingerprint != fingerprint)
-    state = PictureState::kStale;
-  if (found) *found = std::move(stamp);
-  return state;
-}
-
 std::string_view PictureStateWord(PictureState state) {
   switch (state) {
     case PictureState::kCurrent:

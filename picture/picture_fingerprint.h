@@ -148,14 +148,6 @@ enum class PictureState {
 // "current", "stale", "missing", "incomplete", "unstamped", "left over".
 std::string_view PictureStateWord(PictureState state);
 
-// The state of the picture at "path" against "fingerprint", the one what
-// draws it now gives (never kLeftOver: that is the folder's to say);
-// "*found" (when given) receives what the file said. PictureIsCurrent's
-// rule: kCurrent exactly when it is true. Never throws.
-PictureState StateOfPicture(const std::string& path,
-                            std::string_view fingerprint,
-                            PictureStamp* found = nullptr);
-
 }  // namespace quillfern
 
 #endif  // QUILLFERN_PICTURE_PICTURE_FINGERPRINT_H_

@@ -631,9 +631,46 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
   out += "</li>\n";
 }
 
+// A checked picture: as it lies (when it is a whole PNG), with its state.
+void AppendCheckedPicture(const ExpectedPicture& picture,
+                          const CheckedPicture* checked,
+                          const fs::path& reportFolder, std::string& out) {
+  const PictureState state = checked ? checked->state : PictureState::kMissing;
+  out += "<li class=\"state-";
+  out += state == PictureState::kLeftOver ? "left-over"
+                                           : std::string(PictureStateWord(state));
+  out += "\">";
+  if (state != PictureState::kMissing && state != PictureState::kIncomplete) {
+    const std::string url = PictureUrl(picture, reportFolder);
+    out += "<a href=\"";
+    out += url;
+    out += "\"><img src=\"";
+    out += url;
+    out += "\" alt=\"";
+    AppendHtml(picture.title.empty() ? picture.file : picture.title, out);
+    out += "\" width=\"250\" height=\"225\"></a>";
+  }
+  out += "<p class=\"name\">";
+  AppendHtml(picture.file, out);
+  out += "</p>\n<p class=\"";
+  out += state == PictureState::kCurrent ? "unchanged" : "missing";
+  out += "\">";
+  std::string word(PictureStateWord(state));
+  if (!word.empty()) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  AppendHtml(word, out);
+  if (checked && !checked->reason.empty()) {
+    out += ": ";
+    AppendHtml(checked->reason, out);
+  } else if (state == PictureState::kCurrent) {
+    out += ": nothing that draws it has changed since it was drawn";
+  }
+  out += ".</p>\n</li>\n";
+}
+
 void AppendCase(const CaseOutcome& outcome, std::size_t number,
                 const DrawResult* draw, std::size_t& pictureIndex,
-                const fs::path& reportFolder, std::string& out) {
+                const fs::path& reportFolder, std::string& out,
+                const FolderCheck* check) {
   out += "<section id=\"case-";
   out += std::to_string(number);
   out += "\" class=\"";
@@ -643,7 +680,17 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
   out += "</h2>\n";
   AppendCaseStatus(outcome, out);
   if (!outcome.pictures.empty()) {
-    if (draw) {
+    if (check && !draw) {
+      out += "<ul class=\"pictures\">\n";
+      for (const ExpectedPicture& picture : outcome.pictures) {
+        AppendCheckedPicture(picture,
+                             pictureIndex < check->pictures.size()
+                                 ? &check->pictures[pictureIndex]
+                                 : nullptr,
+                             reportFolder, out);
+        ++pictureIndex;
+      }
+    } else if (draw) {
       out += "<ul class=\"pictures\">\n";
       for (const ExpectedPicture& picture : outcome.pictures) {
         AppendPicture(picture, &OutcomeAt(*draw, pictureIndex), reportFolder,
@@ -739,7 +786,8 @@ std::string ReportPathFor(const std::string& scriptPath) {
 
 std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
                        const std::string& reportPath,
-                       const RunProvenance* provenance) {
+                       const RunProvenance* provenance,
+                       const FolderCheck* check) {
   const fs::path reportFolder = ReportFolder(reportPath);
   const Totals totals = CountTotals(batch, draw);
 
@@ -793,12 +841,63 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
       AppendSummaryRow("Pictures with labels cut or overlapping",
                        totals.illegible, out);
     }
+  } else if (check) {
+    for (const PictureState state :
+         {PictureState::kCurrent, PictureState::kStale, PictureState::kMissing,
+          PictureState::kIncomplete, PictureState::kUnstamped,
+          PictureState::kLeftOver}) {
+      const std::string what = "Pictures " + std::string(PictureStateWord(state));
+      const std::size_t count = check->counts[static_cast<int>(state)];
+      if (count > 0 || state == PictureState::kCurrent)
+        AppendSummaryRow(what.c_str(), count, out);
+    }
   } else {
     AppendSummaryRow("Pictures to draw", totals.pictures, out);
   }
   out += "</table>\n";
   AppendFilterNotes(out);
-  AppendRunState(draw, totals, out);
+  if (check && !draw) {
+    out += check->AllCurrent() ? "<p class=\"run ok\">"
+                               : "<p class=\"run problem\">";
+    out += "A check of the pictures, nothing drawn: ";
+    AppendHtml(FolderCheckSummary(*check), out);
+    out += ".";
+    if (!check->message.empty()) {
+      out += " ";
+      AppendHtml(check->message, out);
+    }
+    out += "</p>\n";
+  } else {
+    AppendRunState(draw, totals, out);
+  }
+  // Pictures no case draws any more are named, never deleted.
+  const std::vector<LeftOverPicture>* leftOver =
+      draw ? &draw->leftOver : nullptr;
+  if (check && !draw) leftOver = &check->leftOver;
+  if (leftOver && !leftOver->empty()) {
+    out += "<section id=\"left-over\">\n<h2>Pictures left over</h2>\n"
+           "<p class=\"run problem\">";
+    AppendHtml(LeftOverText(*leftOver), out);
+    out += ". They are kept: delete those no longer wanted.</p>\n"
+           "<ul class=\"left-over\">\n";
+    for (const LeftOverPicture& left : *leftOver) {
+      ExpectedPicture picture;
+      picture.folder = left.folder;
+      picture.file = left.file;
+      out += "<li><a href=\"";
+      out += PictureUrl(picture, reportFolder);
+      out += "\">";
+      AppendHtml(left.file, out);
+      out += "</a> in ";
+      AppendHtml(left.folder, out);
+      if (!left.casePath.empty()) {
+        out += ", beside ";
+        AppendHtml(left.casePath, out);
+      }
+      out += "</li>\n";
+    }
+    out += "</ul>\n</section>\n";
+  }
   for (const std::string& folder : batch.skippedFolders) {
     out += "<p class=\"run problem\">The folder ";
     AppendHtml(folder, out);
@@ -811,7 +910,8 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
   std::size_t number = 0;
   for (const CaseOutcome& outcome : batch.cases) {
     if (outcome.listingFile) continue;
-    AppendCase(outcome, ++number, draw, pictureIndex, reportFolder, out);
+    AppendCase(outcome, ++number, draw, pictureIndex, reportFolder, out,
+               check);
   }
   if (draw && !draw->rOutput.empty()) {
     out += "<section>\n<details><summary>R's output</summary>\n<pre>";
@@ -824,10 +924,11 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
 
 bool WriteReport(const std::string& reportPath, const BatchResult& batch,
                  const DrawResult* draw, std::string* error,
-                 const RunProvenance* provenance) {
+                 const RunProvenance* provenance, const FolderCheck* check) {
   std::string reason;
   try {
-    const std::string html = ReportHtml(batch, draw, reportPath, provenance);
+    const std::string html =
+        ReportHtml(batch, draw, reportPath, provenance, check);
     ScriptFile file;
     if (file.Open(reportPath, &reason) && file.Write(html, &reason) &&
         file.Commit(&reason))

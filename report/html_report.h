@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
+#include "check/folder_check.h"
 #include "driver/drawing_run.h"
 #include "report/provenance.h"
 
@@ -17,17 +18,20 @@ namespace quillfern {
 std::string ReportPathFor(const std::string& scriptPath);
 
 // The whole report. "draw" is null when R was not run: the report then
-// lists the pictures that the script will make. It opens with
-// "provenance" when given.
+// lists the pictures that the script will make, or with "check" (a check
+// run's) each picture as it lies, with its state, and those left over. It
+// opens with "provenance" when given.
 std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
                        const std::string& reportPath,
-                       const RunProvenance* provenance = nullptr);
+                       const RunProvenance* provenance = nullptr,
+                       const FolderCheck* check = nullptr);
 
 // Writes ReportHtml to "reportPath", replacing it only once complete.
 // False with "*error" set when it cannot be written. Never throws.
 bool WriteReport(const std::string& reportPath, const BatchResult& batch,
                  const DrawResult* draw, std::string* error,
-                 const RunProvenance* provenance = nullptr);
+                 const RunProvenance* provenance = nullptr,
+                 const FolderCheck* check = nullptr);
 
 }  // namespace quillfern
 

@@ -91,6 +91,38 @@ Json PictureJson(const ExpectedPicture& expected,
   return picture;
 }
 
+// A check run's findings: every picture with its state, then the pictures
+// left over, and how many of each.
+Json CheckJson(const BatchResult& batch, const FolderCheck& check) {
+  Json pictures = Json::array();
+  for (const CheckedPicture& picture : check.pictures) {
+    pictures.push_back({{"path", PicturePathInFolder(batch.folder, picture)},
+                        {"folder", picture.folder},
+                        {"file", picture.file},
+                        {"case", OrNull(picture.casePath)},
+                        {"state", PictureStateWord(picture.state)},
+                        {"reason", OrNull(picture.reason)}});
+  }
+  Json counts = Json::object();
+  for (const PictureState state :
+       {PictureState::kCurrent, PictureState::kStale, PictureState::kMissing,
+        PictureState::kIncomplete, PictureState::kUnstamped,
+        PictureState::kLeftOver}) {
+    std::string word(PictureStateWord(state));
+    for (char& c : word) {
+      if (c == ' ') c = '_';
+    }
+    counts[word] = check.counts[static_cast<int>(state)];
+  }
+  return {{"all_current", check.AllCurrent()},
+          {"package_found", check.packageFound},
+          {"package_version", OrNull(check.packageVersion)},
+          {"message", OrNull(check.message)},
+          {"summary", FolderCheckSummary(check)},
+          {"counts", std::move(counts)},
+          {"pictures", std::move(pictures)}};
+}
+
 }  // namespace
 
 const char* PictureStatusWord(const PictureOutcome& picture) {
@@ -102,7 +134,8 @@ const char* PictureStatusWord(const PictureOutcome& picture) {
 }
 
 std::string RunJson(const BatchResult& batch, const DrawResult* draw,
-                    const RunProvenance& provenance, int exitStatus) {
+                    const RunProvenance& provenance, int exitStatus,
+                    const FolderCheck* check) {
   try {
     Json files = Json::array();
     std::size_t pictureIndex = 0;
@@ -139,16 +172,25 @@ std::string RunJson(const BatchResult& batch, const DrawResult* draw,
             draw && pictureIndex < draw->pictures.size()
                 ? &draw->pictures[pictureIndex]
                 : nullptr;
+        const CheckedPicture* state =
+            check && pictureIndex < check->pictures.size()
+                ? &check->pictures[pictureIndex]
+                : nullptr;
         ++pictureIndex;
+        Json picture;
         if (!draw) {
-          Json planned = {{"file", expected.file},
-                          {"folder", expected.folder},
-                          {"status", "not drawn"},
-                          {"message", "R was not asked to draw"}};
-          pictures.push_back(std::move(planned));
+          picture = {{"file", expected.file},
+                     {"folder", expected.folder},
+                     {"status", "not drawn"},
+                     {"message", "R was not asked to draw"}};
         } else {
-          pictures.push_back(PictureJson(expected, drawn));
+          picture = PictureJson(expected, drawn);
         }
+        if (state) {
+          picture["state"] = PictureStateWord(state->state);
+          picture["state_reason"] = OrNull(state->reason);
+        }
+        pictures.push_back(std::move(picture));
       }
       file["pictures"] = std::move(pictures);
       files.push_back(std::move(file));
@@ -166,6 +208,16 @@ std::string RunJson(const BatchResult& batch, const DrawResult* draw,
         {"exit_status", exitStatus >= 0 ? Json(exitStatus) : Json(nullptr)},
         {"files", std::move(files)},
     };
+    if (draw) {
+      Json leftOver = Json::array();
+      for (const LeftOverPicture& left : draw->leftOver) {
+        leftOver.push_back({{"folder", left.folder},
+                            {"file", left.file},
+                            {"case", OrNull(left.casePath)}});
+      }
+      document["drawing"]["left_over"] = std::move(leftOver);
+    }
+    document["check"] = check ? CheckJson(batch, *check) : Json(nullptr);
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   } catch (const std::exception&) {
     return {};

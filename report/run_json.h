@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
+#include "check/folder_check.h"
 #include "driver/drawing_run.h"
 #include "report/provenance.h"
 
@@ -20,8 +21,11 @@ inline constexpr int kRunJsonSchemaVersion = 1;
 // file system) carry U+FFFD for each byte that is not. Never throws; empty
 // only when memory ran out.
 // "exitStatus", when not negative, is the one the program ends with.
+// "check" (a check run's, else null) gives each picture its state, and the
+// document its "check" part.
 std::string RunJson(const BatchResult& batch, const DrawResult* draw,
-                    const RunProvenance& provenance, int exitStatus = -1);
+                    const RunProvenance& provenance, int exitStatus = -1,
+                    const FolderCheck* check = nullptr);
 
 // The status word of one picture: "drawn", "unchanged", "refused" (drawn
 // the keep-going way), "not drawn" or "file error" (R reported an error
