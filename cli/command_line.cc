@@ -18,7 +18,6 @@
 #include "batch/folder_listing.h"
 #include "batch/output_clash.h"
 #include "batch/script_file.h"
-#include "check/folder_check.h"
 #include "casefile/rejection.h"
 #include "casefile/text_encoding.h"
 #include "cli/cli_platform.h"
@@ -33,6 +32,7 @@
 #include "report/provenance.h"
 #include "report/run_json.h"
 #include "report/run_summary.h"
+#include "review/folder_check.h"
 
 namespace quillfern {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "check/folder_check.h"
+#include "review/folder_check.h"
 #include "driver/drawing_run.h"
 #include "report/provenance.h"
 

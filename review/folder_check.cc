@@ -1,4 +1,4 @@
-#include "check/folder_check.h"
+#include "review/folder_check.h"
 
 #include <exception>
 #include <filesystem>

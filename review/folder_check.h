@@ -2,8 +2,8 @@
 // each picture the drawing of its case file as it is now, by what would
 // draw it now? Draws nothing and changes nothing; R is asked at most where
 // it finds its packages (answered from the cache when it can).
-#ifndef QUILLFERN_CHECK_FOLDER_CHECK_H_
-#define QUILLFERN_CHECK_FOLDER_CHECK_H_
+#ifndef QUILLFERN_REVIEW_FOLDER_CHECK_H_
+#define QUILLFERN_REVIEW_FOLDER_CHECK_H_
 
 #include <atomic>
 #include <cstddef>
@@ -80,4 +80,4 @@ std::string PicturePathInFolder(const std::string& folder,
 
 }  // namespace quillfern
 
-#endif  // QUILLFERN_CHECK_FOLDER_CHECK_H_
+#endif  // QUILLFERN_REVIEW_FOLDER_CHECK_H_
