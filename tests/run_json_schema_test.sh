@@ -44,3 +44,21 @@ provenance = json.load(open(sys.argv[1]))["provenance"]
 assert provenance["r"]["state"] == "started", provenance
 assert provenance["packages"][0]["name"] == "Kestrova", provenance
 PY
+
+# A check of the folder just drawn: every picture current; then with one
+# picture gone, its record and the folder's counts meet the schema too.
+R_LIBS="$library" "$cli" --check -o "$work/check.R" \
+  --json "$work/check.json" "$work/refusals" >/dev/null
+validate "$work/check.json"
+first=$(find "$work/refusals/Pedigree plots" -name '*.png' | sort | head -n 1)
+mv "$first" "$work/refusals/Pedigree plots/old name.png"
+status=0
+R_LIBS="$library" "$cli" --check -o "$work/check.R" \
+  --json "$work/check-changed.json" "$work/refusals" >/dev/null || status=$?
+[ "$status" -eq 6 ] || { echo "quillfern-cli --check ended with $status" >&2; exit 1; }
+validate "$work/check-changed.json"
+python3 - "$work/check-changed.json" <<'PY'
+import json, sys
+check = json.load(open(sys.argv[1]))["check"]
+assert check["counts"]["missing"] == 1 and check["counts"]["left_over"] == 1, check
+PY
