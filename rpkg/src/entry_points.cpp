@@ -15,6 +15,7 @@
 #include "report/html_report.h"
 #include "report/provenance.h"
 #include "report/run_json.h"
+#include "review/folder_check.h"
 
 using namespace quillfern;
 using namespace cpp11::literals;
@@ -120,8 +121,7 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
                                         bool redraw, std::string script,
                                         std::string report, std::string rscript,
                                         SEXP progress, std::string command,
-                                        std::string picture,
-                                        std::string size) {
+                                        std::string picture, std::string size) {
   RunProvenance provenance = BeginProvenance(command);
   // The script that R draws with goes on past a refused pedigree, as the
   // command line's does. "jobs" is both the threads that read the case
@@ -159,6 +159,66 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   list.push_back("json"_nm = cpp11::r_string(after.json));
   if (!report.empty() && !after.reportWritten) {
     list.push_back("report_error"_nm = cpp11::r_string(after.reportError));
+  }
+  return list;
+}
+
+// Checks the pictures of the folder against what would draw them now with
+// "rscript": draws nothing and changes nothing. Writes the script to
+// "script" and the report to "report" unless it is empty.
+[[cpp11::register]] cpp11::list qf_check(
+    std::string folder, bool recursive, std::string encoding, int jobs,
+    std::string script, std::string report, std::string rscript,
+    std::string command, std::string picture, std::string size) {
+  RunProvenance provenance = BeginProvenance(command);
+  // The script a drawing run would draw, keep-going lines and all.
+  const PackageRun run = Run(folder, recursive, encoding, jobs, true);
+  CheckOptions options;
+  options.rscript = rscript;
+  // Checked by kvr_check(): a word of PictureQualityWord, "fit" or "script".
+  if (const auto quality = PictureQualityFromWord(picture))
+    options.picture.quality = *quality;
+  options.picture.fit = size != "script";
+
+  std::ostringstream unused;
+  const BatchResult batch = RunPackageBatch(run, script, unused);
+  if (batch.status != BatchStatus::kDone) return BatchList(batch);
+  const FolderCheck check = CheckFolderPictures(batch, options);
+
+  cpp11::writable::strings cases, folders, files, paths, states, reasons;
+  for (const CheckedPicture& checked : check.pictures) {
+    cases.push_back(checked.casePath.empty()
+                        ? cpp11::r_string(NA_STRING)
+                        : cpp11::r_string(checked.casePath));
+    folders.push_back(cpp11::r_string(checked.folder));
+    files.push_back(cpp11::r_string(checked.file));
+    paths.push_back(
+        cpp11::r_string(PicturePathInFolder(batch.folder, checked)));
+    states.push_back(
+        cpp11::r_string(std::string(PictureStateWord(checked.state))));
+    reasons.push_back(checked.reason.empty() ? cpp11::r_string(NA_STRING)
+                                             : cpp11::r_string(checked.reason));
+  }
+  cpp11::writable::list list = BatchList(batch);
+  list.push_back(
+      "check"_nm = cpp11::writable::list(
+          {"file"_nm = cases, "folder"_nm = folders, "picture"_nm = files,
+           "path"_nm = paths, "state"_nm = states, "reason"_nm = reasons}));
+  list.push_back("summary"_nm = cpp11::r_string(FolderCheckSummary(check)));
+  list.push_back("all_current"_nm = cpp11::as_sexp(check.AllCurrent()));
+  list.push_back("package_found"_nm = cpp11::as_sexp(check.packageFound));
+  list.push_back("check_message"_nm = cpp11::r_string(check.message));
+  EndProvenance(batch, nullptr, &provenance);
+  // What would draw now, as the check found it.
+  if (provenance.packageVersions.empty() && !check.packageVersion.empty())
+    provenance.packageVersions.emplace_back("Kestrova", check.packageVersion);
+  list.push_back("provenance"_nm = ProvenanceList(provenance));
+  list.push_back("json"_nm = cpp11::r_string(
+                     RunJson(batch, nullptr, provenance, -1, &check)));
+  std::string reportError;
+  if (!report.empty() &&
+      !WriteReport(report, batch, nullptr, &reportError, &provenance, &check)) {
+    list.push_back("report_error"_nm = cpp11::r_string(reportError));
   }
   return list;
 }
