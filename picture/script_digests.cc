@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "batch/keep_going.h"
-#include "picture/picture_fingerprint.h"
+#include "base/sha256.h"
 
 namespace quillfern {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "os/path_bytes.h"
+#include "os/regular_file.h"
 #include "picture/drawn_picture.h"
 #include "picture/left_over.h"
 #include "picture/script_digests.h"
