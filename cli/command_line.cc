@@ -280,7 +280,8 @@ int Check(const Arguments& arguments, const BatchResult& batch,
   for (const CheckedPicture& picture : check->pictures) {
     lines << Printable(PicturePathInFolder(batch.folder, picture)) << ": "
           << PictureStateWord(picture.state);
-    if (!picture.reason.empty()) lines << " (" << Printable(picture.reason) << ')';
+    if (!picture.reason.empty())
+      lines << " (" << Printable(picture.reason) << ')';
     lines << '\n';
   }
   lines << std::flush;
@@ -346,8 +347,10 @@ int Run(const Arguments& arguments, std::ostream& out, std::ostream& report,
   if (!arguments.draw) {
     for (const auto& [given, name] :
          {std::pair{arguments.redraw, "--redraw"},
-          std::pair{!arguments.rscript.empty() && !arguments.check, "--rscript"},
-          std::pair{!arguments.picture.empty() && !arguments.check, "--picture"},
+          std::pair{!arguments.rscript.empty() && !arguments.check,
+                    "--rscript"},
+          std::pair{!arguments.picture.empty() && !arguments.check,
+                    "--picture"},
           std::pair{!arguments.size.empty() && !arguments.check, "--size"}}) {
       if (given) {
         report << kProgram << ": warning: " << name

@@ -19,8 +19,8 @@ inline constexpr int kExitNothingToConvert = 5;  // the folder holds no
                                                  // case files
 inline constexpr int kExitNoneConverted = 6;     // it holds case files, and
                                                  // none could be converted
-inline constexpr int kExitNotCurrent = 7;  // --check: a picture is not
-                                           // current, or one is left over
+inline constexpr int kExitNotCurrent = 7;        // --check: a picture is not
+                                                 // current, or one is left over
 
 // Parses the arguments, runs the batch and reports on "report": one line
 // per case-list entry with --verbose, then a one-line summary. The script,

@@ -491,8 +491,7 @@ PictureStamp ReadPictureStamp(const std::string& path) {
     FileCloser closer(file);
     PngWalk walk = WalkPng(file, nullptr);
     found.check = walk.check;
-    if (walk.check != PictureCheck::kComplete || walk.stamps == 0)
-      return found;
+    if (walk.check != PictureCheck::kComplete || walk.stamps == 0) return found;
     const std::size_t lineEnd = walk.stamp.find('\n');
     const std::string_view line =
         std::string_view(walk.stamp).substr(0, lineEnd);

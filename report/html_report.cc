@@ -637,8 +637,9 @@ void AppendCheckedPicture(const ExpectedPicture& picture,
                           const fs::path& reportFolder, std::string& out) {
   const PictureState state = checked ? checked->state : PictureState::kMissing;
   out += "<li class=\"state-";
-  out += state == PictureState::kLeftOver ? "left-over"
-                                           : std::string(PictureStateWord(state));
+  out += state == PictureState::kLeftOver
+             ? "left-over"
+             : std::string(PictureStateWord(state));
   out += "\">";
   if (state != PictureState::kMissing && state != PictureState::kIncomplete) {
     const std::string url = PictureUrl(picture, reportFolder);
@@ -846,7 +847,8 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
          {PictureState::kCurrent, PictureState::kStale, PictureState::kMissing,
           PictureState::kIncomplete, PictureState::kUnstamped,
           PictureState::kLeftOver}) {
-      const std::string what = "Pictures " + std::string(PictureStateWord(state));
+      const std::string what =
+          "Pictures " + std::string(PictureStateWord(state));
       const std::size_t count = check->counts[static_cast<int>(state)];
       if (count > 0 || state == PictureState::kCurrent)
         AppendSummaryRow(what.c_str(), count, out);
@@ -875,11 +877,13 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
       draw ? &draw->leftOver : nullptr;
   if (check && !draw) leftOver = &check->leftOver;
   if (leftOver && !leftOver->empty()) {
-    out += "<section id=\"left-over\">\n<h2>Pictures left over</h2>\n"
-           "<p class=\"run problem\">";
+    out +=
+        "<section id=\"left-over\">\n<h2>Pictures left over</h2>\n"
+        "<p class=\"run problem\">";
     AppendHtml(LeftOverText(*leftOver), out);
-    out += ". They are kept: delete those no longer wanted.</p>\n"
-           "<ul class=\"left-over\">\n";
+    out +=
+        ". They are kept: delete those no longer wanted.</p>\n"
+        "<ul class=\"left-over\">\n";
     for (const LeftOverPicture& left : *leftOver) {
       ExpectedPicture picture;
       picture.folder = left.folder;
@@ -910,8 +914,7 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
   std::size_t number = 0;
   for (const CaseOutcome& outcome : batch.cases) {
     if (outcome.listingFile) continue;
-    AppendCase(outcome, ++number, draw, pictureIndex, reportFolder, out,
-               check);
+    AppendCase(outcome, ++number, draw, pictureIndex, reportFolder, out, check);
   }
   if (draw && !draw->rOutput.empty()) {
     out += "<section>\n<details><summary>R's output</summary>\n<pre>";

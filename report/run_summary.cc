@@ -217,6 +217,9 @@ std::string RunSummary(const BatchResult& batch, const DrawResult* draw,
                                   static_cast<int>(draw->pictures.size()));
     text += " " + PicturesPart(*draw, expected);
     text += AccountPart(*draw);
+    // Kept, never deleted: only the lab knows whether it is still wanted.
+    if (!draw->leftOver.empty())
+      text += " " + LeftOverText(draw->leftOver) + ".";
   }
   if (!batch.scriptPath.empty()) text += " Script saved to " + batch.scriptPath;
   return text;

@@ -77,6 +77,15 @@ DrawResult WithAccount(DrawResult draw, std::vector<int> apart,
   return draw;
 }
 
+// "draw" with pictures left over: two of renamed pedigrees, one of a
+// renamed DVI family.
+DrawResult WithLeftOver(DrawResult draw) {
+  draw.leftOver = {{"/cases/Pedigree plots", "a - H0.png", "a.kvr", false},
+                   {"/cases/Pedigree plots", "a - H9.png", "a.kvr", false},
+                   {"/cases/Site - Pedigrees", "Old.png", "Site.kvr", true}};
+  return draw;
+}
+
 // "draw" with its first "unchanged" pictures current.
 DrawResult WithUnchanged(DrawResult draw, int unchanged) {
   for (int i = 0; i < unchanged; ++i) draw.pictures[i].unchanged = true;
@@ -222,6 +231,12 @@ TEST(RunSummaryTest, Table) {
        "2 of 2 files converted. R failed: 1 of 3 pictures drawn. 1 picture "
        "with persons left out: the report names them. Script saved to "
        "/cases/Rcommands.R"},
+      {"pictures left over in two folders", Batch(3, 2, threeCases),
+       WithLeftOver(WithUnchanged(Draw(DrawStatus::kDone, 3, 0, 0), 3)),
+       "2 of 2 files converted. All 3 pictures are current; none needed "
+       "drawing. 2 pictures in Pedigree plots belong to no pedigree of the "
+       "case any more; 1 picture in Site - Pedigrees belongs to no family of "
+       "the case any more. Script saved to /cases/Rcommands.R"},
       {"script to a stream", Batch(2, 1, {}, ""), std::nullopt,
        "1 of 2 files converted; 1 rejected."},
   };

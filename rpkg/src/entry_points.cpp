@@ -121,7 +121,8 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
                                         bool redraw, std::string script,
                                         std::string report, std::string rscript,
                                         SEXP progress, std::string command,
-                                        std::string picture, std::string size) {
+                                        std::string picture,
+                                        std::string size) {
   RunProvenance provenance = BeginProvenance(command);
   // The script that R draws with goes on past a refused pedigree, as the
   // command line's does. "jobs" is both the threads that read the case
