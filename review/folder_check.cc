@@ -14,6 +14,7 @@
 #include "picture/script_digests.h"
 #include "rinstall/library_folders.h"
 #include "rinstall/package_description.h"
+#include "rinstall/r_start.h"
 #include "rinstall/rscript_location.h"
 
 namespace quillfern {
@@ -153,7 +154,10 @@ FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
       options.rscript.empty() ? FindRscript() : options.rscript;
   const std::string version =
       rscript.empty() ? std::string()
-                      : KestrovaVersion(RLibraryFolders(rscript, cancel));
+                      : KestrovaVersion(RLibraryFolders(
+                            // Asked as a drawing run asks, so that its
+                            // cached answer serves both.
+                            rscript, RStartEnvironment(batch.folder), cancel));
   check.packageFound = !version.empty();
   check.packageVersion = KestrovaVersionNumber(version);
   if (rscript.empty())
