@@ -22,6 +22,7 @@
 #include "os/regular_file.h"
 #include "picture/picture_fingerprint.h"
 #include "picture/drawn_picture.h"
+#include "picture/left_over.h"
 #include "rinstall/library_folders.h"
 #include "rinstall/package_description.h"
 #include "rinstall/r_start.h"
@@ -72,12 +73,19 @@ std::optional<DrawResult> MarkCurrent(std::ifstream& script,
                     "\" was changed while it was drawn.");
     w.current = !options.redraw;
     w.kept.resize(w.paths.size());
+    // A picture whose stamp names other bytes of its case file no longer
+    // says what it was drawn from, even where they draw the same.
+    const std::string caseSha256 =
+        w.current ? FileSha256(BytesFromPath(PathFromBytes(batch.folder) /
+                                             PathFromBytes(w.outcome->path)))
+                  : std::string();
     for (std::size_t i = 0; i < w.paths.size(); ++i) {
       w.fingerprints.push_back(
           recipe.Fingerprint(digest, w.outcome->pictures[i].file));
       if (w.current &&
           !PictureIsCurrentFor(w.paths[i], w.fingerprints.back(),
-                               options.draw.picture.quality, &w.kept[i]))
+                               options.draw.picture.quality, &w.kept[i],
+                               caseSha256))
         w.current = false;
     }
   }
@@ -226,7 +234,9 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
                              const DrawProgressCallback& onProgress,
                              const std::atomic<bool>& cancel, WarmR* warm) {
   try {
-    return Draw(batch, options, onProgress, cancel, warm);
+    DrawResult result = Draw(batch, options, onProgress, cancel, warm);
+    result.leftOver = LeftOverPictures(batch);
+    return result;
   } catch (const std::exception& e) {
     // Memory, or a thread the system would not give; every R process
     // started is ended by now.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "picture/left_over.h"
 #include "picture/picture_outcome.h"
 
 namespace quillfern {
@@ -60,6 +61,9 @@ struct DrawResult {
   // folders, as its DESCRIPTION says, e.g. "1.0.3": known also when every
   // picture was current and no R started. Empty when it was not found.
   std::string installedKestrova;
+  // Pictures in the run's picture folders that no picture of the run's is
+  // any more (a batch drawing finds them; they are never deleted).
+  std::vector<LeftOverPicture> leftOver;
 };
 
 }  // namespace quillfern

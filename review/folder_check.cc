@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "drawing/script_parts.h"
 #include "os/path_bytes.h"
 #include "os/regular_file.h"
 #include "picture/drawn_picture.h"
 #include "picture/left_over.h"
-#include "picture/script_digests.h"
 #include "rinstall/library_folders.h"
 #include "rinstall/package_description.h"
 #include "rinstall/r_start.h"
@@ -172,7 +172,7 @@ FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
 
   std::ifstream script(PathFromBytes(batch.scriptPath), std::ios::binary);
   std::string framing;
-  const bool readable = script && ReadScriptFraming(script, batch, &framing);
+  const bool readable = script && ReadFraming(script, batch, &framing);
   const PictureRecipe recipe(version, framing, options.picture);
   StaleReasons reasons(check, version, framing, options.picture);
 
@@ -185,8 +185,7 @@ FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
   std::vector<Expected> expected;
   for (const CaseOutcome& outcome : batch.cases) {
     if (outcome.pictures.empty()) continue;
-    Expected e{
-        &outcome, readable ? CaseDrawingDigest(script, outcome) : "", {}};
+    Expected e{&outcome, readable ? DrawingDigest(script, outcome) : "", {}};
     for (const ExpectedPicture& picture : outcome.pictures) {
       e.fingerprints.push_back(recipe.Fingerprint(e.drawing, picture.file));
       if (!e.drawing.empty() && check.packageFound)
