@@ -282,9 +282,10 @@ TEST_F(CheckCommandTest, PicturesLeftOverAreNamedAndKept) {
                       "the case any more"),
             std::string::npos);
 
-  // The check's report gives each picture's state.
-  Check();
-  const std::string report = ReadBytes(output_.path() / "Rcommands.html");
+  // The check's report, where it is asked for, gives each picture's state.
+  const fs::path checkReport = output_.path() / "check.html";
+  Check({"--report", checkReport.string()});
+  const std::string report = ReadBytes(checkReport);
   EXPECT_NE(report.find("Current: nothing that draws it has changed"),
             std::string::npos);
   EXPECT_NE(report.find("Pictures left over"), std::string::npos);

@@ -278,6 +278,8 @@ int Check(const Arguments& arguments, const BatchResult& batch,
   options.picture = Picture(arguments);
   *check = CheckFolderPictures(batch, options, &interrupted);
   for (const CheckedPicture& picture : check->pictures) {
+    // As sha256sum --check --quiet: only what is not as it should be.
+    if (arguments.quiet && picture.state == PictureState::kCurrent) continue;
     lines << Printable(PicturePathInFolder(batch.folder, picture)) << ": "
           << PictureStateWord(picture.state);
     if (!picture.reason.empty())
