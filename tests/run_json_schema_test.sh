@@ -55,7 +55,7 @@ mv "$first" "$work/refusals/Pedigree plots/old name.png"
 status=0
 R_LIBS="$library" "$cli" --check -o "$work/check.R" \
   --json "$work/check-changed.json" "$work/refusals" >/dev/null || status=$?
-[ "$status" -eq 6 ] || { echo "quillfern-cli --check ended with $status" >&2; exit 1; }
+[ "$status" -eq 7 ] || { echo "quillfern-cli --check ended with $status" >&2; exit 1; }
 validate "$work/check-changed.json"
 python3 - "$work/check-changed.json" <<'PY'
 import json, sys
