@@ -75,10 +75,7 @@ std::optional<DrawResult> MarkCurrent(std::ifstream& script,
     w.kept.resize(w.paths.size());
     // A picture whose stamp names other bytes of its case file no longer
     // says what it was drawn from, even where they draw the same.
-    const std::string caseSha256 =
-        w.current ? FileSha256(BytesFromPath(PathFromBytes(batch.folder) /
-                                             PathFromBytes(w.outcome->path)))
-                  : std::string();
+    const std::string& caseSha256 = w.outcome->sha256;
     for (std::size_t i = 0; i < w.paths.size(); ++i) {
       w.fingerprints.push_back(
           recipe.Fingerprint(digest, w.outcome->pictures[i].file));

@@ -9,7 +9,6 @@
 
 #include "drawing/script_parts.h"
 #include "os/path_bytes.h"
-#include "os/regular_file.h"
 #include "picture/drawn_picture.h"
 #include "picture/left_over.h"
 #include "rinstall/library_folders.h"
@@ -197,8 +196,8 @@ FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
 
   for (const Expected& e : expected) {
     if (cancel && *cancel) break;
-    const std::string caseSha256 = FileSha256(BytesFromPath(
-        PathFromBytes(batch.folder) / PathFromBytes(e.outcome->path)));
+    // The bytes conversion read: those the script's statements came from.
+    const std::string& caseSha256 = e.outcome->sha256;
     for (std::size_t i = 0; i < e.outcome->pictures.size(); ++i) {
       const ExpectedPicture& picture = e.outcome->pictures[i];
       CheckedPicture checked;
