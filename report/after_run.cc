@@ -12,15 +12,20 @@ AfterRun RecordRun(const BatchResult& batch, const DrawResult* draw,
   AfterRun after;
   try {
     EndProvenance(batch, draw, provenance);
+    const FolderCheck* check = request.check;
+    if (check && provenance->packageVersions.empty() &&
+        !check->packageVersion.empty())
+      provenance->packageVersions.emplace_back("Kestrova",
+                                               check->packageVersion);
     if (!request.reportPath.empty()) {
       after.reportWritten = WriteReport(request.reportPath, batch, draw,
-                                        &after.reportError, provenance);
+                                        &after.reportError, provenance, check);
     }
     if (request.exitStatus)
       after.exitStatus = request.exitStatus(!request.reportPath.empty() &&
                                             !after.reportWritten);
     if (request.json)
-      after.json = RunJson(batch, draw, *provenance, after.exitStatus);
+      after.json = RunJson(batch, draw, *provenance, after.exitStatus, check);
   } catch (const std::exception&) {
     // Out of memory: what was done stands.
   }

@@ -11,6 +11,7 @@
 #include "batch/batch_run.h"
 #include "driver/drawing_run.h"
 #include "report/provenance.h"
+#include "review/folder_check.h"
 
 namespace quillfern {
 
@@ -20,6 +21,10 @@ struct AfterRunRequest {
   // The exit status the JSON outcome names, given whether the report
   // asked for could not be written; none named when empty.
   std::function<int(bool reportFailed)> exitStatus;
+  // A check run's findings (draw is then null): the report and the JSON
+  // give each picture's state, and the provenance names the package that
+  // would draw now.
+  const FolderCheck* check = nullptr;
 };
 
 struct AfterRun {

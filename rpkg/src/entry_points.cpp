@@ -209,17 +209,15 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
   list.push_back("all_current"_nm = cpp11::as_sexp(check.AllCurrent()));
   list.push_back("package_found"_nm = cpp11::as_sexp(check.packageFound));
   list.push_back("check_message"_nm = cpp11::r_string(check.message));
-  EndProvenance(batch, nullptr, &provenance);
-  // What would draw now, as the check found it.
-  if (provenance.packageVersions.empty() && !check.packageVersion.empty())
-    provenance.packageVersions.emplace_back("Kestrova", check.packageVersion);
+  AfterRunRequest request;
+  request.reportPath = report;
+  request.json = true;
+  request.check = &check;
+  const AfterRun after = RecordRun(batch, nullptr, request, &provenance);
   list.push_back("provenance"_nm = ProvenanceList(provenance));
-  list.push_back("json"_nm = cpp11::r_string(
-                     RunJson(batch, nullptr, provenance, -1, &check)));
-  std::string reportError;
-  if (!report.empty() &&
-      !WriteReport(report, batch, nullptr, &reportError, &provenance, &check)) {
-    list.push_back("report_error"_nm = cpp11::r_string(reportError));
+  list.push_back("json"_nm = cpp11::r_string(after.json));
+  if (!report.empty() && !after.reportWritten) {
+    list.push_back("report_error"_nm = cpp11::r_string(after.reportError));
   }
   return list;
 }
