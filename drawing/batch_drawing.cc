@@ -148,19 +148,16 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   if (!script || !ReadFraming(script, batch, &framing))
     return Failed("The command script \"" + batch.scriptPath +
                   "\" cannot be read.");
-  const std::string rscript =
-      options.draw.rscript.empty() ? FindRscript() : options.draw.rscript;
   // Every R of the run starts as the library question's does.
-  const std::vector<std::string> environment = RStartEnvironment(batch.folder);
-  const std::vector<fs::path> libraryFolders =
-      RLibraryFolders(rscript, environment, &cancel);
+  const RStart rStart = DecideRStart(options.draw.rscript, batch.folder);
+  const std::vector<fs::path> libraryFolders = RLibraryFolders(rStart, &cancel);
   // After a cancel no R is started at all.
   if (cancel) return Cancelled();
   const std::string version = KestrovaVersion(libraryFolders);
   // The kept process may not be the one to draw this run: then it goes
   // now, not when another is kept in its place.
   const std::string warmKey =
-      warm ? KeptProcessKey(rscript, options.draw.picture, libraryFolders,
+      warm ? KeptProcessKey(rStart, options.draw.picture, libraryFolders,
                             version, batch.folder)
            : std::string();
   if (warm) warm->EndUnless(warmKey);
@@ -199,8 +196,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   CaseQueue queue(std::move(toDrawCases));
   // Every process runs the Rscript the kept one was started for.
   DrawOptions drawOptions = options.draw;
-  if (!rscript.empty()) drawOptions.rscript = rscript;
-  drawOptions.environment = environment;
+  if (!rStart.rscript.empty()) drawOptions.rscript = rStart.rscript;
+  drawOptions.environment = rStart.environment;
   RProcessStarter starter(BytesFromPath(folder.File(PartFolder::kHeader)),
                           drawOptions);
   PoolOptions pool;

@@ -317,11 +317,10 @@ std::vector<fs::path> FindLibraries(const std::string& rscript,
 
 }  // namespace
 
-std::vector<fs::path> RLibraryFolders(
-    const std::string& rscript, const std::vector<std::string>& environment,
-    const std::atomic<bool>* cancel) {
+std::vector<fs::path> RLibraryFolders(const RStart& start,
+                                      const std::atomic<bool>* cancel) {
   try {
-    return FindLibraries(rscript, environment, cancel);
+    return FindLibraries(start.rscript, start.environment, cancel);
   } catch (const std::exception&) {
     return {};
   }

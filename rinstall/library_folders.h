@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "rinstall/r_start.h"
+
 namespace quillfern {
 
-// The folders where the R at "rscript", started from here with this
+// The folders where the R of "start", started from here with this
 // environment, looks for packages, in its order (R's .libPaths()).
 //
 // Only R knows them for sure: its own and the site's Renviron files, the
@@ -19,13 +21,11 @@ namespace quillfern {
 // folder together with what it depends on: the Rscript program, the
 // working folder, R's environment variables, the startup files and which
 // of the folders named exist. While none of that changes, R is not started
-// again. R is started with "environment" ("NAME=value" each, as
-// RStartEnvironment() gives it) besides this process's. Empty when R
-// cannot be asked (it is missing, fails, or "*cancel" is set); then
-// nothing can be taken as current. Never throws.
+// again. R is started as "start" says. Empty when R cannot be asked (it
+// is missing, fails, or "*cancel" is set); then nothing can be taken as
+// current. Never throws.
 std::vector<std::filesystem::path> RLibraryFolders(
-    const std::string& rscript, const std::vector<std::string>& environment = {},
-    const std::atomic<bool>* cancel = nullptr);
+    const RStart& start, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quillfern
 

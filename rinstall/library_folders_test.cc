@@ -116,7 +116,8 @@ TEST(RLibraryFoldersTest, RIsAskedAgainOnlyWhenItsAnswerMayChange) {
   };
   answerWith({library}, {notYet});
 
-  EXPECT_EQ(RLibraryFolders(rscript.string()), std::vector<fs::path>{library});
+  EXPECT_EQ(RLibraryFolders(RStart{rscript.string(), {}}),
+            std::vector<fs::path>{library});
   EXPECT_EQ(Lines(starts), 1u);
   const fs::path cache = home / ".cache" / "quillfern" / "r-libraries";
   EXPECT_TRUE(fs::is_regular_file(cache));
@@ -201,7 +202,8 @@ TEST(RLibraryFoldersTest, RIsAskedAgainOnlyWhenItsAnswerMayChange) {
     SCOPED_TRACE(step.what);
     const std::size_t before = Lines(starts);
     step.change();
-    const std::vector<fs::path> folders = RLibraryFolders(rscript.string());
+    const std::vector<fs::path> folders =
+        RLibraryFolders(RStart{rscript.string(), {}});
     EXPECT_EQ(Lines(starts), before + (step.asks ? 1 : 0));
     EXPECT_EQ(folders.front(), library);
   }
@@ -224,10 +226,12 @@ TEST(RLibraryFoldersTest, NoAnswerFromRIsNoLibraryAndNothingKept) {
     SCOPED_TRACE(c.what);
     const fs::path rscript = folder.Write("Rscript", "#!/bin/sh\n" + c.body);
     fs::permissions(rscript, fs::perms::owner_all);
-    EXPECT_TRUE(RLibraryFolders(rscript.string()).empty());
+    EXPECT_TRUE(RLibraryFolders(RStart{rscript.string(), {}}).empty());
     EXPECT_FALSE(fs::exists(folder.path() / ".cache/quillfern/r-libraries"));
   }
-  EXPECT_TRUE(RLibraryFolders((folder.path() / "no-such-R").string()).empty());
+  EXPECT_TRUE(
+      RLibraryFolders(RStart{(folder.path() / "no-such-R").string(), {}})
+          .empty());
 }
 
 // Runs that ask R at the same time keep both answers: each R answers only
@@ -252,15 +256,16 @@ TEST(RLibraryFoldersTest, RunsThatAskTogetherKeepBothAnswers) {
   }
   std::vector<std::vector<fs::path>> answers(2);
   {
-    std::thread first(
-        [&] { answers[0] = RLibraryFolders(rscripts[0].string()); });
-    answers[1] = RLibraryFolders(rscripts[1].string());
+    std::thread first([&] {
+      answers[0] = RLibraryFolders(RStart{rscripts[0].string(), {}});
+    });
+    answers[1] = RLibraryFolders(RStart{rscripts[1].string(), {}});
     first.join();
   }
   ASSERT_EQ(Lines(starts), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(answers[i], std::vector<fs::path>{library});
-    EXPECT_EQ(RLibraryFolders(rscripts[i].string()),
+    EXPECT_EQ(RLibraryFolders(RStart{rscripts[i].string(), {}}),
               std::vector<fs::path>{library});
   }
   EXPECT_EQ(Lines(starts), 2u) << "an answer was lost";
@@ -280,14 +285,15 @@ TEST(RLibraryFoldersTest, ALinkInPlaceOfTheCacheIsNotFollowed) {
                                   Hex(library.string()) +
                                   "'\necho '@quillfern-library end'\n");
   fs::permissions(rscript, fs::perms::owner_all);
-  ASSERT_FALSE(RLibraryFolders(rscript.string()).empty());
+  ASSERT_FALSE(RLibraryFolders(RStart{rscript.string(), {}}).empty());
   const fs::path cache = folder.path() / "home/.cache/quillfern/r-libraries";
   const std::string answer = ReadBytes(cache);
   // The same answer, now behind a link.
   const fs::path elsewhere = folder.Write("elsewhere", answer);
   fs::remove(cache);
   fs::create_symlink(elsewhere, cache);
-  EXPECT_EQ(RLibraryFolders(rscript.string()), std::vector<fs::path>{library});
+  EXPECT_EQ(RLibraryFolders(RStart{rscript.string(), {}}),
+            std::vector<fs::path>{library});
   EXPECT_EQ(Lines(starts), 2u) << "the answer behind the link was used";
   EXPECT_FALSE(fs::is_symlink(cache)) << "the link was written through";
   EXPECT_EQ(ReadBytes(elsewhere), answer);
@@ -323,14 +329,16 @@ TEST(RLibraryFoldersTest, RealRFindsTheLibraryOfTheUsersRenviron) {
   fs::permissions(rscript, fs::perms::owner_all);
 
   // First no user library: R leaves it out, until it is made.
-  const std::vector<fs::path> without = RLibraryFolders(rscript.string());
+  const std::vector<fs::path> without =
+      RLibraryFolders(RStart{rscript.string(), {}});
   ASSERT_FALSE(without.empty());
   EXPECT_EQ(std::count(without.begin(), without.end(), userLibrary), 0);
   folder.Write((userLibrary / "Kestrova" / "DESCRIPTION")
                    .lexically_relative(folder.path())
                    .string(),
                Description("Kestrova", "1.0", "Imports: graphics\n"));
-  const std::vector<fs::path> with = RLibraryFolders(rscript.string());
+  const std::vector<fs::path> with =
+      RLibraryFolders(RStart{rscript.string(), {}});
   ASSERT_FALSE(with.empty());
   EXPECT_EQ(with.front(), userLibrary);
   const std::string older = KestrovaVersion(with);
@@ -342,7 +350,8 @@ TEST(RLibraryFoldersTest, RealRFindsTheLibraryOfTheUsersRenviron) {
   folder.Write("home/newer/Kestrova/DESCRIPTION",
                Description("Kestrova", "2.0", "Imports: graphics\n"));
   folder.Write("home/.Renviron", "R_LIBS=${HOME}/newer\n");
-  const std::vector<fs::path> withRenviron = RLibraryFolders(rscript.string());
+  const std::vector<fs::path> withRenviron =
+      RLibraryFolders(RStart{rscript.string(), {}});
   ASSERT_GE(withRenviron.size(), 2u);
   EXPECT_EQ(withRenviron[0], newer);
   EXPECT_EQ(withRenviron[1], userLibrary);
@@ -352,7 +361,7 @@ TEST(RLibraryFoldersTest, RealRFindsTheLibraryOfTheUsersRenviron) {
 
   // Asked again with nothing changed: the same, without starting R.
   const std::size_t asked = Lines(starts);
-  EXPECT_EQ(RLibraryFolders(rscript.string()), withRenviron);
+  EXPECT_EQ(RLibraryFolders(RStart{rscript.string(), {}}), withRenviron);
   EXPECT_EQ(Lines(starts), asked);
 }
 

@@ -4,8 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "os/path_bytes.h"
 #include "base/sha256.h"
+#include "os/path_bytes.h"
+#include "rinstall/rscript_location.h"
 
 namespace quillfern {
 
@@ -66,15 +67,22 @@ std::vector<std::string> RStartEnvironment(const std::string& caseFolder) {
   return changes;
 }
 
-std::string KeptProcessKey(const std::string& rscript,
-                           const PictureChoice& choice,
+RStart DecideRStart(const std::string& given, const std::string& caseFolder) {
+  RStart start;
+  start.rscript = given.empty() ? FindRscript() : given;
+  start.environment = RStartEnvironment(caseFolder);
+  return start;
+}
+
+std::string KeptProcessKey(const RStart& start, const PictureChoice& choice,
                            const std::vector<fs::path>& folders,
                            const std::string& version,
                            const std::string& caseFolder) {
-  if (rscript.empty() || version.empty()) return {};
+  if (start.rscript.empty() || version.empty()) return {};
   std::string key =
-      rscript + '\0' + std::string(PictureQualityWord(choice.quality)) + ' ' +
-      std::string(PictureSizeWord(choice)) + '\0' + caseFolder + '\0';
+      start.rscript + '\0' + std::string(PictureQualityWord(choice.quality)) +
+      ' ' + std::string(PictureSizeWord(choice)) + '\0' + caseFolder + '\0';
+  for (const std::string& change : start.environment) key += change + '\0';
   for (const fs::path& folder : folders) key += BytesFromPath(folder) + '\0';
   // R starts in the program's working folder.
   std::error_code error;

@@ -14,6 +14,18 @@
 
 namespace quillfern {
 
+// How every R of a run is started, decided once at the run's start: the
+// Rscript program and what its environment holds besides this process's.
+struct RStart {
+  std::string rscript;                   // empty when none is found
+  std::vector<std::string> environment;  // "NAME=value" each
+};
+
+// The R start of a run that draws the case folder "caseFolder": the
+// Rscript "given" (found as FindRscript() finds it when empty) and the
+// environment of RStartEnvironment().
+RStart DecideRStart(const std::string& given, const std::string& caseFolder);
+
 // The value of the environment variable "name", as bytes (UTF-8 on
 // Windows); nullopt when it is not set.
 std::optional<std::string> EnvironmentValue(const char* name);
@@ -30,13 +42,12 @@ std::vector<const char*> RStartVariables();
 std::vector<std::filesystem::path> UserStartupFiles();
 
 // What a kept R process must have been started for to draw a run as a
-// fresh one would: the Rscript, the picture choice, the folders R looks
+// fresh one would: its start, the picture choice, the folders R looks
 // for packages in and the packages there ("version", as KestrovaVersion()
 // gives it), the environment of RStartVariables(), the working folder and
 // the case folder. Empty, so that nothing is kept, when the package R
 // would load is not known.
-std::string KeptProcessKey(const std::string& rscript,
-                           const PictureChoice& choice,
+std::string KeptProcessKey(const RStart& start, const PictureChoice& choice,
                            const std::vector<std::filesystem::path>& folders,
                            const std::string& version,
                            const std::string& caseFolder);
