@@ -149,14 +149,13 @@ void Count(FolderCheck& check, const CheckedPicture& picture) {
 FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
                   const std::atomic<bool>* cancel) {
   FolderCheck check;
-  const std::string rscript =
-      options.rscript.empty() ? FindRscript() : options.rscript;
+  // R is asked as a drawing run asks, so that its cached answer serves
+  // both.
+  const RStart start = DecideRStart(options.rscript, batch.folder);
+  const std::string& rscript = start.rscript;
   const std::string version =
       rscript.empty() ? std::string()
-                      : KestrovaVersion(RLibraryFolders(
-                            // Asked as a drawing run asks, so that its
-                            // cached answer serves both.
-                            rscript, RStartEnvironment(batch.folder), cancel));
+                      : KestrovaVersion(RLibraryFolders(start, cancel));
   check.packageFound = !version.empty();
   check.packageVersion = KestrovaVersionNumber(version);
   if (rscript.empty())
