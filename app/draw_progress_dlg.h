@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "driver/drawing_run.h"
+#include "driver/draw_outcome.h"
 
 class QLabel;
 class QProgressBar;

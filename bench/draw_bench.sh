@@ -11,7 +11,7 @@
 #       packages are (what tells whether a picture is current) and fails
 #       anything else, so that the run fails should it need to draw;
 #   (d) the default (no --jobs) against --jobs 1, in pairs, RUNS pairs
-#       each, on folders of about 10 and 100 pictures and on (a)'s;
+#       each, on folders of about 10, 57, 100 and 350 pictures and on (a)'s;
 #   (e) the time left that a --verbose run of (a)'s folder tells once 10%
 #       of its pictures have started, against the time it then took;
 # with pictures per second, the ratios the goals speak of, and the peak
@@ -70,6 +70,7 @@ script="$work/Rcommands.R"
   >"$work/out" 2>&1
 pictures=$(sed -n 's/^[0-9]* of \([0-9]*\) pictures\{0,1\} drawn.*/\1/p' "$work/out")
 echo "(a) $files case files, $pictures pictures; $n processes against 1; $runs runs each"
+if [ "${PAIRS_ONLY:-}" != 1 ]; then
 
 # The one R process of the 1-process runs is timed on its own, so that the
 # program's share (conversion, fingerprints, report, the keeper) can be
@@ -135,11 +136,12 @@ big_kb=$(cut -d' ' -f2 <"$work/big-same" | sort -n | tail -1)
 big_cpu=$(cut -d' ' -f3 <"$work/big-same" | median)
 echo "(c) unchanged folder of $big pictures ($big_files case files), not drawing: ${big_s} s (cpu ${big_cpu} s; goal <= 1 s), peak ${big_kb} KB"
 grep 'pictures drawn' "$work/out" || true
+fi
 
 # (d) Paired: each default run right after a --jobs 1 run of the same
 # folder, so that both see about the same load.
 echo "(d) the default against --jobs 1, $runs pairs each (goal: >= 0.95x)"
-for size in small:3 medium:26 large:; do
+for size in small:3 s57:15 medium:26 m350:90 large:; do
   name=${size%%:*}
   count=${size#*:}
   folder="$work/cases"

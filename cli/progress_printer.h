@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "driver/drawing_run.h"
+#include "driver/draw_outcome.h"
 
 namespace quillfern {
 

@@ -14,7 +14,7 @@
 #include "batch/batch_run.h"
 #include "batch/platform_operations.h"
 #include "dialog/dialog_view.h"
-#include "driver/drawing_run.h"
+#include "drawing/picture_drawer.h"
 #include "report/provenance.h"
 
 namespace quillfern {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "driver/drawing_run.h"
+#include "driver/draw_outcome.h"
 
 namespace quillfern {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
-#include "driver/drawing_run.h"
+#include "drawing/picture_drawer.h"
 
 namespace quillfern {
 

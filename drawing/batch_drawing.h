@@ -10,6 +10,7 @@
 
 #include "batch/batch_run.h"
 #include "drawing/pace.h"
+#include "drawing/picture_drawer.h"
 #include "driver/drawing_run.h"
 
 namespace quillfern {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "batch/fake_platform_for_tests.h"
-#include "driver/drawing_run.h"
+#include "drawing/picture_drawer.h"
 
 namespace quillfern::testing {
 

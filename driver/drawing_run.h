@@ -143,21 +143,6 @@ DrawResult DrawScriptPictures(const std::string& scriptPath,
                               const std::atomic<bool>& cancel,
                               WarmUse* warm = nullptr);
 
-// The seam the front ends draw through, so that their tests can give a fake.
-class PictureDrawer {
- public:
-  virtual ~PictureDrawer() = default;
-  // Draws the pictures of a batch run's written script, leaving current
-  // pictures alone unless "redraw" asks for every picture.
-  virtual DrawResult DrawBatch(const BatchResult& batch, bool redraw,
-                               const DrawProgressCallback& onProgress,
-                               const std::atomic<bool>& cancel) = 0;
-
-  // How the drawings from now on draw their pictures. Called between
-  // drawings, never during one.
-  virtual void ChoosePictures(const PictureChoice& choice) = 0;
-};
-
 }  // namespace quillfern
 
 #endif  // QUILLFERN_DRIVER_DRAWING_RUN_H_

@@ -8,7 +8,7 @@
 
 #include "batch/batch_run.h"
 #include "review/folder_check.h"
-#include "driver/drawing_run.h"
+#include "driver/draw_outcome.h"
 #include "report/provenance.h"
 
 namespace quillfern {

@@ -10,7 +10,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/platform_operations.h"
-#include "driver/drawing_run.h"
+#include "driver/draw_outcome.h"
 
 namespace quillfern {
 

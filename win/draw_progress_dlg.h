@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "driver/drawing_run.h"
+#include "driver/draw_outcome.h"
 
 namespace quillfern {
 
