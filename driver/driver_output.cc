@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/hex.h"
+#include "driver/driver_protocol.h"
 
 namespace quillfern {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::string_view kOutputCut = "\n[R's further output is left out]\n";
 constexpr std::string_view kLineCut = " [the rest of this line is left out]";
-constexpr std::string_view kTell = "@quillfern ";
 
 // The text of a hex field; empty when the field is not one.
 std::string FromHex(std::string_view field) {
@@ -126,28 +126,46 @@ void DriverOutput::EndCase() {
 
 void DriverOutput::Line(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.starts_with(kTell)) {
-    Event(line.substr(kTell.size()));
+  if (line.starts_with(driver_protocol::kEventMark)) {
+    Event(line.substr(driver_protocol::kEventMark.size()));
     return;
   }
   Output(line);
   Output("\n");
 }
 
-void DriverOutput::Event(std::string_view line) {
-  std::vector<std::string_view> fields;
-  const std::string_view whole = line;
-  // No event has more than three fields after its name.
-  while (!line.empty() && fields.size() < 5) {
-    const std::size_t blank = line.find(' ');
-    if (blank != 0) fields.push_back(line.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    line.remove_prefix(blank + 1);
+// The fields of an event line: its name, then at most four more (no
+// event has more).
+struct DriverOutput::Fields {
+  explicit Fields(std::string_view line) {
+    while (!line.empty() && count < kMost) {
+      const std::size_t blank = line.find(' ');
+      if (blank != 0) fields[count++] = line.substr(0, blank);
+      if (blank == std::string_view::npos) break;
+      line.remove_prefix(blank + 1);
+    }
   }
-  const auto field = [&](std::size_t i) {
-    return i < fields.size() ? fields[i] : std::string_view();
-  };
-  const std::string_view event = field(0);
+  std::string_view operator[](std::size_t i) const {
+    return i < count ? fields[i] : std::string_view();
+  }
+
+  static constexpr std::size_t kMost = 5;
+  std::string_view fields[kMost];
+  std::size_t count = 0;
+};
+
+void DriverOutput::Event(std::string_view line) {
+  const Fields fields(line);
+  if (RunEvent(fields) || (open_ && PictureEvent(fields))) return;
+  // Not an event of this run: a picture beyond those expected, or a line
+  // that only looks like the driver's. It is R's output.
+  Output(driver_protocol::kEventMark);
+  Output(line);
+  Output("\n");
+}
+
+bool DriverOutput::RunEvent(const Fields& field) {
+  const std::string_view event = field[0];
   const std::size_t started = result_.pictures.size();
   if (event == "case" && !reachedEnd_) {
     if (open_) Close(false);
@@ -158,62 +176,15 @@ void DriverOutput::Event(std::string_view line) {
     // count goes on.
     if (open_) Close(false);
     PictureOutcome picture;
-    picture.file = FromHex(field(1));
-    path_ = FromHex(field(2));
+    picture.file = FromHex(field[1]);
+    path_ = FromHex(field[2]);
     result_.pictures.push_back(std::move(picture));
     open_ = true;
     Progress();
   } else if (event == "done" && open_) {
-    Close(field(1) == "1");
-  } else if (event == "refused" && open_) {
-    PictureOutcome& picture = result_.pictures.back();
-    picture.refused = true;
-    picture.personsOnly = field(1) == "persons";
-    picture.reason = FromHex(field(2));
-  } else if (event == "apart" && open_ &&
-             (field(1) == "drawn" || field(1) == "named") &&
-             FromHexField(field(2))) {
-    std::string name = FromHex(field(2));
-    if (AccountRoom(name.size())) {
-      PictureOutcome& picture = result_.pictures.back();
-      (field(1) == "drawn" ? picture.drawnApart : picture.leftOut)
-          .push_back(std::move(name));
-    }
-  } else if (event == "added" && open_ &&
-             (field(2) == "father" || field(2) == "mother") &&
-             FromHexField(field(1)) && FromHexField(field(3))) {
-    PlaceholderParent placeholder;
-    placeholder.label = FromHex(field(1));
-    placeholder.father = field(2) == "father";
-    placeholder.child = FromHex(field(3));
-    if (AccountRoom(placeholder.label.size() + placeholder.child.size()))
-      result_.pictures.back().placeholders.push_back(std::move(placeholder));
-  } else if (event == "size" && open_) {
-    PictureOutcome& picture = result_.pictures.back();
-    const int width = Count(field(1));
-    const int height = Count(field(2));
-    if (width > 0 && height > 0) {
-      picture.width = width;
-      picture.height = height;
-    }
-    if (const int dpi = Count(field(3)); dpi > 0) picture.dpi = dpi;
-  } else if (event == "labels" && open_ && Count(field(1)) >= 0 &&
-             Count(field(2)) >= 0) {
-    PictureOutcome& picture = result_.pictures.back();
-    picture.cutLabels = Count(field(1));
-    picture.overlappingLabels = Count(field(2));
-    const std::string names = FromHex(field(3));
-    for (std::size_t at = 0; at < names.size();) {
-      std::size_t end = names.find('\n', at);
-      if (end == std::string::npos) end = names.size();
-      if (!AccountRoom(end - at)) break;
-      picture.illegible.push_back(names.substr(at, end - at));
-      at = end + 1;
-    }
-  } else if (event == "vector" && open_ && field(1) == "1") {
-    result_.pictures.back().vectorFile = FromHex(field(2));
+    Close(field[1] == "1");
   } else if (event == "error") {
-    std::string message = FromHex(field(1));
+    std::string message = FromHex(field[1]);
     if (errors_ < std::numeric_limits<int>::max()) ++errors_;
     if (firstError_.empty()) firstError_ = message;
     caseClean_ = false;
@@ -221,10 +192,10 @@ void DriverOutput::Event(std::string_view line) {
       result_.pictures.back().error = std::move(message);
   } else if (event == "versions" && started == 0 && !toldVersions_) {
     toldVersions_ = true;
-    Versions(FromHex(field(1)), FromHex(field(2)));
+    Versions(FromHex(field[1]), FromHex(field[2]));
   } else if (event == "package-missing" && started == 0) {
     packageMissing_ = true;
-    packageLoadError_ = FromHex(field(1));
+    packageLoadError_ = FromHex(field[1]);
   } else if (event == "next" && ask_ && !reachedEnd_) {
     ask_();
   } else if (event == "end" && !reachedEnd_) {
@@ -232,12 +203,60 @@ void DriverOutput::Event(std::string_view line) {
     EndCase();
     reachedEnd_ = true;
   } else {
-    // Not an event of this run: a picture beyond those expected, or a line
-    // that only looks like the driver's. It is R's output.
-    Output(kTell);
-    Output(whole);
-    Output("\n");
+    return false;
   }
+  return true;
+}
+
+bool DriverOutput::PictureEvent(const Fields& field) {
+  const std::string_view event = field[0];
+  PictureOutcome& picture = result_.pictures.back();
+  if (event == "refused") {
+    picture.refused = true;
+    picture.personsOnly = field[1] == "persons";
+    picture.reason = FromHex(field[2]);
+  } else if (event == "apart" && (field[1] == "drawn" || field[1] == "named") &&
+             FromHexField(field[2])) {
+    std::string name = FromHex(field[2]);
+    if (AccountRoom(name.size())) {
+      (field[1] == "drawn" ? picture.drawnApart : picture.leftOut)
+          .push_back(std::move(name));
+    }
+  } else if (event == "added" &&
+             (field[2] == "father" || field[2] == "mother") &&
+             FromHexField(field[1]) && FromHexField(field[3])) {
+    PlaceholderParent placeholder;
+    placeholder.label = FromHex(field[1]);
+    placeholder.father = field[2] == "father";
+    placeholder.child = FromHex(field[3]);
+    if (AccountRoom(placeholder.label.size() + placeholder.child.size()))
+      picture.placeholders.push_back(std::move(placeholder));
+  } else if (event == "size") {
+    const int width = Count(field[1]);
+    const int height = Count(field[2]);
+    if (width > 0 && height > 0) {
+      picture.width = width;
+      picture.height = height;
+    }
+    if (const int dpi = Count(field[3]); dpi > 0) picture.dpi = dpi;
+  } else if (event == "labels" && Count(field[1]) >= 0 &&
+             Count(field[2]) >= 0) {
+    picture.cutLabels = Count(field[1]);
+    picture.overlappingLabels = Count(field[2]);
+    const std::string names = FromHex(field[3]);
+    for (std::size_t at = 0; at < names.size();) {
+      std::size_t end = names.find('\n', at);
+      if (end == std::string::npos) end = names.size();
+      if (!AccountRoom(end - at)) break;
+      picture.illegible.push_back(names.substr(at, end - at));
+      at = end + 1;
+    }
+  } else if (event == "vector" && field[1] == "1") {
+    picture.vectorFile = FromHex(field[2]);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool DriverOutput::AccountRoom(std::size_t bytes) {

@@ -93,7 +93,14 @@ class DriverOutput {
   void StartCase();
   void EndCase();
   void Line(std::string_view line);
+  // The fields of an event line.
+  struct Fields;
+  // An event line of the driver (see driver_protocol.h), without its mark.
   void Event(std::string_view line);
+  // The events of the run, and those of the open picture; false when the
+  // line is none of them.
+  bool RunEvent(const Fields& field);
+  bool PictureEvent(const Fields& field);
   void Versions(std::string_view r, std::string_view packages);
   void Close(bool drawnByR);
   void Progress();
