@@ -2,6 +2,7 @@
 // folder drawn once, then changed one way at a time, checked each time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -289,6 +290,34 @@ TEST_F(CheckCommandTest, PicturesLeftOverAreNamedAndKept) {
   EXPECT_NE(report.find("Current: nothing that draws it has changed"),
             std::string::npos);
   EXPECT_NE(report.find("Pictures left over"), std::string::npos);
+}
+
+// Lines in "file", 0 when there is none.
+std::size_t LineCount(const fs::path& file) {
+  const std::string text = ReadBytes(file);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A check starts no R beyond the question where R's libraries are, which
+// the drawing run asks too: answered from the cache the drawing left, it
+// starts none at all.
+TEST_F(CheckCommandTest, StartsNoRBeyondTheLibraryQuestion) {
+  const fs::path starts = output_.path() / "starts.log";
+  const fs::path rscript = output_.path() / "Rscript";
+  output_.Write("Rscript", "#!/bin/sh\necho start >> '" + starts.string() +
+                               "'\nexec Rscript \"$@\"\n");
+  fs::permissions(rscript, fs::perms::owner_all);
+  ASSERT_EQ(Draw({"--rscript", rscript.string()}).code, kExitDone);
+  const std::size_t drawing = LineCount(starts);
+  ASSERT_GT(drawing, 0u);
+
+  EXPECT_EQ(Check({"--rscript", rscript.string()}).code, kExitDone);
+  EXPECT_EQ(LineCount(starts), drawing);
+
+  // Without the cache, R is asked that one question.
+  fs::remove_all(output_.path() / "cache");
+  EXPECT_EQ(Check({"--rscript", rscript.string()}).code, kExitDone);
+  EXPECT_EQ(LineCount(starts), drawing + 1);
 }
 
 }  // namespace
