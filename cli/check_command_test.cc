@@ -290,6 +290,8 @@ TEST_F(CheckCommandTest, PicturesLeftOverAreNamedAndKept) {
   EXPECT_NE(report.find("Current: nothing that draws it has changed"),
             std::string::npos);
   EXPECT_NE(report.find("Pictures left over"), std::string::npos);
+  EXPECT_NE(report.find("<td>Converted</td><td>2 pictures: 2 current</td>"),
+            std::string::npos);
 }
 
 // Lines in "file", 0 when there is none.

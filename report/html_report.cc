@@ -378,7 +378,7 @@ void AppendFilterNotes(std::string& out) {
 // The table of contents: every listed case file with its status and what
 // became of its pictures, each a link to its part of the report.
 void AppendContents(const BatchResult& batch, const DrawResult* draw,
-                    std::string& out) {
+                    std::string& out, const FolderCheck* check) {
   out +=
       "<nav class=\"contents\" id=\"contents\">\n<h2>Case files</h2>\n"
       "<table>\n";
@@ -402,7 +402,20 @@ void AppendContents(const BatchResult& batch, const DrawResult* draw,
     } else {
       out += "Converted</td><td>";
       out += Counted(counts.pictures, "picture", "pictures");
-      if (!draw) {
+      if (!draw && check) {
+        // A check's: how many of the case's pictures are in each state.
+        std::size_t inState[6] = {};
+        for (std::size_t i = firstPicture - outcome.pictures.size();
+             i < firstPicture && i < check->pictures.size(); ++i)
+          ++inState[static_cast<int>(check->pictures[i].state)];
+        const char* separator = ": ";
+        for (int state = 0; state < 6; ++state) {
+          if (inState[state] == 0) continue;
+          out += separator + std::to_string(inState[state]) + " ";
+          out += PictureStateWord(static_cast<PictureState>(state));
+          separator = ", ";
+        }
+      } else if (!draw) {
         if (counts.pictures > 0) out += " to draw";
       } else {
         std::string parts;
@@ -908,7 +921,7 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
     out += " could not be read; its case files are left out.</p>\n";
   }
 
-  AppendContents(batch, draw, out);
+  AppendContents(batch, draw, out, check);
 
   std::size_t pictureIndex = 0;
   std::size_t number = 0;
