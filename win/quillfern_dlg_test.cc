@@ -387,6 +387,63 @@ TEST_F(DialogTest, LongOutcomeIsShownWhole) {
   EXPECT_GT(limits.ptMinTrackSize.y, before.bottom - before.top);
 }
 
+// Whether anything but the dialog's background shows where "control" now
+// lies: its frame and text were drawn there, not erased over.
+bool DrawnWhereItIs(HWND control) {
+  RECT area{};
+  GetClientRect(control, &area);
+  HDC context = GetDC(control);
+  const COLORREF background = GetSysColor(COLOR_BTNFACE);
+  bool drawn = false;
+  for (int y = 0; y < area.bottom && !drawn; ++y) {
+    for (int x = 0; x < area.right && !drawn; ++x) {
+      const COLORREF pixel = GetPixel(context, x, y);
+      drawn = pixel != CLR_INVALID && pixel != background;
+    }
+  }
+  ReleaseDC(control, context);
+  return drawn;
+}
+
+// Enlarged, the window draws every control in its new place, without
+// waiting for each to get the focus; it can be minimised and maximised.
+TEST_F(DialogTest, EnlargedWindowDrawsEveryControl) {
+  HWND dialog = dialog_.hwnd();
+  ShowWindow(dialog, SW_SHOW);
+  const auto settle = [dialog] {
+    UpdateWindow(dialog);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  };
+  settle();
+  const int moved[] = {IDC_BROWSE, IDC_CLOSE, IDC_OPEN_REPORT,
+                       IDC_OPEN_PICTURES_FOLDER, IDC_PICTURE_QUALITY};
+  for (int id : moved)
+    EXPECT_TRUE(DrawnWhereItIs(GetDlgItem(dialog, id))) << id;
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 90,
+               frame.bottom - frame.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+  settle();
+  for (int id : moved)
+    EXPECT_TRUE(DrawnWhereItIs(GetDlgItem(dialog, id))) << id;
+
+  ShowWindow(dialog, SW_MAXIMIZE);
+  settle();
+  EXPECT_TRUE(IsZoomed(dialog));
+  for (int id : moved)
+    EXPECT_TRUE(DrawnWhereItIs(GetDlgItem(dialog, id))) << id;
+  ShowWindow(dialog, SW_MINIMIZE);
+  settle();
+  EXPECT_TRUE(IsIconic(dialog));
+  ShowWindow(dialog, SW_RESTORE);
+  settle();
+  EXPECT_FALSE(IsIconic(dialog));
+}
+
 TEST(StartFolderTest, TheFirstArgumentIsTheFolder) {
   EXPECT_EQ(FolderFromCommandLine(L"quillfern.exe"), L"");
   EXPECT_EQ(FolderFromCommandLine(L"\"C:\\Program Files\\Quillfern\\"
