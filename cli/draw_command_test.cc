@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -456,6 +457,61 @@ TEST_F(DrawCommandTest, TheJsonTellsWhatTheDrawingFoundOnTheNextRunToo) {
           << entry.dump(1);
       EXPECT_FALSE(labels["names"].empty()) << entry.dump(1);
     }
+  }
+}
+
+}  // namespace
+}  // namespace quillfern
+
+namespace quillfern {
+namespace {
+
+// With --picture svg a picture is current only with the whole SVG it was
+// drawn with: one removed, emptied, cut short or replaced by another
+// picture's is drawn again, and the report links the SVG drawn.
+TEST_F(DrawCommandTest, AVectorPictureIsCurrentOnlyWithItsOwnWholeSvg) {
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  const std::vector<std::string> arguments = {
+      "--draw", "--picture", "svg", "-o", script, cases_.str()};
+  const fs::path folder = cases_.path() / "Pedigree plots";
+  const fs::path svg = folder / "Case B - H1- Per is the father.svg";
+  const fs::path other = folder / "Case B - H2- Unrelated.svg";
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const Outcome first = RunCli(arguments);
+  ASSERT_EQ(first.code, kExitDone) << first.report;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool current;
+  } steps[] = {
+      {"nothing changed", [] {}, true},
+      {"its SVG removed", [&] { fs::remove(svg); }, false},
+      {"its SVG emptied", [&] { fs::resize_file(svg, 0); }, false},
+      {"its SVG cut short",
+       [&] { fs::resize_file(svg, fs::file_size(svg) - 10); }, false},
+      {"its SVG replaced by the other picture's",
+       [&] { fs::copy_file(other, svg, fs::copy_options::overwrite_existing); },
+       false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const Outcome run = RunCli(arguments);
+    EXPECT_EQ(run.code, kExitDone) << run.report;
+    EXPECT_EQ(
+        run.report.find("All 2 pictures are current") != std::string::npos,
+        step.current)
+        << run.report;
+    const std::string bytes = read(svg);
+    EXPECT_NE(bytes.rfind("</svg>"), std::string::npos);
+    EXPECT_NE(bytes, read(other));
+    EXPECT_NE(read(output_.path() / "Rcommands.html")
+                  .find("Case%20B%20-%20H1-%20Per%20is%20the%20father.svg\">"
+                        "Vector (SVG)</a>"),
+              std::string::npos);
   }
 }
 
