@@ -203,8 +203,7 @@ FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
       checked.folder = picture.folder;
       checked.file = picture.file;
       checked.casePath = e.outcome->path;
-      const std::string path = BytesFromPath(PathFromBytes(picture.folder) /
-                                             PathFromBytes(picture.file));
+      const std::string path = PicturePath(picture.folder, picture.file);
       PictureFound found;
       checked.state = StateOfPicture(
           path, e.fingerprints[i], options.picture.quality, caseSha256, &found);
