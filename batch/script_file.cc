@@ -6,6 +6,7 @@
 
 #include "os/new_file.h"
 #include "os/path_bytes.h"
+#include "os/regular_file.h"
 
 namespace quillfern {
 
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTempAttempts = 100;
+constexpr const char* kNotRegular = "it is not a regular file";
 
 std::string ErrnoText(int number) {
   return std::generic_category().message(number != 0 ? number : EIO);
@@ -44,22 +46,38 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
   }
 
   const fs::file_status status = fs::status(PathFromBytes(target_), ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  if (fs::is_character_file(status)) {
+    // A device that takes bytes (/dev/null) cannot be replaced; it is
+    // written as it is.
     errno = 0;
-    file_ = OpenFile(target_, "wb");
-    if (!file_) *reason = ErrnoText(errno);
+    file_ = OpenDeviceForWriting(target_);
+    if (!file_) *reason = errno == EINVAL ? kNotRegular : ErrnoText(errno);
     return file_ != nullptr;
+  }
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    // A FIFO would hold the run until something read it.
+    *reason = kNotRegular;
+    return false;
   }
   if (fs::exists(status)) {
     // A script the user may not write must stay as it is, even where the
-    // folder would allow replacing it.
+    // folder would allow replacing it. Never waits, should a FIFO have
+    // taken the file's place.
     errno = 0;
-    std::FILE* probe = OpenFile(target_, "r+b");
-    if (!probe) {
-      *reason = ErrnoText(errno);
-      return false;
+    std::FILE* probe = nullptr;
+    switch (OpenRegularFile(target_, true, &probe)) {
+      case OpenRegularResult::kOpened:
+        std::fclose(probe);
+        break;
+      case OpenRegularResult::kNotRegularFile:
+        *reason = kNotRegular;
+        return false;
+      case OpenRegularResult::kMissing:
+        break;
+      case OpenRegularResult::kFailed:
+        *reason = ErrnoText(errno);
+        return false;
     }
-    std::fclose(probe);
   }
 
   const fs::path targetPath = PathFromBytes(target_);

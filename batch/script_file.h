@@ -21,8 +21,9 @@ class ScriptFile {
 
   // Prepares to write the script to "path". False, with "*reason" saying
   // why, when it cannot be written there; nothing is then left on disk.
-  // A path that names something other than a regular file (a device, a
-  // FIFO) is written directly, since it cannot be replaced.
+  // A device that takes bytes (/dev/null) is written directly, since it
+  // cannot be replaced; anything else that is not a regular file (a FIFO,
+  // a socket, a folder) is refused without waiting on it.
   bool Open(const std::string& path, std::string* reason);
 
   // Where the bytes go until Commit(); null before a successful Open().

@@ -2,7 +2,9 @@
 // installed into a library of the build (QUILLFERN_R_LIBRARY).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 #include "driver/stand_in_r_for_tests.h"
+#include "os/subprocess.h"
 #include "rinstall/rscript_location.h"
 
 namespace quillfern {
@@ -99,6 +102,83 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
                 "way\n"
                 "report written to \"" +
                 report + "\"\n");
+}
+
+// The program itself, ended when it has not ended within "limit": its exit
+// status and what it wrote on standard error; -1 when it had to be ended.
+struct Ended {
+  int code = -1;
+  std::string err;
+};
+Ended RunProgramWithin(const std::vector<std::string>& arguments,
+                       std::chrono::seconds limit) {
+  Ended ended;
+  Subprocess program;
+  std::string out;
+  if (!program.Start(QUILLFERN_CLI_PATH, arguments, &ended.err)) return ended;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (program.Running() && std::chrono::steady_clock::now() < deadline)
+    program.Read(100, &out, &ended.err);
+  if (program.Running()) {
+    program.Kill();
+    program.Wait();
+    return ended;
+  }
+  while (program.Read(100, &out, &ended.err) &&
+         std::chrono::steady_clock::now() < deadline + limit) {
+  }
+  ended.code = program.Wait();
+  return ended;
+}
+
+// A FIFO where the run reads or writes a file, with or without anything
+// that reads it, never holds the run: a FIFO at a picture's name fails
+// that picture alone, one at the script's, the report's or the JSON's path
+// fails that output, each at once. The FIFOs stay as they were.
+TEST_F(DrawCommandTest, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+  using namespace std::chrono_literals;
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  ASSERT_EQ(RunCli({"--draw", "-o", script, cases_.str()}).code, kExitDone);
+  const fs::path picture =
+      cases_.path() / "Pedigree plots" / "Case B - H1- Per is the father.png";
+  const fs::path other =
+      cases_.path() / "Pedigree plots" / "Case B - H2- Unrelated.png";
+  ASSERT_TRUE(fs::remove(picture));
+  ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0);
+  const fs::path fifo = output_.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  const Ended drawn =
+      RunProgramWithin({"--draw", "--redraw", "-o", script, cases_.str()}, 60s);
+  EXPECT_EQ(drawn.code, kExitRFailed) << drawn.err;
+  EXPECT_NE(drawn.err.find("1 of 2 pictures drawn"), std::string::npos)
+      << drawn.err;
+  EXPECT_NE(drawn.err.find("is not a regular file"), std::string::npos)
+      << drawn.err;
+  EXPECT_TRUE(fs::is_fifo(picture));
+  EXPECT_TRUE(fs::is_regular_file(other));
+
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int code;
+  } outputs[] = {
+      {"the script", {"-o", fifo.string(), cases_.str()}, kExitRunFailed},
+      {"the JSON",
+       {"-o", script, "--json", fifo.string(), cases_.str()},
+       kExitRunFailed},
+      {"the report",
+       {"-o", script, "--report", fifo.string(), cases_.str()},
+       kExitRunFailed},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.what);
+    const Ended ended = RunProgramWithin(o.arguments, 60s);
+    EXPECT_EQ(ended.code, o.code) << ended.err;
+    EXPECT_NE(ended.err.find("it is not a regular file"), std::string::npos)
+        << ended.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
 }
 
 // On a terminal: one status line, rewritten in place, cleared of what a

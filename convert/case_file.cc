@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "casefile/case_reader.h"
+#include "os/regular_file.h"
 #include "casefile/sections.h"
 #include "casefile/text_encoding.h"
 #include "dvi/dvi_section.h"
@@ -69,20 +70,19 @@ bool HoldsNul(const std::vector<std::string>& names) {
   return false;
 }
 
-// Reads a whole regular file; "*whole" says whether it was read whole. Anything
-// else (a FIFO, a device, a folder) is refused before it is opened, so
-// that a listing entry can never block.
-bool ReadRegularFile(const std::string& path, std::string* bytes, bool* whole) {
+// Reads a whole regular file; "*whole" says whether it was read whole.
+// Anything else (a FIFO, a device, a folder) is refused without waiting on
+// it, so that a listing entry can never block, even one that another file
+// took the place of since it was listed.
+bool ReadCaseBytes(const std::string& path, std::string* bytes, bool* whole) {
   *whole = false;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(PathFromBytes(path), error))
+  std::FILE* opened = nullptr;
+  if (OpenRegularFile(path, false, &opened) != OpenRegularResult::kOpened)
     return false;
   // A C stream, unbuffered, read in large blocks: it costs far less to open
   // than a file stream, which counts in folders of many small case files,
   // and huge cases are read at the speed of the disk cache.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"),
-                                                       &std::fclose);
-  if (!file) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   char block[1 << 16];
   bytes->clear();
@@ -231,7 +231,7 @@ bool ReadCaseFile(const std::string& caseFilePath,
   std::optional<std::string_view> text;
   scratch.read = false;
   try {
-    if (ReadRegularFile(caseFilePath, &scratch.bytes, &scratch.read))
+    if (ReadCaseBytes(caseFilePath, &scratch.bytes, &scratch.read))
       text = DecodeCaseText(scratch.bytes, encoding, &scratch.decoded);
   } catch (const std::exception&) {
     // Only an allocation failure for a huge file can land here.

@@ -143,7 +143,13 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   std::string error;
   if (!PlanCases(batch, &work, &error)) return Failed(error);
 
-  std::ifstream script(PathFromBytes(batch.scriptPath), std::ios::binary);
+  // Only the regular file just written, never a FIFO put in its place.
+  std::FILE* probe = nullptr;
+  const bool regular = OpenRegularFile(batch.scriptPath, false, &probe) ==
+                       OpenRegularResult::kOpened;
+  if (probe) std::fclose(probe);
+  std::ifstream script;
+  if (regular) script.open(PathFromBytes(batch.scriptPath), std::ios::binary);
   std::string framing;
   if (!script || !ReadFraming(script, batch, &framing))
     return Failed("The command script \"" + batch.scriptPath +

@@ -1,10 +1,13 @@
 #include "drawing/script_parts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "base/sha256.h"
 #include "batch/keep_going.h"
+#include "os/new_file.h"
+#include "os/path_bytes.h"
 #include "picture/picture_fingerprint.h"
 
 namespace quillfern {
@@ -35,13 +38,15 @@ bool ReadRange(std::ifstream& in, std::size_t begin, std::size_t end,
 // Copies [begin, end) of the script to "file"; false when it cannot.
 bool WriteRange(std::ifstream& script, std::size_t begin, std::size_t end,
                 const fs::path& file) {
-  std::ofstream out(file, std::ios::binary);
-  if (!ReadRange(script, begin, end, [&out](std::string_view piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      }))
-    return false;
-  out.close();
-  return static_cast<bool>(out);
+  // A new file of the run's own folder, never one already there.
+  std::FILE* out = CreateNewFile(BytesFromPath(file));
+  if (!out) return false;
+  bool written = true;
+  const bool read = ReadRange(script, begin, end, [&](std::string_view piece) {
+    written = written &&
+              std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+  });
+  return std::fclose(out) == 0 && read && written;
 }
 
 }  // namespace

@@ -712,6 +712,18 @@ local({
     }
     NULL
   }
+  # A FIFO, a socket or a device at a picture's name: png() would wait on
+  # it for ever, or write into it. None of them has a size, so only a file
+  # of none is looked at more closely; Windows keeps none in a folder.
+  SpecialFileProblem <- function(path) {
+    if (.Platform$OS.type != "unix" || !nzchar(path) ||
+        !file.exists(path) || dir.exists(path) ||
+        !isTRUE(file.size(path) == 0) ||
+        system2("test", c("-f", shQuote(path))) == 0) {
+      return(NULL)
+    }
+    paste0("\"", path, "\" is not a regular file")
+  }
   # The statements to run: the script's, then, with "ask", each section's
   # as it comes. A section that does not parse ends R, as a script that
   # does not parse does.
@@ -824,6 +836,7 @@ local({
                 else file.path(getwd(), picture)
         Tell("start", Hex(picture), Hex(path))
         problem <- FolderProblem(picture)
+        if (is.null(problem)) problem <- SpecialFileProblem(path)
         if (!is.null(problem)) {
           message("Error: ", problem)
           Tell("error", Hex(problem))

@@ -16,6 +16,7 @@
 #include "driver/driver_output.h"
 #include "driver/driver_protocol.h"
 #include "driver/run_end.h"
+#include "os/new_file.h"
 #include "os/path_bytes.h"
 #include "os/run_folder.h"
 #include "os/subprocess.h"
@@ -50,13 +51,17 @@ class RunFolder {
     return true;
   }
 
-  // Writes "text" to "name" in the folder; its path, or empty on failure.
+  // Writes "text" to "name" in the folder, as a new file in place of any
+  // of that name; its path, or empty on failure.
   std::string Write(const char* name, std::string_view text) {
-    const fs::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return out ? BytesFromPath(file) : std::string();
+    const std::string file = BytesFromPath(path_ / name);
+    std::error_code ignored;
+    fs::remove(path_ / name, ignored);
+    std::FILE* out = CreateNewFile(file);
+    if (!out) return {};
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written ? file : std::string();
   }
 
  private:

@@ -1,10 +1,11 @@
 #include <sys/utsname.h>
 
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "os/operating_system.h"
+#include "os/regular_file.h"
 
 namespace quillfern {
 
@@ -16,7 +17,8 @@ std::string OperatingSystemName() {
            system.machine;
   }
   // The distribution, where the system names it.
-  std::ifstream release("/etc/os-release");
+  std::istringstream release(
+      ReadRegularFile("/etc/os-release", 1 << 16).value_or(std::string()));
   std::string line;
   while (std::getline(release, line)) {
     constexpr std::string_view kPretty = "PRETTY_NAME=";

@@ -38,6 +38,12 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
                                   std::FILE** file,
                                   FileIdentity* identity = nullptr);
 
+// Opens "path" for writing in place when it is a device that takes bytes
+// (such as /dev/null or NUL), without ever waiting: null, with errno set,
+// when it cannot be opened or is anything else (a FIFO, a socket, a
+// regular file, a folder). The caller closes the stream.
+std::FILE* OpenDeviceForWriting(const std::string& path);
+
 // The identity of what "path" names now, following links; false when
 // nothing is there or it cannot be told.
 bool IdentityOfFile(const std::string& path, FileIdentity* identity);

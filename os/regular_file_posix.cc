@@ -63,6 +63,29 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
   return OpenRegularResult::kOpened;
 }
 
+std::FILE* OpenDeviceForWriting(const std::string& path) {
+  // A FIFO without a reader fails at once (ENXIO) rather than waiting for
+  // one; one with a reader is opened, and refused below.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
 bool IdentityOfFile(const std::string& path, FileIdentity* identity) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return false;

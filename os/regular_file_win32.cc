@@ -74,6 +74,17 @@ OpenRegularResult OpenRegularFile(const std::string& path, bool forWriting,
   return OpenRegularResult::kOpened;
 }
 
+std::FILE* OpenDeviceForWriting(const std::string& path) {
+  // Windows' devices (NUL, CON) are no files of a folder; a named pipe is
+  // in a namespace of its own.
+  const DWORD attributes = GetFileAttributesW(PathFromBytes(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return OpenFile(path, "wb");
+}
+
 bool IdentityOfFile(const std::string& path, FileIdentity* identity) {
   const HANDLE handle = OpenHandle(path, 0);
   if (handle == INVALID_HANDLE_VALUE) return false;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "os/path_bytes.h"
+#include "os/regular_file.h"
 
 namespace quillfern {
 
@@ -32,11 +33,11 @@ std::optional<std::string> ReadDescription(const std::vector<fs::path>& folders,
                                            const std::string& name) {
   for (const fs::path& folder : folders) {
     const fs::path file = folder / name / "DESCRIPTION";
-    std::error_code ec;
     // Never anything but a regular file: a FIFO would block the run.
-    if (!fs::is_regular_file(file, ec)) continue;
-    std::FILE* in = OpenFile(BytesFromPath(file), "rb");
-    if (!in) continue;
+    std::FILE* in = nullptr;
+    if (OpenRegularFile(BytesFromPath(file), false, &in) !=
+        OpenRegularResult::kOpened)
+      continue;
     std::string text(kLongestDescription, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), in));
     std::fclose(in);
