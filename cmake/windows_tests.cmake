@@ -40,8 +40,8 @@ add_test(NAME windows_build
 # is missing from this list.
 set(windows_tests
   base_tests casefile_tests ordinary_tests convert_tests batch_tests os_tests
-  picture_tests report_tests dialog_tests cli_tests driver_output_tests
-  subprocess_win_tests
+  picture_tests process_pool_tests report_tests dialog_tests cli_tests
+  driver_output_tests subprocess_win_tests
   win_tests win32_platform_operations_test installer draw
   drawing_run_wine_test dialog_draw_wine_test cli_interrupt_wine_test)
 foreach(name examples ordinary dvi nested refusals names)
