@@ -34,20 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DrawResult Failed(std::string message) {
-  DrawResult result;
-  result.status = DrawStatus::kRFailed;
-  result.message = std::move(message);
-  return result;
-}
-
-DrawResult Cancelled() {
-  DrawResult cancelled;
-  cancelled.status = DrawStatus::kCancelled;
-  cancelled.message = "The drawing run was cancelled.";
-  return cancelled;
-}
-
 // Marks the cases of "work" all of whose pictures carry the fingerprint of
 // what draws them now (unless "redraw"), and gives every case the
 // fingerprints its pictures get once drawn; no case is current when the
@@ -66,11 +52,12 @@ std::optional<DrawResult> MarkCurrent(std::ifstream& script,
   for (CaseWork& w : work) {
     // Reading every picture of a large folder takes a while: a cancel is
     // heard before R starts, too.
-    if (cancel) return Cancelled();
+    if (cancel) return CancelledDraw();
     const std::string digest = DrawingDigest(script, *w.outcome);
     if (digest.empty())
-      return Failed("The command script \"" + batch.scriptPath +
-                    "\" was changed while it was drawn.");
+      return FailedDraw(DrawStatus::kRFailed,
+                        "The command script \"" + batch.scriptPath +
+                            "\" was changed while it was drawn.");
     w.current = !options.redraw;
     w.kept.resize(w.paths.size());
     // A picture whose stamp names other bytes of its case file no longer
@@ -141,7 +128,8 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
                 const std::atomic<bool>& cancel, WarmR* warm) {
   std::vector<CaseWork> work;
   std::string error;
-  if (!PlanCases(batch, &work, &error)) return Failed(error);
+  if (!PlanCases(batch, &work, &error))
+    return FailedDraw(DrawStatus::kRFailed, error);
 
   // Only the regular file just written, never a FIFO put in its place.
   std::FILE* probe = nullptr;
@@ -152,13 +140,14 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   if (regular) script.open(PathFromBytes(batch.scriptPath), std::ios::binary);
   std::string framing;
   if (!script || !ReadFraming(script, batch, &framing))
-    return Failed("The command script \"" + batch.scriptPath +
-                  "\" cannot be read.");
+    return FailedDraw(
+        DrawStatus::kRFailed,
+        "The command script \"" + batch.scriptPath + "\" cannot be read.");
   // Every R of the run starts as the library question's does.
   const RStart rStart = DecideRStart(options.draw.rscript, batch.folder);
   const std::vector<fs::path> libraryFolders = RLibraryFolders(rStart, &cancel);
   // After a cancel no R is started at all.
-  if (cancel) return Cancelled();
+  if (cancel) return CancelledDraw();
   const std::string version = KestrovaVersion(libraryFolders);
   // The kept process may not be the one to draw this run: then it goes
   // now, not when another is kept in its place.
@@ -183,13 +172,14 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   PartFolder folder;
   if (!toDrawCases.empty()) {
     if (!folder.Make())
-      return Failed(
+      return FailedDraw(
+          DrawStatus::kRFailed,
           "The drawing run cannot make its folder in the temporary "
           "folder.");
     if (!WriteRunFiles(script, batch, toDrawCases, folder))
-      return Failed(
-          "The drawing run cannot write its scripts in the "
-          "temporary folder.");
+      return FailedDraw(DrawStatus::kRFailed,
+                        "The drawing run cannot write its scripts in the "
+                        "temporary folder.");
   }
   script.close();
 
@@ -223,7 +213,7 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
       Merge(work, parts, toDraw, options.draw.picture.quality);
   merged.installedKestrova = KestrovaVersionNumber(version);
   // Cancelled before any R started.
-  if (parts.empty() && toDraw > 0 && cancel) return Cancelled();
+  if (parts.empty() && toDraw > 0 && cancel) return CancelledDraw();
   return merged;
 }
 
@@ -240,7 +230,8 @@ DrawResult DrawBatchPictures(const BatchResult& batch,
   } catch (const std::exception& e) {
     // Memory, or a thread the system would not give; every R process
     // started is ended by now.
-    return Failed(std::string("The drawing run failed: ") + e.what());
+    return FailedDraw(DrawStatus::kRFailed,
+                      std::string("The drawing run failed: ") + e.what());
   }
 }
 

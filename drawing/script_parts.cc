@@ -53,9 +53,7 @@ bool WriteRange(std::ifstream& script, std::size_t begin, std::size_t end,
 
 bool PartFolder::Make() {
   std::string error;
-  if (!folder_.Make("quillfern-parts-", &error)) return false;
-  path_ = folder_.path();
-  return true;
+  return folder_.Make("quillfern-parts-", &error);
 }
 
 std::string DrawingDigest(std::ifstream& script, const CaseOutcome& outcome) {

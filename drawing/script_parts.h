@@ -34,12 +34,11 @@ class PartFolder {
   static constexpr const char* kHeader = "header.R";
   static constexpr const char* kTail = "tail.R";
   std::filesystem::path File(const std::string& name) const {
-    return path_ / name;
+    return folder_.File(name);
   }
 
  private:
   TemporaryRunFolder folder_;
-  std::filesystem::path path_;
 };
 
 // The digest of what draws a case's pictures; empty when the script does

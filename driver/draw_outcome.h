@@ -66,6 +66,19 @@ struct DrawResult {
   std::vector<LeftOverPicture> leftOver;
 };
 
+// A run that drew nothing: "status" and the line that tells the user why.
+inline DrawResult FailedDraw(DrawStatus status, std::string message) {
+  DrawResult result;
+  result.status = status;
+  result.message = std::move(message);
+  return result;
+}
+
+// A run cancelled before any R drew.
+inline DrawResult CancelledDraw() {
+  return FailedDraw(DrawStatus::kCancelled, "The drawing run was cancelled.");
+}
+
 }  // namespace quillfern
 
 #endif  // QUILLFERN_DRIVER_DRAW_OUTCOME_H_

@@ -16,7 +16,6 @@
 #include "driver/driver_output.h"
 #include "driver/driver_protocol.h"
 #include "driver/run_end.h"
-#include "os/new_file.h"
 #include "os/path_bytes.h"
 #include "os/run_folder.h"
 #include "os/subprocess.h"
@@ -36,38 +35,6 @@ constexpr int kWaitMs = 50;
 // ended and all of it was ended: only a process outside the run's reach
 // could.
 constexpr auto kDrainTime = std::chrono::seconds(2);
-
-// A folder of its own in the system's temporary folder for the R files of
-// one run; removed with everything in it.
-class RunFolder {
- public:
-  RunFolder() = default;
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-
-  bool Create(std::string* error) {
-    if (!folder_.Make("quillfern-draw-", error)) return false;
-    path_ = folder_.path();
-    return true;
-  }
-
-  // Writes "text" to "name" in the folder, as a new file in place of any
-  // of that name; its path, or empty on failure.
-  std::string Write(const char* name, std::string_view text) {
-    const std::string file = BytesFromPath(path_ / name);
-    std::error_code ignored;
-    fs::remove(path_ / name, ignored);
-    std::FILE* out = CreateNewFile(file);
-    if (!out) return {};
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written ? file : std::string();
-  }
-
- private:
-  TemporaryRunFolder folder_;
-  fs::path path_;
-};
 
 // Decides from the files themselves what R drew: a picture is drawn when
 // R closed it and the files at the path the script names for it are whole
@@ -122,13 +89,6 @@ class RunPictures final : public PictureChecker {
   const DrawResult& result_;
   std::vector<PictureFile> files_;  // of the pictures drawn, by number
 };
-
-DrawResult Failed(DrawStatus status, std::string message) {
-  DrawResult result;
-  result.status = status;
-  result.message = std::move(message);
-  return result;
-}
 
 // R's standard error of a process that may be kept, with the driver's
 // marks ("@quillfern-warm TOKEN started|idle") taken out. The token is the
@@ -191,7 +151,8 @@ class WarmMarks {
 
 // One R process and the files it runs with, which live as long as it does.
 struct WarmR::Kept {
-  RunFolder folder;
+  // The R files of the process, in a folder of their own.
+  TemporaryRunFolder folder;
   std::string driver;
   std::string keepGoing;
   std::string key;
@@ -272,10 +233,10 @@ bool MarkRunStart(WarmR::Kept& kept, fs::file_time_type* runStart,
   std::error_code ec;
   if (!mark.empty()) *runStart = fs::last_write_time(PathFromBytes(mark), ec);
   if (!mark.empty() && !ec) return true;
-  *failed = Failed(DrawStatus::kRFailed,
-                   "The drawing run cannot read back its files in the "
-                   "temporary folder" +
-                       (ec ? ": " + ec.message() : std::string(".")));
+  *failed = FailedDraw(DrawStatus::kRFailed,
+                       "The drawing run cannot read back its files in the "
+                       "temporary folder" +
+                           (ec ? ": " + ec.message() : std::string(".")));
   return false;
 }
 
@@ -307,8 +268,8 @@ Begin BeginProcess(const std::string& rscript, const std::string& script,
   if (!r.Start(
           rscript, arguments, &error,
           asks ? Subprocess::Input::kWritten : Subprocess::Input::kEmpty)) {
-    *failed = Failed(DrawStatus::kRFailed,
-                     "R could not be started (\"" + rscript + "\"): " + error);
+    *failed = FailedDraw(DrawStatus::kRFailed, "R could not be started (\"" +
+                                                   rscript + "\"): " + error);
     return Begin::kFailed;
   }
   kept.started = true;
@@ -480,8 +441,7 @@ DrawResult RunProcess(const std::string& rscript, const std::string& script,
   DrawResult failed;
   fs::file_time_type runStart;
   if (!MarkRunStart(*kept, &runStart, &failed)) return failed;
-  if (cancel)
-    return Failed(DrawStatus::kCancelled, "The drawing run was cancelled.");
+  if (cancel) return CancelledDraw();
   const bool asks = pictures && pictures->HandsOutSections();
   if (warm) warm->reused = reused;
   switch (BeginProcess(rscript, script, options, asks, *kept, &failed)) {
@@ -540,18 +500,18 @@ DrawResult NewProcess(const WarmUse* warm, bool asks,
                       std::unique_ptr<WarmR::Kept>* made) {
   auto kept = std::make_unique<WarmR::Kept>();
   std::string error;
-  if (!kept->folder.Create(&error)) {
-    return Failed(DrawStatus::kRFailed,
-                  "The drawing run cannot make its folder in the temporary "
-                  "folder: " +
-                      error);
+  if (!kept->folder.Make("quillfern-draw-", &error)) {
+    return FailedDraw(DrawStatus::kRFailed,
+                      "The drawing run cannot make its folder in the temporary "
+                      "folder: " +
+                          error);
   }
   kept->driver = kept->folder.Write("draw_driver.R", DrawDriverLines());
   kept->keepGoing = kept->folder.Write("keep_going.R", KeepGoingLines());
   if (kept->driver.empty() || kept->keepGoing.empty()) {
-    return Failed(DrawStatus::kRFailed,
-                  "The drawing run cannot write its files in the temporary "
-                  "folder.");
+    return FailedDraw(DrawStatus::kRFailed,
+                      "The drawing run cannot write its files in the temporary "
+                      "folder.");
   }
   if (warm && warm->holder && !warm->key.empty() && asks) {
     kept->key = warm->key;
@@ -570,10 +530,11 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
   if (rscript.empty()) {
     rscript = FindRscript();
     if (rscript.empty()) {
-      return Failed(DrawStatus::kRMissing,
-                    std::string("R was not found: no Rscript program on the "
-                                "PATH or where R installs it. ") +
-                        InstallRAdvice());
+      return FailedDraw(
+          DrawStatus::kRMissing,
+          std::string("R was not found: no Rscript program on the "
+                      "PATH or where R installs it. ") +
+              InstallRAdvice());
     }
   } else if (!IsProgram(rscript)) {
     // R may well be installed: the path given is what is wrong, so say
@@ -585,8 +546,9 @@ DrawResult Draw(const std::string& scriptPath, int expectedPictures,
                       : fs::is_directory(status)
                           ? "it is a folder, not a program"
                           : "it is not an executable program";
-    return Failed(DrawStatus::kRMissing, "The Rscript program \"" + rscript +
-                                             "\" cannot be run: " + why + ".");
+    return FailedDraw(
+        DrawStatus::kRMissing,
+        "The Rscript program \"" + rscript + "\" cannot be run: " + why + ".");
   }
 
   // R changes its working directory from case to case; the script's path
@@ -625,8 +587,8 @@ DrawResult DrawScriptPictures(const std::string& scriptPath,
     return Draw(scriptPath, expectedPictures, options, &pictures, outputKept,
                 onProgress, cancel, warm);
   } catch (const std::exception& e) {
-    return Failed(DrawStatus::kRFailed,
-                  std::string("The drawing run failed: ") + e.what());
+    return FailedDraw(DrawStatus::kRFailed,
+                      std::string("The drawing run failed: ") + e.what());
   }
 }
 

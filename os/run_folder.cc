@@ -1,9 +1,12 @@
 #include "os/run_folder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #include "base/random_name.h"
+#include "os/new_file.h"
+#include "os/path_bytes.h"
 #include "os/run_folder_platform.h"
 
 namespace quillfern {
@@ -62,6 +65,19 @@ bool TemporaryRunFolder::Make(std::string_view prefix, std::string* error,
   }
   *error = ec ? ec.message() : "no unused name";
   return false;
+}
+
+std::string TemporaryRunFolder::Write(std::string_view name,
+                                      std::string_view text) const {
+  if (path_.empty()) return {};
+  const std::string file = BytesFromPath(File(name));
+  std::error_code ignored;
+  fs::remove(File(name), ignored);
+  std::FILE* out = CreateNewFile(file);
+  if (!out) return {};
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written ? file : std::string();
 }
 
 void RemoveDeadRunFolders(const fs::path& parent, std::string_view prefix) {

@@ -31,6 +31,16 @@ class TemporaryRunFolder {
   // Empty before a successful Make().
   const std::filesystem::path& path() const { return path_; }
 
+  // "name" in the folder.
+  std::filesystem::path File(std::string_view name) const {
+    return path_ / name;
+  }
+
+  // Writes "text" to "name" in the folder, as a new file in place of any of
+  // that name; its path (bytes as in os/path_bytes.h), or empty when it
+  // cannot be written.
+  std::string Write(std::string_view name, std::string_view text) const;
+
  private:
   void Release();
 
