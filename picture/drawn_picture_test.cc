@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "batch/test_folder.h"
@@ -159,6 +161,87 @@ TEST(MarkDrawnOverTest, TheEarlierOfTwoAtOnePathIsNotThere) {
             "drawn over it");
   EXPECT_TRUE(pictures[2].drawn);
   EXPECT_EQ(pictures[3].error, "R failed");
+}
+
+// A picture's state as a check tells it, each case changed one way from a
+// picture stamped for "fingerprint" with its case file's digest "digest".
+TEST(StateOfPictureTest, EachWayAPictureCanBeFound) {
+  const std::string fingerprint(64, 'a');
+  const std::string digest(64, 'd');
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    PictureQuality quality;
+    std::string sourceSha256;  // the case file's digest now
+    PictureState state;
+  } cases[] = {
+      {"as stamped", [](const fs::path&) {}, PictureQuality::kScreen, digest,
+       PictureState::kCurrent},
+      {"case digest not known", [](const fs::path&) {}, PictureQuality::kScreen,
+       "", PictureState::kCurrent},
+      {"the case file's bytes changed", [](const fs::path&) {},
+       PictureQuality::kScreen, std::string(64, 'e'), PictureState::kStale},
+      {"deleted", [](const fs::path& p) { fs::remove(p); },
+       PictureQuality::kScreen, digest, PictureState::kMissing},
+      {"cut short",
+       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 5); },
+       PictureQuality::kScreen, digest, PictureState::kIncomplete},
+      {"drawn by something else",
+       [](const fs::path& p) {
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << Png();
+       },
+       PictureQuality::kScreen, digest, PictureState::kUnstamped},
+      {"its image changed since the stamp",
+       [](const fs::path& p) {
+         std::string bytes = ReadBytes(p);
+         bytes.replace(bytes.find("pixels"), 6, "pixelz");
+         // The chunk stays whole: its CRC made anew.
+         const std::string png = testing::kPngSignature +
+                                 testing::Chunk("IHDR", std::string(13, '\1')) +
+                                 testing::Chunk("IDAT", "pixelz");
+         std::ofstream(p, std::ios::binary | std::ios::trunc)
+             << png << bytes.substr(png.size());
+       },
+       PictureQuality::kScreen, digest, PictureState::kUnstamped},
+      {"checked for a vector picture, no SVG beside it", [](const fs::path&) {},
+       PictureQuality::kVector, digest, PictureState::kMissing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const fs::path picture = folder.Write("P - H1.png", Png());
+    PictureProvenance provenance;
+    provenance.source = "P.kvr";
+    provenance.sourceSha256 = digest;
+    ASSERT_TRUE(
+        StampPicture(picture.string(), fingerprint, "", nullptr, &provenance));
+    c.change(picture);
+    PictureFound found;
+    EXPECT_EQ(StateOfPicture(picture.string(), fingerprint, c.quality,
+                             c.sourceSha256, &found),
+              c.state);
+    // The current rule of the drawing run says the same.
+    EXPECT_EQ(PictureIsCurrentFor(picture.string(), fingerprint, c.quality,
+                                  nullptr, c.sourceSha256),
+              c.state == PictureState::kCurrent);
+    if (found.stamp.stamped) {
+      EXPECT_EQ(found.stamp.provenance.source, "P.kvr");
+      EXPECT_EQ(found.stamp.provenance.sourceSha256, digest);
+    }
+  }
+  TestFolder folder;
+  const fs::path picture = folder.Write("P - H1.png", Png());
+  ASSERT_TRUE(StampPicture(picture.string(), fingerprint));
+  EXPECT_EQ(StateOfPicture(picture.string(), std::string(64, 'b'),
+                           PictureQuality::kScreen),
+            PictureState::kStale);
+  // What another way of drawing would have stamped is told apart.
+  const PictureStamp stamp = ReadPictureStamp(picture.string());
+  EXPECT_TRUE(StampIsFor(stamp, picture.string(), fingerprint,
+                         PictureQuality::kScreen));
+  EXPECT_FALSE(StampIsFor(stamp, picture.string(), std::string(64, 'b'),
+                          PictureQuality::kScreen));
+  EXPECT_EQ(PictureStateWord(PictureState::kLeftOver), "left over");
 }
 
 TEST(PicturePathTest, TheFolderAndTheFileJoined) {
