@@ -77,3 +77,43 @@ test_that("an interrupt ends R and everything it started", {
   expect_true(wait_for(function() gone(r_pid)), info = "R")
   expect_true(wait_for(function() gone(child_pid)), info = "what R started")
 })
+
+test_that("an interrupt while R hangs as it starts ends the run at once and starts no R", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  skip_if_not_installed("ps")
+  pids <- tempfile("pids-")
+  dir.create(pids)
+  starts <- file.path(pids, "starts")
+  # The user's profile: every R the run starts notes itself, and the one
+  # asked where its packages are hangs.
+  profile <- file.path(pids, "profile.R")
+  writeLines(c(
+    "if (!('session' %in% commandArgs(TRUE))) {",
+    sprintf("  cat(Sys.getpid(), '\\n', file = %s, append = TRUE)",
+            deparse(starts)),
+    "  if (any(grepl('quillfern-library', commandArgs()))) Sys.sleep(300)",
+    "}"), profile)
+  folder <- case_folder("ordinary")
+  code <- sprintf(paste0(
+    "library(quillfern); ",
+    "r <- tryCatch(kvr_draw(%s), ",
+    "interrupt = function(e) 'interrupted'); cat('\\nresult:', r, '\\n')"),
+    deparse(folder))
+  session <- processx::process$new(
+    file.path(R.home("bin"), "Rscript"), c("-e", code, "--args", "session"),
+    env = c("current", R_PROFILE_USER = profile,
+            XDG_CACHE_HOME = file.path(pids, "cache"),
+            R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)),
+    stdout = "|", stderr = "2>&1")
+  on.exit(session$kill_tree())
+
+  expect_true(wait_for(function() file.exists(starts)))
+  session$interrupt()
+  session$wait(30000)
+  expect_false(session$is_alive())
+  expect_match(session$read_all_output(), "result: interrupted", fixed = TRUE)
+  started <- as.integer(readLines(starts))
+  expect_length(started, 1L)
+  expect_true(wait_for(function() gone(started[1])), info = "R")
+})
