@@ -84,7 +84,8 @@ TEST_F(DrawCommandTest, DrawsWithOneLinePerCaseAndWritesTheReport) {
   EXPECT_TRUE(fs::exists(cases_.path() / "Pedigree plots" /
                          "Case B - H2- Unrelated.png"));
   const std::string html = ReadBytes(report);
-  EXPECT_NE(html.find("<img src=\"../"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"../"), std::string::npos);
+  EXPECT_NE(html.find("<img src=\"data:image/png;base64,"), std::string::npos);
   EXPECT_NE(html.find("Pedigree%20plots/Case%20B%20-%20H2-%20Unrelated.png"),
             std::string::npos);
   // The script left for the user goes on past the refusal too.
@@ -440,9 +441,13 @@ TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
   const std::string html =
       ReadBytes((output_.path() / "Rcommands.html").string());
   for (const char* part :
-       {"<p class=\"name\">Moe.png</p>\n<p class=\"apart\">Drawn apart: "
-        "Other (no parent or child in this pedigree)</p>\n</li>",
-        "<p class=\"name\">Berg.png</p>\n<p class=\"apart\">Drawn apart: "
+       {"<p class=\"name\">Moe.png</p>\n"
+        "<p class=\"print-only of-case\">Site.kvr</p>\n<p "
+        "class=\"apart\">Drawn "
+        "apart: Other (no parent or child in this pedigree)</p>\n</li>",
+        "<p class=\"name\">Berg.png</p>\n"
+        "<p class=\"print-only of-case\">Site.kvr</p>\n<p "
+        "class=\"apart\">Drawn apart: "
         "Missing person (no parent or child in this pedigree)</p>\n"
         "<p class=\"added\">Added by the package: added 1 (placeholder "
         "mother of Per)</p>\n</li>"}) {

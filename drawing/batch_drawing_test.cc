@@ -287,11 +287,12 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
        {"<tr><th>Pictures drawn</th><td>0</td></tr>\n"
         "<tr><th>Pictures unchanged</th><td><a href=\"#show-unchanged\">12"
         "</a></td></tr>\n"
-        "<tr><th>Pedigrees refused by the Kestrova package</th><td><a href=\"#show-refused\">1"
+        "<tr><th>Pedigrees refused by the Kestrova package</th><td><a "
+        "href=\"#show-refused\">1"
         "</a></td></tr>\n",
         "<p class=\"run ok\">All 12 pictures are current; none needed "
         "drawing.</p>",
-        "<img src=\"file://",
+        "<a href=\"file://", "<img src=\"data:image/png;base64,",
         "<p class=\"unchanged\">Unchanged: nothing that draws it has changed "
         "since it was drawn.</p>\n<p class=\"refused\">The Kestrova package "
         "refused this pedigree: Cannot plot a pedigree without any "

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,10 +74,15 @@ Seen See(const BatchResult& batch, const DrawResult& result,
     return Replaced(Replaced(text, cases.str(), "CASES"), output.str(),
                     "OUTPUT");
   };
-  seen.outcome =
-      plain(std::to_string(static_cast<int>(result.status)) + " " +
-            result.message + "\nR " + result.rVersion + "\noutput:\n" +
-            result.rOutput + "\nreport:\n" + ReportHtml(batch, &result, ""));
+  seen.outcome = plain(
+      std::to_string(static_cast<int>(result.status)) + " " + result.message +
+      "\nR " + result.rVersion + "\noutput:\n" + result.rOutput +
+      "\nreport:\n" +
+      // The thumbnails it carries are the pictures' bytes, whose
+      // stamps hold the times they were drawn.
+      std::regex_replace(ReportHtml(batch, &result, ""),
+                         std::regex("data:image/png;base64,[A-Za-z0-9+/=]*"),
+                         "data:image/png"));
   for (const PictureOutcome& p : result.pictures) {
     seen.outcome += p.file + (p.drawn ? " drawn" : " not drawn") +
                     (p.unchanged ? " unchanged" : "") +

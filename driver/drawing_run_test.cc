@@ -204,19 +204,24 @@ TEST_F(DrawingRunTest, DrawsEveryPictureOfTheFolderAndReportsIt) {
              "is not a case-file header (line 1).</p>",
              "<h2>Paternity.kvr</h2>\n<p class=\"status\">Converted: ordinary "
              "case, 2 pedigrees.</p>",
-             "<img src=\"Pedigree%20plots/Paternity%20-%20H1-%20Per%20is%20"
-             "the%20father.png\"",
-             "<img src=\"Pedigree%20plots/Paternity%20-%20H2-%20Unrelated."
-             "png\"",
+             // Each thumbnail is the picture itself, carried in the
+             // report; its link leads to the picture's file.
+             "<a href=\"Pedigree%20plots/Paternity%20-%20H1-%20Per%20is%20"
+             "the%20father.png\"><img src=\"data:image/png;base64,iVBORw0KGgo",
+             "<a href=\"Pedigree%20plots/Paternity%20-%20H2-%20Unrelated."
+             "png\"><img src=\"data:image/png;base64,iVBORw0KGgo",
              "<p class=\"refused\">The Kestrova package refused this "
              "pedigree: Cannot plot a pedigree without any relations. It was "
              "drawn instead as its persons, without links.</p>",
              "<h2>Site B.kvr</h2>\n<p class=\"status\">Converted: DVI case, 1 "
              "family.</p>",
-             "<img src=\"Site%20B%20-%20Pedigrees/Hansen.png\"",
+             "<a href=\"Site%20B%20-%20Pedigrees/Hansen.png\"><img "
+             "src=\"data:image/png;base64,",
              "<h2>Archive/Old 2015.kvr</h2>\n<p class=\"status\">Converted: "
              "ordinary case, 1 pedigree.</p>",
-             "<img src=\"Archive/Pedigree%20plots/Old%202015%20-%20H1.png\"",
+             "<a "
+             "href=\"Archive/Pedigree%20plots/Old%202015%20-%20H1.png\"><img "
+             "src=\"data:image/png;base64,",
          }) {
       EXPECT_NE(report.find(part), std::string::npos) << part;
     }
@@ -263,8 +268,9 @@ TEST_F(DrawingRunTest, HostileNamesAreDrawnAndShownAsText) {
         "alt=\"H1- &lt;script&gt;alert(1)&lt;/script&gt;\"",
         "<p class=\"name\">Case &lt;b&gt;1 - H2- &quot;&gt;&lt;img src=x "
         "onerror=alert(2)&gt;.png</p>",
-        "<img src=\"Pedigree%20plots/Case%20%3Cb%3E1%20-%20H2-%20%22%3E%3Cimg"
-        "%20src%3Dx%20onerror%3Dalert%282%29%3E.png\""}) {
+        "<a href=\"Pedigree%20plots/Case%20%3Cb%3E1%20-%20H2-%20%22%3E%3Cimg"
+        "%20src%3Dx%20onerror%3Dalert%282%29%3E.png\"><img src=\"data:image/"
+        "png;base64,"}) {
     EXPECT_NE(report.find(text), std::string::npos) << text;
   }
 }

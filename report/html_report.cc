@@ -1,15 +1,19 @@
 #include "report/html_report.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
+#include "base/base64.h"
 #include "base/utf8.h"
 #include "batch/script_file.h"
-#include "os/path_bytes.h"
 #include "casefile/rejection.h"
+#include "os/path_bytes.h"
+#include "os/regular_file.h"
 #include "picture/drawn_picture.h"
 #include "picture/picture_choice.h"
 #include "report/run_summary.h"
@@ -72,12 +76,25 @@ constexpr std::string_view kStyle =
 // Printed, the report is one case per page, without the links that only
 // help on a screen, and whole, whatever it was narrowed to.
 constexpr std::string_view kPrintStyle =
+    ".print-only{display:none}"
     "@media print{"
     "body{margin:0}"
-    "nav.contents,.shown,.top{display:none!important}"
+    "nav.contents,.shown,.top,.screen-only{display:none!important}"
+    "p.print-only,h2.print-only,pre.print-only{display:block}"
+    "tr.print-only{display:table-row}"
     "table.summary a{text-decoration:none}"
     "section{display:block!important;break-before:page;border-top:0}"
-    "ul.pictures li{display:block!important;break-inside:avoid}"
+    "section.r-output{display:none!important}"
+    "section.r-output.failed{display:block!important}"
+    // Pictures large enough to read on paper, one to a row, never cut by
+    // a page's end.
+    "ul.pictures{display:block}"
+    "ul.pictures li{display:block!important;width:auto;break-inside:avoid;"
+    "page-break-inside:avoid;margin:0 0 1em}"
+    "ul.pictures img{width:auto;height:auto;max-width:100%;max-height:18cm;"
+    "border:0}"
+    ".of-case{font-size:.8em;color:#555;margin:0}"
+    ".drawn-by{font-size:.85em;color:#555;margin:0 0 .5em}"
     "}";
 
 // What a count of the summary narrows the report to when it is followed:
@@ -596,8 +613,52 @@ void AppendVersions(const ExpectedPicture& picture, const PictureOutcome& drawn,
   }
 }
 
+// What every case's section needs beside the case: where the report lies
+// (for the links), the case files' digests and what drew the pictures (for
+// a printed case that must stand on its own), and how many bytes of
+// pictures the report may still carry.
+struct CaseContext {
+  fs::path reportFolder;
+  std::unordered_map<std::string, const CaseFileDigest*> digests;
+  std::string drawnBy;  // empty without provenance
+  std::uintmax_t embedLeft = 0;
+};
+
+// The thumbnail carried in the report itself, so that a report copied or
+// mailed shows its pictures: the picture's PNG as a data: address, or
+// empty when it is not a PNG, is larger than a thumbnail should be, or
+// would take the report past its budget (the link to the file is then the
+// thumbnail, as before). The file is opened only when it is a regular
+// file, and read up to the size it has, which the budget bounds.
+constexpr std::uintmax_t kMaxEmbeddedPicture = std::uintmax_t{1} << 20;
+constexpr std::uintmax_t kMaxEmbeddedTotal = std::uintmax_t{64} << 20;
+
+std::string EmbeddedPicture(const ExpectedPicture& picture,
+                            std::uintmax_t* left) {
+  std::FILE* file = nullptr;
+  FileIdentity identity;
+  if (OpenRegularFile(PicturePath(picture.folder, picture.file), false, &file,
+                      &identity) != OpenRegularResult::kOpened)
+    return {};
+  std::string uri;
+  if (identity.size >= 8 && identity.size <= kMaxEmbeddedPicture &&
+      identity.size <= *left) {
+    std::string bytes(static_cast<std::size_t>(identity.size), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+        bytes.starts_with("\x89PNG\r\n\x1a\n")) {
+      uri = "data:image/png;base64,";
+      AppendBase64(bytes, uri);
+      *left -= identity.size;
+    }
+  }
+  std::fclose(file);
+  return uri;
+}
+
 void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
-                   const fs::path& reportFolder, std::string& out) {
+                   const std::string& caseName, CaseContext& context,
+                   std::string& out) {
+  const fs::path& reportFolder = context.reportFolder;
   if (drawn) {
     out += "<li class=\"";
     out += PictureClasses(*drawn);
@@ -607,16 +668,22 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
   }
   if (drawn && drawn->drawn) {
     const std::string url = PictureUrl(picture, reportFolder);
+    const std::string embedded = EmbeddedPicture(picture, &context.embedLeft);
     out += "<a href=\"";
     out += url;
     out += "\"><img src=\"";
-    out += url;
+    out += embedded.empty() ? url : embedded;
     out += "\" alt=\"";
     AppendHtml(picture.title, out);
     out += "\" width=\"250\" height=\"225\"></a>";
   }
   out += "<p class=\"name\">";
   AppendHtml(picture.file, out);
+  out += "</p>\n";
+  // Printed, a case may run onto another page: each picture says whose it
+  // is.
+  out += "<p class=\"print-only of-case\">";
+  AppendHtml(caseName, out);
   out += "</p>\n";
   if (drawn && drawn->drawn) AppendVersions(picture, *drawn, reportFolder, out);
   if (drawn && drawn->unchanged) {
@@ -683,8 +750,9 @@ void AppendCheckedPicture(const ExpectedPicture& picture,
 
 void AppendCase(const CaseOutcome& outcome, std::size_t number,
                 const DrawResult* draw, std::size_t& pictureIndex,
-                const fs::path& reportFolder, std::string& out,
+                CaseContext& context, std::string& out,
                 const FolderCheck* check) {
+  const fs::path& reportFolder = context.reportFolder;
   out += "<section id=\"case-";
   out += std::to_string(number);
   out += "\" class=\"";
@@ -692,6 +760,27 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
   out += "\">\n<h2>";
   AppendHtml(outcome.path, out);
   out += "</h2>\n";
+  // The case file's own bytes and what drew its pictures, at the head of
+  // its section, so that a printed case can be filed on its own.
+  if (const auto digest = context.digests.find(outcome.path);
+      digest != context.digests.end()) {
+    const CaseFileDigest& file = *digest->second;
+    out += "<p class=\"source\">";
+    if (file.read) {
+      out += Counted(static_cast<std::size_t>(file.size), "byte", "bytes");
+      out += ", SHA-256 <span class=\"digest\">";
+      out += file.sha256;
+      out += "</span>";
+    } else {
+      out += "The file could not be read to be digested.";
+    }
+    out += "</p>\n";
+  }
+  if (!context.drawnBy.empty()) {
+    out += "<p class=\"print-only drawn-by\">";
+    AppendHtml(context.drawnBy, out);
+    out += "</p>\n";
+  }
   AppendCaseStatus(outcome, out);
   if (!outcome.pictures.empty()) {
     if (check && !draw) {
@@ -707,8 +796,8 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
     } else if (draw) {
       out += "<ul class=\"pictures\">\n";
       for (const ExpectedPicture& picture : outcome.pictures) {
-        AppendPicture(picture, &OutcomeAt(*draw, pictureIndex), reportFolder,
-                      out);
+        AppendPicture(picture, &OutcomeAt(*draw, pictureIndex), outcome.path,
+                      context, out);
         ++pictureIndex;
       }
     } else {
@@ -738,6 +827,18 @@ void AppendProvenanceRow(const char* what, std::string_view text,
   out += "</td></tr>\n";
 }
 
+// One line of what drew the pictures, for each printed case: "Drawn by
+// Quillfern 1.1.0, R 4.2.2, Kestrova 1.0.3, graphics 4.2.2 on Linux ...,
+// 2027-01-05T03:04:05Z".
+std::string DrawnBy(const RunProvenance& provenance) {
+  std::string text = "Drawn by Quillfern " + provenance.quillfernVersion;
+  if (provenance.rState == "started") text += ", R " + provenance.rVersion;
+  for (const auto& [name, version] : provenance.packageVersions)
+    text += ", " + name + " " + version;
+  text += " on " + provenance.operatingSystem + ", " + provenance.ended;
+  return text;
+}
+
 // Where the pictures came from, first in the report: a signed case report
 // must be traceable to the software and to the bytes it was drawn from.
 void AppendProvenance(const RunProvenance& provenance, std::string& out) {
@@ -760,7 +861,10 @@ void AppendProvenance(const RunProvenance& provenance, std::string& out) {
   AppendProvenanceRow("Started", provenance.started, out);
   AppendProvenanceRow("Ended", provenance.ended, out);
   AppendProvenanceRow("Asked for", provenance.command, out);
-  out += "<tr><th>Case files</th><td><details><summary>";
+  out += "<tr class=\"print-only\"><th>Case files</th><td>";
+  out += Counted(provenance.caseFiles.size(), "file", "files");
+  out += "; each case's size and SHA-256 head its section</td></tr>\n";
+  out += "<tr class=\"screen-only\"><th>Case files</th><td><details><summary>";
   out += Counted(provenance.caseFiles.size(), "file", "files");
   out += ", with size and SHA-256</summary>\n<ul>\n";
   for (const CaseFileDigest& file : provenance.caseFiles) {
@@ -923,16 +1027,38 @@ std::string ReportHtml(const BatchResult& batch, const DrawResult* draw,
 
   AppendContents(batch, draw, out, check);
 
+  CaseContext context;
+  context.reportFolder = reportFolder;
+  context.embedLeft = kMaxEmbeddedTotal;
+  if (provenance) {
+    for (const CaseFileDigest& file : provenance->caseFiles)
+      context.digests.emplace(file.path, &file);
+    context.drawnBy = DrawnBy(*provenance);
+  }
   std::size_t pictureIndex = 0;
   std::size_t number = 0;
   for (const CaseOutcome& outcome : batch.cases) {
     if (outcome.listingFile) continue;
-    AppendCase(outcome, ++number, draw, pictureIndex, reportFolder, out, check);
+    AppendCase(outcome, ++number, draw, pictureIndex, context, out, check);
   }
   if (draw && !draw->rOutput.empty()) {
-    out += "<section>\n<details><summary>R's output</summary>\n<pre>";
+    // Printed only when something failed: then it says why.
+    const bool failed =
+        draw->status != DrawStatus::kDone || totals.drawn < totals.pictures;
+    out += failed ? "<section class=\"r-output failed\">\n"
+                  : "<section class=\"r-output\">\n";
+    out +=
+        "<details class=\"screen-only\"><summary>R's output</summary>\n<pre>";
     AppendHtml(draw->rOutput, out);
-    out += "</pre></details>\n</section>\n";
+    out += "</pre></details>\n";
+    if (failed) {
+      out +=
+          "<h2 class=\"print-only\">R's output</h2>\n<pre "
+          "class=\"print-only\">";
+      AppendHtml(draw->rOutput, out);
+      out += "</pre>\n";
+    }
+    out += "</section>\n";
   }
   out += "</body>\n</html>\n";
   return out;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/base64.h"
 #include "batch/test_folder.h"
 
 namespace quillfern {
@@ -192,76 +193,95 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
   EXPECT_EQ(
       Body(ReportHtml(SampleBatch(), &draw, "/lab/run/Rcommands.html")),
       "</head>\n<body>\n" + kFilterAnchors +
-      "<h1>Pedigree pictures</h1>\n"
-      "<p class=\"where\">Case files in /lab/cases<br>"
-      "Command script /lab/run/Rcommands.R</p>\n"
-      "<table class=\"summary\">\n"
-      "<tr><th>Files listed</th><td><a href=\"#contents\">3</a></td></tr>\n"
-      "<tr><th>Converted</th><td><a href=\"#show-converted\">2</a></td>"
-      "</tr>\n"
-      "<tr><th>Rejected</th><td><a href=\"#show-rejected\">1</a></td></tr>\n"
-      "<tr><th>Pictures drawn</th><td><a href=\"#show-drawn\">2</a></td>"
-      "</tr>\n"
-      "<tr><th>Pictures not drawn</th><td><a href=\"#show-missing\">1</a>"
-      "</td></tr>\n"
-      "<tr><th>Pedigrees refused by the Kestrova package</th><td><a href=\"#show-refused\">1"
-      "</a></td></tr>\n"
-      "</table>\n" + kFilterNotes +
-      "<p class=\"run problem\">The drawing run was cancelled: 2 of 3 "
-      "pictures drawn.</p>\n"
-      "<nav class=\"contents\" id=\"contents\">\n"
-      "<h2>Case files</h2>\n<table>\n"
-      "<tr class=\"rejected\"><td><a href=\"#case-1\">bad.kvr</a></td>"
-      "<td>Rejected</td><td>header line shorter than 9 characters (line 2)"
-      "</td></tr>\n"
-      "<tr class=\"converted has-drawn has-refused\"><td><a "
-      "href=\"#case-2\">Case A.kvr</a></td><td>Converted</td><td>2 "
-      "pictures: 2 drawn (1 of them refused)</td></tr>\n"
-      "<tr class=\"converted has-missing\"><td><a href=\"#case-3\">"
-      "Archive/Site B.kvr</a></td><td>Converted</td><td>1 picture: 1 not "
-      "drawn</td></tr>\n"
-      "</table>\n</nav>\n"
-      "<section id=\"case-1\" class=\"rejected\">\n"
-      "<h2>bad.kvr</h2>\n"
-      "<p class=\"status\">Rejected: header line shorter than 9 characters "
-      "(line 2).</p>\n" + kBackToContents +
-      "</section>\n"
-      "<section id=\"case-2\" class=\"converted has-drawn has-refused\">\n"
-      "<h2>Case A.kvr</h2>\n"
-      "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
-      "<ul class=\"pictures\">\n"
-      "<li class=\"is-drawn\"><a href=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20Father"
-      ".png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20"
-      "Father.png\" alt=\"H1- Father\" width=\"250\" height=\"225\"></a>"
-      "<p class=\"name\">Case A - H1- Father.png</p>\n"
-      "</li>\n"
-      "<li class=\"is-drawn is-refused\"><a href=\"../cases/Pedigree%20plots/"
-      "Case%20A%20-%20H2-%20"
-      "Unrelated.png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20"
-      "H2-%20Unrelated.png\" alt=\"H2- Unrelated\" width=\"250\" "
-      "height=\"225\"></a><p class=\"name\">Case A - H2- Unrelated.png</p>\n"
-      "<p class=\"refused\">The Kestrova package refused this pedigree: "
-      "Cannot plot a pedigree without any relations. It was drawn instead as "
-      "its persons, without links.</p>\n"
-      "</li>\n"
-      "</ul>\n" + kBackToContents +
-      "</section>\n"
-      "<section id=\"case-3\" class=\"converted has-missing\">\n"
-      "<h2>Archive/Site B.kvr</h2>\n"
-      "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
-      "<ul class=\"pictures\">\n"
-      "<li class=\"is-missing\"><p class=\"name\">Hansen.png</p>\n"
-      "<p class=\"missing\">Not drawn.</p>\n"
-      "</li>\n"
-      "</ul>\n" + kBackToContents +
-      "</section>\n"
-      "<section>\n"
-      "<details><summary>R's output</summary>\n"
-      "<pre>Kestrova refused the pedigree of &quot;Case A - H2- "
-      "Unrelated.png&quot;: Cannot plot a pedigree without any relations.\n"
-      "</pre></details>\n"
-      "</section>\n"
-      "</body>\n</html>\n");
+          "<h1>Pedigree pictures</h1>\n"
+          "<p class=\"where\">Case files in /lab/cases<br>"
+          "Command script /lab/run/Rcommands.R</p>\n"
+          "<table class=\"summary\">\n"
+          "<tr><th>Files listed</th><td><a href=\"#contents\">3</a></td></tr>\n"
+          "<tr><th>Converted</th><td><a href=\"#show-converted\">2</a></td>"
+          "</tr>\n"
+          "<tr><th>Rejected</th><td><a "
+          "href=\"#show-rejected\">1</a></td></tr>\n"
+          "<tr><th>Pictures drawn</th><td><a href=\"#show-drawn\">2</a></td>"
+          "</tr>\n"
+          "<tr><th>Pictures not drawn</th><td><a href=\"#show-missing\">1</a>"
+          "</td></tr>\n"
+          "<tr><th>Pedigrees refused by the Kestrova package</th><td><a "
+          "href=\"#show-refused\">1"
+          "</a></td></tr>\n"
+          "</table>\n" +
+          kFilterNotes +
+          "<p class=\"run problem\">The drawing run was cancelled: 2 of 3 "
+          "pictures drawn.</p>\n"
+          "<nav class=\"contents\" id=\"contents\">\n"
+          "<h2>Case files</h2>\n<table>\n"
+          "<tr class=\"rejected\"><td><a href=\"#case-1\">bad.kvr</a></td>"
+          "<td>Rejected</td><td>header line shorter than 9 characters (line 2)"
+          "</td></tr>\n"
+          "<tr class=\"converted has-drawn has-refused\"><td><a "
+          "href=\"#case-2\">Case A.kvr</a></td><td>Converted</td><td>2 "
+          "pictures: 2 drawn (1 of them refused)</td></tr>\n"
+          "<tr class=\"converted has-missing\"><td><a href=\"#case-3\">"
+          "Archive/Site B.kvr</a></td><td>Converted</td><td>1 picture: 1 not "
+          "drawn</td></tr>\n"
+          "</table>\n</nav>\n"
+          "<section id=\"case-1\" class=\"rejected\">\n"
+          "<h2>bad.kvr</h2>\n"
+          "<p class=\"status\">Rejected: header line shorter than 9 characters "
+          "(line 2).</p>\n" +
+          kBackToContents +
+          "</section>\n"
+          "<section id=\"case-2\" class=\"converted has-drawn has-refused\">\n"
+          "<h2>Case A.kvr</h2>\n"
+          "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
+          "<ul class=\"pictures\">\n"
+          "<li class=\"is-drawn\"><a "
+          "href=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20Father"
+          ".png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20"
+          "Father.png\" alt=\"H1- Father\" width=\"250\" height=\"225\"></a>"
+          "<p class=\"name\">Case A - H1- Father.png</p>\n"
+          "<p class=\"print-only of-case\">Case A.kvr</p>\n"
+          "</li>\n"
+          "<li class=\"is-drawn is-refused\"><a "
+          "href=\"../cases/Pedigree%20plots/"
+          "Case%20A%20-%20H2-%20"
+          "Unrelated.png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20"
+          "H2-%20Unrelated.png\" alt=\"H2- Unrelated\" width=\"250\" "
+          "height=\"225\"></a><p class=\"name\">Case A - H2- "
+          "Unrelated.png</p>\n"
+          "<p class=\"print-only of-case\">Case A.kvr</p>\n"
+          "<p class=\"refused\">The Kestrova package refused this pedigree: "
+          "Cannot plot a pedigree without any relations. It was drawn instead "
+          "as "
+          "its persons, without links.</p>\n"
+          "</li>\n"
+          "</ul>\n" +
+          kBackToContents +
+          "</section>\n"
+          "<section id=\"case-3\" class=\"converted has-missing\">\n"
+          "<h2>Archive/Site B.kvr</h2>\n"
+          "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
+          "<ul class=\"pictures\">\n"
+          "<li class=\"is-missing\"><p class=\"name\">Hansen.png</p>\n"
+          "<p class=\"print-only of-case\">Archive/Site B.kvr</p>\n"
+          "<p class=\"missing\">Not drawn.</p>\n"
+          "</li>\n"
+          "</ul>\n" +
+          kBackToContents +
+          "</section>\n"
+          // A run that failed prints R's output, which says why.
+          "<section class=\"r-output failed\">\n"
+          "<details class=\"screen-only\"><summary>R's output</summary>\n"
+          "<pre>Kestrova refused the pedigree of &quot;Case A - H2- "
+          "Unrelated.png&quot;: Cannot plot a pedigree without any relations.\n"
+          "</pre></details>\n"
+          "<h2 class=\"print-only\">R's output</h2>\n"
+          "<pre class=\"print-only\">Kestrova refused the pedigree of "
+          "&quot;Case "
+          "A - H2- Unrelated.png&quot;: Cannot plot a pedigree without any "
+          "relations.\n</pre>\n"
+          "</section>\n"
+          "</body>\n</html>\n");
 }
 
 // Under each picture, who the package did not draw and whom it added; a
@@ -291,11 +311,16 @@ TEST(HtmlReportTest, EachPictureGivesItsAccount) {
            "<tr><th>Pictures with persons drawn apart</th><td>1</td></tr>\n"
            "<tr><th>Pictures with persons left out</th><td>1</td></tr>\n",
            "<p class=\"name\">Case A - H1- Father.png</p>\n"
+           "<p class=\"print-only of-case\">Case A.kvr</p>\n"
            "<p class=\"apart\">Left out of the picture: Alleged "
            "&lt;father&gt; (no parent or child in this pedigree)</p>\n"
            "</li>\n",
-           "<p class=\"name\">Case A - H2- Unrelated.png</p>\n</li>\n",
-           "<p class=\"name\">Hansen.png</p>\n" + note +
+           "<p class=\"name\">Case A - H2- Unrelated.png</p>\n"
+           "<p class=\"print-only of-case\">Case A.kvr</p>\n"
+           "</li>\n",
+           "<p class=\"name\">Hansen.png</p>\n"
+           "<p class=\"print-only of-case\">Archive/Site B.kvr</p>\n" +
+               note +
                "<p class=\"apart\">Drawn apart: Other, Missing person (no "
                "parent or child in this pedigree)</p>\n"
                "<p class=\"added\">Added by the package: added 1 "
@@ -333,10 +358,12 @@ TEST(HtmlReportTest, EachPictureLinksItsVersionsAndSaysWhatIsHardToRead) {
            "<tr><th>Pictures with labels cut or overlapping</th><td>2</td>"
            "</tr>\n",
            "<p class=\"name\">Case A - H1- Father.png</p>\n"
+           "<p class=\"print-only of-case\">Case A.kvr</p>\n"
            "<p class=\"versions\"><a href=\"Pedigree%20plots/"
            "Case%20A%20-%20H1-%20Father.png\">Print (300 dpi)</a></p>\n"
            "</li>\n",
            "<p class=\"name\">Case A - H2- Unrelated.png</p>\n"
+           "<p class=\"print-only of-case\">Case A.kvr</p>\n"
            "<p class=\"versions\"><a href=\"Pedigree%20plots/"
            "Case%20A%20-%20H2-%20Unrelated.svg\">Vector (SVG)</a></p>\n"
            "<p class=\"illegible\">Labels hard to read: 1 cut by the edge, 2 "
@@ -578,10 +605,79 @@ TEST(HtmlReportTest, LinksWithinTheReportLeadSomewhere) {
           "#show-rejected:target~nav.contents tr:not(.rejected)"
           "{display:none}",
           "#show-refused:target~section li:not(.is-refused){display:none}",
-          "@media print{", "nav.contents,.shown,.top{display:none!important}",
+          "@media print{",
+          "nav.contents,.shown,.top,.screen-only{display:none!important}",
+          "section.r-output{display:none!important}",
+          "ul.pictures li{display:block!important;width:auto;break-inside:"
+          "avoid;",
           "section{display:block!important;break-before:page;"}) {
       EXPECT_NE(html.find(rule), std::string::npos) << rule;
     }
+  }
+}
+
+// The report carries its thumbnails, so that a copy shows them: each
+// picture's PNG as a data: address, its link still to the file. What is no
+// PNG, or too large for a thumbnail, stays a link. Each case's section
+// opens with its file's size and SHA-256, and printed, with what drew it.
+TEST(HtmlReportTest, CarriesItsThumbnailsAndEachCaseItsDigest) {
+  TestFolder cases;
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR and more";
+  cases.Write("Pedigree plots/Case A - H1- Father.png", png);
+  cases.Write("Pedigree plots/Case A - H2- Unrelated.png", "not a PNG");
+  cases.Write("Site B - Pedigrees/Hansen.png",
+              std::string("\x89PNG\r\n\x1a\n", 8) + std::string(1 << 20, 'x'));
+  BatchResult batch;
+  batch.folder = cases.str();
+  batch.total = 2;
+  batch.converted = 2;
+  const std::string plots = cases.str() + "/Pedigree plots";
+  batch.cases.push_back(Converted(
+      "Case A.kvr", false,
+      {Picture(plots, "Case A - H1- Father.png", "H1- Father"),
+       Picture(plots, "Case A - H2- Unrelated.png", "H2- Unrelated")}));
+  batch.cases.push_back(Converted(
+      "Site B.kvr", true,
+      {Picture(cases.str() + "/Site B - Pedigrees", "Hansen.png", "Hansen")}));
+  DrawResult draw;
+  for (const char* file :
+       {"Case A - H1- Father.png", "Case A - H2- Unrelated.png", "Hansen.png"})
+    draw.pictures.push_back(Drawn(file));
+  RunProvenance provenance;
+  provenance.quillfernVersion = "1.1.0";
+  provenance.rState = "started";
+  provenance.rVersion = "4.2.2";
+  provenance.packageVersions = {{"Kestrova", "1.0.3"}};
+  provenance.operatingSystem = "Linux";
+  provenance.ended = "2027-01-05T03:04:05Z";
+  provenance.caseFiles = {{"Case A.kvr", true, 504, std::string(64, 'a')},
+                          {"Site B.kvr", false, 0, ""}};
+
+  const std::string html = Body(
+      ReportHtml(batch, &draw, cases.str() + "/Rcommands.html", &provenance));
+
+  std::string embedded = "data:image/png;base64,";
+  AppendBase64(png, embedded);
+  for (const std::string& part : std::vector<std::string>{
+           "<a href=\"Pedigree%20plots/Case%20A%20-%20H1-%20Father.png\"><img "
+           "src=\"" +
+               embedded + "\"",
+           "<a "
+           "href=\"Pedigree%20plots/Case%20A%20-%20H2-%20Unrelated.png\"><img "
+           "src=\"Pedigree%20plots/Case%20A%20-%20H2-%20Unrelated.png\"",
+           "<a href=\"Site%20B%20-%20Pedigrees/Hansen.png\"><img "
+           "src=\"Site%20B%20-%20Pedigrees/Hansen.png\"",
+           "<h2>Case A.kvr</h2>\n<p class=\"source\">504 bytes, SHA-256 "
+           "<span class=\"digest\">" +
+               std::string(64, 'a') +
+               "</span></p>\n"
+               "<p class=\"print-only drawn-by\">Drawn by Quillfern 1.1.0, R "
+               "4.2.2, "
+               "Kestrova 1.0.3 on Linux, 2027-01-05T03:04:05Z</p>\n",
+           "<h2>Site B.kvr</h2>\n<p class=\"source\">The file could not be "
+           "read to be digested.</p>\n",
+       }) {
+    EXPECT_NE(html.find(part), std::string::npos) << part;
   }
 }
 
