@@ -126,6 +126,41 @@ if [ "$result" != "loaded $pictures broken 0" ]; then
   exit 1
 fi
 echo "every thumbnail loaded: $result"
+
+# Copied elsewhere, away from the pictures, it still shows every thumbnail:
+# it carries them.
+mkdir -p "$work/moved"
+cp "$checked" "$work/moved/checked.html"
+browse --virtual-time-budget=10000 --dump-dom "file://$work/moved/checked.html" >"$work/moved-dom.html"
+moved=$(sed -n 's/.*data-check="\([^"]*\)".*/\1/p' "$work/moved-dom.html")
+if [ "$moved" != "loaded $pictures broken 0" ]; then
+  echo "FAILED: thumbnails of a copied report: ${moved:-no result from the page}"
+  exit 1
+fi
+echo "a copied report shows every thumbnail: $moved"
+
+# Printed (Chromium's print to PDF), every case file's SHA-256 is there,
+# beside its section, and R's output of a run that went well is not.
+if command -v pdftotext >/dev/null 2>&1; then
+  browse --no-pdf-header-footer --print-to-pdf="$work/report.pdf" \
+    "file://$report" >/dev/null
+  pdftotext -layout "$work/report.pdf" "$work/report.txt"
+  tr -d ' \n' <"$work/report.txt" >"$work/report-joined.txt"
+  digests=0
+  for file in $(cd "$cases" && find . -type f \( -name '*.kvr' -o -name '*.txt' \) | sed 's|^\./||' | tr ' ' '?'); do
+    for path in "$cases"/$file; do
+      digest=$(sha256sum "$path" | cut -d' ' -f1)
+      grep -q "$digest" "$work/report-joined.txt" ||
+        { echo "FAILED: the printed report lacks the SHA-256 of $path"; exit 1; }
+      digests=$((digests + 1))
+    done
+  done
+  if grep -q "R's output" "$work/report.txt"; then
+    echo "FAILED: the printed report shows R's output of a run that went well"
+    exit 1
+  fi
+  echo "printed: $(pdfinfo "$work/report.pdf" 2>/dev/null | sed -n 's/^Pages: *//p') pages, $digests SHA-256 digests"
+fi
 filters=$(sed -n 's/.*data-filters="\([^"]*\)".*/\1/p' "$work/dom.html")
 case "$filters" in
   [1-9]*" filters ok") echo "the summary's links narrow the report: $filters" ;;
