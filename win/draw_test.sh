@@ -168,9 +168,10 @@ drew_with 'C:\Program Files\R\R-4.10.1\bin\Rscript.exe' "Program Files"
 echo "== the progress, the pictures and the report"
 ls "$pictures" | same "the pictures" "$first
 $second"
-# Every picture the report shows is there, by the address it gives.
+# Every picture the report shows is there, by the address it links (the
+# thumbnail itself is carried in the report).
 report=$work/out/Rcommands.html
-sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$report" >"$work/links"
+sed -n 's/.*<a href="\([^"]*\)"><img src="data:image\/png;base64,.*/\1/p' "$report" >"$work/links"
 [ "$(wc -l <"$work/links")" = 2 ] || fail "the report shows $(wc -l <"$work/links") pictures"
 while read -r link; do
   file=$(printf '%s' "$link" | perl -pe 's/%([0-9A-Fa-f]{2})/chr hex $1/ge')
