@@ -19,9 +19,11 @@ namespace quillfern {
 // user's .Renviron and .Rprofile and R_LIBS* decide, with expansions of
 // their own. So R is asked once, and its answer is kept in the user's cache
 // folder together with what it depends on: the Rscript program, the
-// working folder, R's environment variables, the startup files and which
-// of the folders named exist. While none of that changes, R is not started
-// again. R is started as "start" says. Empty when R cannot be asked (it
+// working folder, R's environment variables, the startup files and the
+// variables the Renviron files among them refer to, which of the folders
+// named exist and where the links among them lead. While none of that
+// changes, R is not started again; runs that ask at the same time keep
+// each other's answers. R is started as "start" says. Empty when R cannot be asked (it
 // is missing, fails, or "*cancel" is set); then nothing can be taken as
 // current. Never throws.
 std::vector<std::filesystem::path> RLibraryFolders(
