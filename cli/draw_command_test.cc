@@ -321,6 +321,34 @@ TEST_F(DrawCommandTest, MissingPiecesAndFailuresHaveTheirExitStatus) {
   }
 }
 
+// A case that ends its R process fails alone, even with one process at a
+// time: a fresh R draws the cases after it, the failure names the case,
+// and the exit status is R's failure's.
+TEST_F(DrawCommandTest, ACaseThatEndsRFailsAloneAndAFreshRDrawsTheRest) {
+  TestFolder cases;
+  for (const char* name : {"A.kvr", "B.kvr", "C.kvr"})
+    cases.Write(name, OrdinaryCase({{"Per", true, 1}, {"Ola", true, 1}}, {},
+                                   {{"H1", {{0, 1}}, 0, 0}}));
+  // Every R ends at its second picture: the first in B's, the fresh one
+  // never, since it draws only C.
+  ScopedVariable quit("KESTROVA_TEST_QUIT_AT", "2");
+  const std::string script = (output_.path() / "Rcommands.R").string();
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome outcome = RunCli(
+        {"--draw", "--redraw", "--jobs", jobs, "-o", script, cases.str()});
+    EXPECT_EQ(outcome.code, kExitRFailed) << outcome.report;
+    EXPECT_NE(outcome.report.find("2 of 3 pictures drawn\n"
+                                  "quillfern-cli: R ended while it drew "
+                                  "\"B.kvr\" (exit status 1).\n"),
+              std::string::npos)
+        << outcome.report;
+    for (const char* picture : {"A - H1.png", "C - H1.png"})
+      EXPECT_TRUE(fs::exists(cases.path() / "Pedigree plots" / picture))
+          << picture;
+  }
+}
+
 // --report alone: the script goes where it is asked, and the report lists
 // the pictures it will draw.
 TEST_F(DrawCommandTest, ReportWithoutDrawing) {

@@ -16,12 +16,12 @@ std::string Quoted(const CaseWork& w) { return "\"" + w.outcome->path + "\""; }
 std::string EndedInCasesMessage(const std::vector<CaseWork>& work,
                                 const std::deque<Part>& parts) {
   std::vector<const CaseWork*> ended;
-  int exitCode = 0;
+  const Part* first = nullptr;
   for (const CaseWork& w : work) {
     if (!w.handedOut) continue;
     const Part& part = parts[w.part];
     if (part.endedInCase && part.cases.back() == &w) {
-      if (ended.empty()) exitCode = part.result.exitCode;
+      if (!first) first = &part;
       ended.push_back(&w);
     }
   }
@@ -34,7 +34,11 @@ std::string EndedInCasesMessage(const std::vector<CaseWork>& work,
     for (std::size_t i = 0; i < ended.size(); ++i)
       message += (i > 0 ? ", " : "") + Quoted(*ended[i]);
   }
-  message += " (exit status " + std::to_string(exitCode) + ").";
+  message += " (exit status " + std::to_string(first->result.exitCode) + ")";
+  // What R said as it ended, when it said anything.
+  const std::string& error = first->firstError;
+  if (!error.empty()) message += ": " + error.substr(0, error.find('\n'));
+  message += '.';
   std::size_t notTaken = 0;
   for (const CaseWork& w : work) {
     if (!w.current && !w.handedOut) ++notTaken;

@@ -88,6 +88,10 @@ class FakeStarter final : public ProcessStarter {
         result.pictures.push_back(picture);
         onProgress({drawn, 0, picture.file});
         if (b.endsIn.count(section)) {
+          if (fails) {
+            ++errors;
+            if (firstError.empty()) firstError = "planted in " + section;
+          }
           result.status = DrawStatus::kRFailed;
           result.exitCode = 9;
           result.message = "R stopped before the end of the command script";
@@ -277,9 +281,12 @@ TEST_F(PoolTest, ACaseThatEndsItsProcessFailsAloneAndAFreshOneGoesOn) {
   Cases({1, 2, 1, 1});
   FakeStarter starter;
   starter.all.endsIn = {"B.R"};
+  starter.all.failsIn = {"B.R"};  // R says why as it ends
   const DrawResult result = Draw(starter);
   EXPECT_EQ(result.status, DrawStatus::kRFailed);
-  EXPECT_EQ(result.message, "R ended while it drew \"B.kvr\" (exit status 9).");
+  EXPECT_EQ(result.message,
+            "R ended while it drew \"B.kvr\" (exit status 9): planted in "
+            "B.R.");
   EXPECT_EQ(result.exitCode, 9);
   EXPECT_EQ(starter.runs(), 2);
   EXPECT_EQ(Drawn(result),

@@ -227,7 +227,9 @@ echo "== R failing"
 install_r "R för Ståle" fail
 draw --rscript 'C:\R för Ståle\Rscript.exe'
 expect_status 4 "R failing"
-grep -qxF "quillfern-cli: R stopped before the end of the command script (exit status 1): stand-in failure drawing $first." \
+# Every R the run starts fails in its first picture: the failure names
+# the cases that ended R, and what R said as the first ended.
+grep -q "^quillfern-cli: R ended while it drew .* (exit status 1): stand-in failure drawing $first\.\( The run stopped there: .*\)\?\$" \
   "$work/messages" || fail "R failing: the message"
 
 timeout 300 "$wineserver" -w || fail "Wine did not end"
