@@ -714,7 +714,8 @@ void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
 // A checked picture: as it lies (when it is a whole PNG), with its state.
 void AppendCheckedPicture(const ExpectedPicture& picture,
                           const CheckedPicture* checked,
-                          const fs::path& reportFolder, std::string& out) {
+                          const std::string& caseName, CaseContext& context,
+                          std::string& out) {
   const PictureState state = checked ? checked->state : PictureState::kMissing;
   out += "<li class=\"state-";
   out += state == PictureState::kLeftOver
@@ -722,17 +723,21 @@ void AppendCheckedPicture(const ExpectedPicture& picture,
              : std::string(PictureStateWord(state));
   out += "\">";
   if (state != PictureState::kMissing && state != PictureState::kIncomplete) {
-    const std::string url = PictureUrl(picture, reportFolder);
+    // As the drawing's report shows it: carried in the report.
+    const std::string url = PictureUrl(picture, context.reportFolder);
+    const std::string embedded = EmbeddedPicture(picture, &context.embedLeft);
     out += "<a href=\"";
     out += url;
     out += "\"><img src=\"";
-    out += url;
+    out += embedded.empty() ? url : embedded;
     out += "\" alt=\"";
     AppendHtml(picture.title.empty() ? picture.file : picture.title, out);
     out += "\" width=\"250\" height=\"225\"></a>";
   }
   out += "<p class=\"name\">";
   AppendHtml(picture.file, out);
+  out += "</p>\n<p class=\"print-only of-case\">";
+  AppendHtml(caseName, out);
   out += "</p>\n<p class=\"";
   out += state == PictureState::kCurrent ? "unchanged" : "missing";
   out += "\">";
@@ -752,7 +757,6 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
                 const DrawResult* draw, std::size_t& pictureIndex,
                 CaseContext& context, std::string& out,
                 const FolderCheck* check) {
-  const fs::path& reportFolder = context.reportFolder;
   out += "<section id=\"case-";
   out += std::to_string(number);
   out += "\" class=\"";
@@ -790,7 +794,7 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
                              pictureIndex < check->pictures.size()
                                  ? &check->pictures[pictureIndex]
                                  : nullptr,
-                             reportFolder, out);
+                             outcome.path, context, out);
         ++pictureIndex;
       }
     } else if (draw) {
