@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -959,6 +960,52 @@ TEST(DialogFlowRunTest, CancelLeavesNoEmptyPicture) {
                                         std::chrono::seconds(0));
   ASSERT_NE(pid, 0);
   EXPECT_TRUE(testing::GoneWithin(pid, std::chrono::seconds(20))) << pid;
+}
+
+// Cancel in the dialogs while R hangs as it starts, before it says where
+// its packages are: the drawing ends at once, that R goes, and no other R
+// is started, for the report or anything else.
+TEST(DialogFlowRunTest, CancelDuringAHangingRStartStartsNoOtherR) {
+  namespace fs = std::filesystem;
+  TestFolder cases, output, standIns;
+  cases.Write("Case.kvr",
+              testing::OrdinaryCase(
+                  {{"Per", true, 1}, {"Kari", false, 1}, {"Ola", true, 1}}, {},
+                  {{"H1", {{0, 2}, {1, 2}}, 0, 0}}));
+  const fs::path starts = standIns.path() / "starts";
+  const fs::path rscript = standIns.Write(
+      "Rscript", "#!/bin/sh\necho $$ >> '" + starts.string() +
+                     "'\nexec sleep 300\n");
+  fs::permissions(rscript, fs::perms::owner_all);
+  BatchDrawOptions options;
+  options.draw.rscript = rscript.string();
+  BatchPictureDrawer drawer(options);
+  FakeView view;
+  FakePlatform platform((output.path() / "Rcommands.R").string());
+  DialogFlow flow(view, platform, drawer);
+  view.flow = &flow;
+  flow.SetFolderPath(cases.str());
+  const auto started = [&] {
+    std::ifstream in(starts);
+    std::vector<long> pids;
+    for (long pid = 0; in >> pid;) pids.push_back(pid);
+    return pids;
+  };
+  // Cancelled as soon as R has started, on the window's thread.
+  view.holdUntil = [&] {
+    if (started().empty()) return false;
+    flow.OnCancelDrawing();
+    return true;
+  };
+
+  flow.OnDrawPictures();
+
+  ASSERT_FALSE(view.statusLines.empty());
+  EXPECT_NE(view.statusLines.back().find("Drawing cancelled"),
+            std::string::npos)
+      << view.statusLines.back();
+  ASSERT_EQ(started().size(), 1u) << "R was started after the cancel";
+  EXPECT_TRUE(testing::GoneWithin(started()[0], std::chrono::seconds(20)));
 }
 #endif
 
