@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/fields.h"
 #include "base/hex.h"
 #include "driver/driver_protocol.h"
 
@@ -138,12 +139,8 @@ void DriverOutput::Line(std::string_view line) {
 // event has more).
 struct DriverOutput::Fields {
   explicit Fields(std::string_view line) {
-    while (!line.empty() && count < kMost) {
-      const std::size_t blank = line.find(' ');
-      if (blank != 0) fields[count++] = line.substr(0, blank);
-      if (blank == std::string_view::npos) break;
-      line.remove_prefix(blank + 1);
-    }
+    ForEachField(line, ' ', kMost,
+                 [this](std::string_view field) { fields[count++] = field; });
   }
   std::string_view operator[](std::size_t i) const {
     return i < count ? fields[i] : std::string_view();

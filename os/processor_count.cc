@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fields.h"
 #include "os/path_bytes.h"
 #include "os/regular_file.h"
 
@@ -20,16 +21,6 @@ constexpr unsigned long long kMostProcessors = 4096;
 // The mount table of a machine with very many mounts still fits.
 constexpr std::size_t kLongestTable = std::size_t{16} << 20;
 constexpr std::size_t kLongestValue = 4096;
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = text.find(separator, at);
-    parts.push_back(text.substr(at, end - at));
-    if (end == std::string_view::npos) return parts;
-    at = end + 1;
-  }
-}
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t begin = text.find_first_not_of(" \t\r\n");
@@ -85,7 +76,8 @@ unsigned FolderQuota(const fs::path& folder, bool version2) {
     // "max 100000", or "150000 100000" for one and a half processors.
     const std::optional<std::string> max = Read(folder / "cpu.max");
     if (!max) return 0;
-    const std::vector<std::string_view> fields = Split(Trimmed(*max), ' ');
+    const std::vector<std::string_view> fields =
+        SplitFields(Trimmed(*max), ' ');
     if (fields.size() != 2) return 0;
     const auto quota = Number(fields[0]);
     const auto period = Number(fields[1]);
@@ -121,14 +113,14 @@ std::vector<Mount> CgroupMounts(const fs::path& root) {
   // "36 25 0:31 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:13 -
   // cgroup cgroup rw,cpu,cpuacct": root and mount point, then after "-"
   // the type and, last, the options that name the controllers.
-  for (const std::string_view line : Split(*table, '\n')) {
-    const std::vector<std::string_view> fields = Split(line, ' ');
+  for (const std::string_view line : SplitFields(*table, '\n')) {
+    const std::vector<std::string_view> fields = SplitFields(line, ' ');
     std::size_t dash = 6;
     while (dash < fields.size() && fields[dash] != "-") ++dash;
     if (dash + 3 >= fields.size()) continue;
     const std::string_view type = fields[dash + 1];
     bool cpu = false;
-    for (const std::string_view option : Split(fields[dash + 3], ','))
+    for (const std::string_view option : SplitFields(fields[dash + 3], ','))
       cpu = cpu || option == "cpu";
     if (type == "cgroup2" || (type == "cgroup" && cpu))
       mounts.push_back(
@@ -147,7 +139,7 @@ unsigned CgroupCpuQuota(const fs::path& root) {
   // version 1 hierarchy of the cpu controller.
   std::optional<std::string> group2;
   std::optional<std::string> group1;
-  for (const std::string_view line : Split(*membership, '\n')) {
+  for (const std::string_view line : SplitFields(*membership, '\n')) {
     const std::size_t first = line.find(':');
     const std::size_t second = line.find(':', first + 1);
     if (first == std::string_view::npos || second == std::string_view::npos)
@@ -157,7 +149,7 @@ unsigned CgroupCpuQuota(const fs::path& root) {
         line.substr(first + 1, second - first - 1);
     const std::string path(line.substr(second + 1));
     if (id == "0" && controllers.empty()) group2 = path;
-    for (const std::string_view controller : Split(controllers, ','))
+    for (const std::string_view controller : SplitFields(controllers, ','))
       if (controller == "cpu") group1 = path;
   }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/fields.h"
 #include "base/hex.h"
 #include "os/path_bytes.h"
 #include "os/regular_file.h"
@@ -107,17 +108,6 @@ std::string Resolved(const fs::path& path) {
   return ec ? "-" : HexField(BytesFromPath(target));
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  while (!line.empty()) {
-    const std::size_t blank = line.find(' ');
-    if (blank != 0) fields.push_back(line.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    line.remove_prefix(blank + 1);
-  }
-  return fields;
-}
-
 // The lines that say what R's answer depends on here and now, "\n" after
 // each.
 std::string KeyLines(const std::string& rscript,
@@ -160,7 +150,7 @@ bool StillHolds(std::string_view rest, std::vector<fs::path>* libraries) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    const std::vector<std::string_view> fields = Fields(line);
+    const std::vector<std::string_view> fields = SplitFields(line);
     if (fields.size() < 2) return false;
     const std::optional<std::string> bytes = FieldBytes(fields[1]);
     if (!bytes) return false;
@@ -244,7 +234,7 @@ std::optional<Answer> AskR(const std::string& rscript,
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.starts_with(kAnswerMark)) continue;
     const std::vector<std::string_view> fields =
-        Fields(line.substr(kAnswerMark.size()));
+        SplitFields(line.substr(kAnswerMark.size()));
     if (fields.size() == 1 && fields[0] == "end") {
       ended = true;
       continue;
