@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTempAttempts = 100;
 constexpr const char* kNotRegular = "it is not a regular file";
 
 std::string ErrnoText(int number) {
@@ -80,25 +79,17 @@ bool ScriptFile::Open(const std::string& path, std::string* reason) {
     }
   }
 
-  const fs::path targetPath = PathFromBytes(target_);
-  const std::string stem = "." + BytesFromPath(targetPath.filename()) + ".tmp";
-  for (int i = 0; i < kTempAttempts; ++i) {
-    const std::string temp = BytesFromPath(
-        targetPath.parent_path() / PathFromBytes(stem + std::to_string(i)));
-    errno = 0;
-    // Never take over a file that is already there.
-    file_ = CreateNewFile(temp);
-    if (file_) {
-      temp_ = temp;
-      if (fs::exists(status)) {
-        fs::permissions(PathFromBytes(temp_), status.permissions(), ec);
-      }
-      return true;
-    }
-    if (errno != EEXIST) break;
+  // Never a file that is already there; of a short name, so that a script
+  // whose name is as long as names may be still gets one.
+  errno = 0;
+  file_ = CreateTemporaryFile(PathFromBytes(target_).parent_path(), &temp_);
+  if (!file_) {
+    *reason = ErrnoText(errno);
+    return false;
   }
-  *reason = ErrnoText(errno);
-  return false;
+  if (fs::exists(status))
+    fs::permissions(PathFromBytes(temp_), status.permissions(), ec);
+  return true;
 }
 
 bool ScriptFile::Write(std::string_view bytes, std::string* reason) {

@@ -97,6 +97,25 @@ TEST(ScriptReplacementTest, TemporaryNamesInUseAreNotTakenOver) {
             (std::set<std::string>{"out.R", ".out.R.tmp0", ".out.R.tmp1"}));
 }
 
+// A script whose name is as long as the system allows is still replaced
+// through a temporary file of its own, whose name must be shorter.
+TEST(ScriptReplacementTest, ScriptOfTheLongestNameIsReplaced) {
+  TestFolder cases;
+  TestFolder output;
+  cases.Write("Case A.kvr", PaternityCase());
+  const std::string name = std::string(253, 's') + ".R";
+  std::error_code ec;
+  const fs::path script = output.Write(name, kOldScript);
+  if (!fs::exists(script, ec)) GTEST_SKIP() << "no names of 255 bytes here";
+  FakePlatform platform(script.string());
+
+  const BatchResult result = RunBatch(cases.str(), false, platform);
+
+  ASSERT_EQ(result.status, BatchStatus::kDone) << result.error;
+  EXPECT_TRUE(ReadBytes(script).starts_with(kScriptHeader));
+  EXPECT_EQ(Names(output.path()), std::set<std::string>{name});
+}
+
 #ifndef _WIN32  // POSIX file modes and resource limits
 TEST(ScriptReplacementTest, OldScriptKeepsItsPermissions) {
   TestFolder cases;

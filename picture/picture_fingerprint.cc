@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/crc32.h"
-#include "base/random_name.h"
 #include "base/sha256.h"
 #include "base/time_text.h"
 #include "base/utf8.h"
@@ -297,22 +296,6 @@ PictureCheck OpenPicture(const std::string& path, bool forWriting,
       break;
   }
   return PictureCheck::kUnreadable;
-}
-
-// A temporary file in "folder" for the stamped picture, of a short name, so
-// that a picture whose name is as long as names may be still gets one.
-// Never an existing file.
-std::FILE* CreateTemporaryFile(const std::filesystem::path& folder,
-                               std::string* path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = ".quillfern-" + RandomHexDigits(16) + ".tmp";
-    *path = BytesFromPath(folder / PathFromBytes(name));
-    errno = 0;
-    if (std::FILE* file = CreateNewFile(*path)) return file;
-    if (errno != EEXIST) break;
-  }
-  path->clear();
-  return nullptr;
 }
 
 // Removes the temporary file unless told it was moved into place.
