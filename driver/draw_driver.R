@@ -2,62 +2,19 @@
 #
 #   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT [QUALITY SIZE [ask [TOKEN]]]
 #
-# With "ask", SCRIPT is only the script's header: once it has run, the
-# driver asks for the rest a section at a time ("next"), and each line of
-# its standard input names the file, in SCRIPT's folder, to run next, until
-# a line "end" (or the input's end). A process that draws faster so takes
-# more of the cases.
-#
-# With a TOKEN (letters and digits) the process may be kept for another
-# run. Just before a run's header is evaluated it writes the line
-# "@quillfern-warm TOKEN started" to its standard error, so that the
-# calling program can tell R's start from the run. Answered "idle" instead
-# of "end", it ends the run as "end" does, writes "@quillfern-warm TOKEN
-# idle" to its standard error once everything of the run is written, and
-# waits for a line "run x<header>" (the hexadecimal bytes of the next
-# run's header file, whose folder holds that run's sections): it then
-# forgets the last run (the global environment, R's working folder, the
-# options and attached packages the run changed), tells its versions again
-# and runs that header as it ran the first. Any other line ends it.
+# With "ask", SCRIPT is only the script's header, and the driver asks for
+# the rest a section at a time, so that a process that draws faster takes
+# more of the cases; with a TOKEN the process may be kept for another run,
+# and then forgets what the last run changed in R (see Forget below)
+# before the next. The protocol with the calling program (the arguments, the event
+# lines on the standard output, the answers on the standard input and the
+# marks of a kept process) is stated once, in driver/driver_protocol.h.
 #
 # The script's statements are evaluated one by one in the global
 # environment, as source() would, after the keep-going definitions, so that
 # a pedigree the package refuses is drawn as far as possible and a failing
 # statement is reported without ending the run. Nothing is installed: a
 # missing Kestrova package ends the run before the script starts.
-#
-# The standard output carries only lines for the calling program, each
-# "@quillfern EVENT [FIELD...]", where a text field is "x" followed by the
-# hexadecimal bytes of the text:
-#   versions x<R> x<packages>
-#                            first of all: R's version ("4.2.2") and, one
-#                            "name version" line each, the Kestrova
-#                            package's and those of the packages it needs
-#                            (none when it does not load)
-#   package-missing [x<reason>]
-#                            the Kestrova package does not load (status 3);
-#                            with R's reason when it is installed all the
-#                            same (one of its own dependencies missing)
-#   case                     a case's section begins (its "mainDir" line)
-#   start x<file> x<path>    png() opens a picture, named as the script names
-#                            it; <path> is where it is written, made absolute
-#   refused persons|reason x<reason>
-#                            the package refused the current pedigree; it is
-#                            drawn as its persons or as the reason in words
-#   error x<message>         a statement failed
-#   apart drawn|named x<id>  a person of the current pedigree with neither a
-#                            parent nor a child, whom the package leaves
-#                            out: drawn apart beside the family, or only
-#                            named (no room, or the pedigree was refused)
-#   added x<label> father|mother x<id>
-#                            the package completes person <id>, who has one
-#                            parent, with a placeholder <label>
-#   done 1|0                 dev.off() closed the picture; 1 if it is a
-#                            regular file (a hint: the calling program
-#                            checks the file at the path the script names)
-#   next                     ready for the next section (with "ask")
-#   end                      the script's last statement has run
-# Everything else R writes goes to the standard error.
 #
 # Rscript reads its file a line at a time and parses all it has read of
 # the current expression again at each new line, which for the one long

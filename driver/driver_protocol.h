@@ -1,28 +1,46 @@
 // The protocol between the R driver (draw_driver.R) and the program, in
-// one place. R is run as
+// one place: the driver's own comments point here. R is run as
 //
 //   Rscript draw_driver.R KEEP-GOING-FILE SCRIPT QUALITY SIZE [ask [TOKEN]]
 //
 // Standard output carries only lines for the program, each
 // "@quillfern EVENT [FIELD...]" (kEventMark), where a text field is "x"
 // followed by the hexadecimal bytes of the text; R may end its lines with
-// "\r\n". The events, in the order R tells them:
-//   versions x<R> x<packages>   first: R's version and one "name version"
-//                               line per package (Kestrova first)
-//   package-missing             the package does not load; R then ends
-//                               with kPackageMissingStatus
-//   case                        a case's section begins
-//   start x<file> x<path>       png() opens a picture; <path> is where R
-//                               writes it (a hint: the program checks the
+// "\r\n". Everything else R writes goes to the standard error. The events,
+// in the order R tells them:
+//   versions x<R> x<packages>   first of all: R's version ("4.2.2") and,
+//                               one "name version" line each, the Kestrova
+//                               package's and those of the packages it
+//                               needs (none when it does not load)
+//   package-missing [x<reason>] the package does not load; R then ends with
+//                               kPackageMissingStatus; with R's reason when
+//                               it is installed all the same (one of its
+//                               own dependencies missing)
+//   case                        a case's section begins (its "mainDir" line)
+//   start x<file> x<path>       png() opens a picture, named as the script
+//                               names it; <path> is where R writes it, made
+//                               absolute (a hint: the program checks the
 //                               path the script names)
 //   refused persons|reason x<reason>
-//   apart drawn|named x<id>
+//                               the package refused the current pedigree;
+//                               it is drawn as its persons or as the reason
+//                               in words
+//   apart drawn|named x<id>     a person of the current pedigree with
+//                               neither a parent nor a child, whom the
+//                               package leaves out: drawn apart beside the
+//                               family, or only named (no room, or the
+//                               pedigree was refused)
 //   added x<label> father|mother x<id>
+//                               the package completes person <id>, who has
+//                               one parent, with a placeholder <label>
 //   size <width> <height> [<dpi>]
+//                               the open picture's size and resolution
 //   labels <cut> <overlapping> x<names, one a line>
-//   vector 1|0 x<path>
+//                               the legibility check of the open picture
+//   vector 1|0 x<path>          the vector version was written, and where
 //   error x<message>            a statement failed; R goes on
-//   done 1|0                    dev.off() closed the picture
+//   done 1|0                    dev.off() closed the picture; 1 if it is a
+//                               regular file (a hint, as <path> is)
 //   next                        with "ask": ready for the next section
 //   end                         the script's last statement has run
 // Every byte of it is untrusted (DriverOutput reads it so).
