@@ -1,6 +1,7 @@
 #include "cli/progress_printer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/hex.h"
@@ -16,21 +17,27 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Terminal columns that a code point takes: none for combining marks, two
-// for the wide characters of East Asian scripts and for emoji, else one.
-// Erring wide only leaves a little room unused.
+// The code points that do not take one terminal column, as ranges in
+// order: 0 for combining marks and invisible format characters, 2 for the
+// wide and fullwidth characters of East Asian scripts and for emoji. Made
+// from the Unicode Character Database at build time.
+struct WidthRange {
+  char32_t first;
+  char32_t last;
+  int columns;
+};
+constexpr WidthRange kWidths[] = {
+#include "unicode_widths.inc"
+};
+
+// Terminal columns that a code point takes.
 int Columns(char32_t point) {
-  if ((point >= 0x300 && point <= 0x36f) || point == 0x200b) return 0;
-  const bool wide = (point >= 0x1100 && point <= 0x115f) ||
-                    (point >= 0x2e80 && point <= 0xa4cf) ||
-                    (point >= 0xac00 && point <= 0xd7a3) ||
-                    (point >= 0xf900 && point <= 0xfaff) ||
-                    (point >= 0xfe30 && point <= 0xfe4f) ||
-                    (point >= 0xff00 && point <= 0xff60) ||
-                    (point >= 0xffe0 && point <= 0xffe6) ||
-                    (point >= 0x1f300 && point <= 0x1faff) ||
-                    (point >= 0x20000 && point <= 0x3fffd);
-  return wide ? 2 : 1;
+  const auto* range = std::upper_bound(
+      std::begin(kWidths), std::end(kWidths), point,
+      [](char32_t p, const WidthRange& r) { return p < r.first; });
+  if (range == std::begin(kWidths)) return 1;
+  --range;
+  return point <= range->last ? range->columns : 1;
 }
 
 }  // namespace

@@ -249,6 +249,34 @@ TEST(ProgressLineTest, NamesAreCutToTheColumnsOnACharacterBoundary) {
   }
 }
 
+// Widths come from the Unicode data, not a hand-kept list: symbols, rare
+// scripts and emoji beyond the common blocks take two columns, combining
+// marks and invisible format characters none, a soft hyphen one.
+TEST(ProgressLineTest, WidthsFollowTheUnicodeData) {
+  const struct {
+    const char* text;
+    int width;
+  } cases[] = {
+      {"\u231a", 2},             // WATCH
+      {"\u2614", 2},             // UMBRELLA WITH RAIN DROPS
+      {"\U0001f004", 2},         // MAHJONG TILE RED DRAGON
+      {"\U00016fe0", 2},         // TANGUT ITERATION MARK
+      {"\U0001b000", 2},         // KATAKANA LETTER ARCHAIC E
+      {"\U0001f680", 2},         // ROCKET
+      {"a\u0591", 1},            // a Hebrew accent on a letter
+      {"a\u20d0", 1},            // a combining harpoon on a letter
+      {"\u2764\ufe0f", 1},       // a variation selector takes none
+      {"a\u200db", 2},           // ZERO WIDTH JOINER
+      {"soft\u00adhyphen", 11},  // shown by terminals
+      {"\u00e6\u00f8\u00e5", 3},
+  };
+  for (const auto& c : cases) {
+    int width = -1;
+    FitColumns(c.text, 100, &width);
+    EXPECT_EQ(width, c.width) << c.text;
+  }
+}
+
 // Two R processes tell starts and ends out of order: each picture counts
 // once, so the count goes up by one at a time; and every status line fits
 // a narrow terminal, so none wraps.
