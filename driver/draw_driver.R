@@ -162,10 +162,20 @@ local({
       asPersons <- built && !persons$linked && length(persons$id) > 0
       drawing$refused <- TRUE
       drawing$asPersons <- asPersons
+      # Over the whole picture, whatever was set aside for persons drawn
+      # apart before the package refused.
+      par(fig = c(0, 1, 0, 1))
       # Told only once drawn: when the device itself fails (a picture that
       # cannot be written), drawing the stand-in fails too, and that error
       # is the picture's, not a refusal.
-      drawn <- refused(persons, reason, built, ...)
+      drawn <- if (asPersons) {
+        message("Kestrova refused the pedigree of \"",
+                get0("picture", envir = keepGoing, ifnotfound = ""), "\": ",
+                reason)
+        DrawRefused(persons, drawing$stray, list(...))
+      } else {
+        refused(persons, reason, built, ...)
+      }
       Note("refused", if (asPersons) "persons" else "reason", Hex(reason))
       drawn
     }, quillfern = TRUE)
@@ -177,12 +187,47 @@ local({
   # from the package's messages, whose words may change): the persons with
   # neither a parent nor a child, whom the package does not draw, are drawn
   # in a strip beside the family with the package's symbols, and the
-  # placeholder parents the package adds are named.
+  # placeholder parents the package adds are named, and drawn so that they
+  # cannot pass for persons of the case.
+  #
+  # Half the side of the package's symbols, in inches at a cex of 1.
+  symbolSize <- 0.15
+  # The colour a placeholder parent is handed to the package in, so that
+  # its symbol can be told from the persons' where the package draws it:
+  # drawn grey and dashed (see WatchedShape); were it drawn as given, it
+  # would still be grey.
+  placeholderColour <- "#808080FE"
+  placeholderGrey <- "grey45"
+  placeholderLegend <- paste("Dashed grey: a parent the drawing package",
+                             "adds, not a person of the case")
+  PlotCex <- function(arguments) {
+    cex <- arguments$cex
+    if (is.numeric(cex) && length(cex) >= 1 && is.finite(cex[1]) &&
+        cex[1] > 0) cex[1] else 1
+  }
+  PlotMar <- function(arguments) {
+    mar <- arguments$mar
+    if (is.numeric(mar) && length(mar) == 4 && all(is.finite(mar))) mar
+    else par("mar")
+  }
+  # The height of a margin line, in inches.
+  MarginLine <- function() par("mai")[1] / max(par("mar")[1], 1e-6)
+  # The package puts the outermost persons' symbols at the plot region's
+  # left and right edges and centres their labels under them, so half a
+  # label reaches into the side margin: the sides get room for half the
+  # widest label the package draws (and a few pixels), never less than the
+  # script asks for.
+  WidenedMar <- function(labels, cex, mar) {
+    if (length(labels) == 0) return(mar)
+    half <- max(strwidth(labels, units = "inches", cex = cex)) / 2
+    lines <- (half + 4 / 72) / MarginLine()
+    mar[c(2, 4)] <- pmax(mar[c(2, 4)], lines)
+    mar
+  }
   # The outlines of the package's symbols (a square, a circle, a diamond for
-  # an unknown sex) around the points x, y, one polygon each, separated by
-  # NA so that one polygon() call draws them all.
-  SymbolOutlines <- function(x, y, sex) {
-    size <- 0.13
+  # an unknown sex) of half side "size" inches around the points x, y, one
+  # polygon each, separated by NA so that one polygon() call draws them all.
+  SymbolOutlines <- function(x, y, sex, size) {
     sex <- tolower(as.character(sex))
     turn <- seq(0, 2 * pi, length.out = 49)[-49]
     square <- list(c(-1, 1, 1, -1), c(-1, -1, 1, 1))
@@ -199,46 +244,106 @@ local({
          y = unlist(lapply(shapes, `[[`, 2L)),
          bottom = y - yinch(size))
   }
-  # Draws persons "apart" of "pedigree" in the strip "from" to 1 of the
-  # picture's width, "rows" to a column, with the entries of the plot call.
-  # A few calls for the whole strip, not a few per person: a family's
-  # unlinked persons can be many. The symbols never overlap one another nor
-  # the names, so the picture is the same as drawing person by person.
-  DrawApart <- function(pedigree, apart, from, rows, arguments) {
+  # The persons "which" of "persons" (id and sex) at x, y, with the plot's
+  # entries for them ("entries": affected and col as given to the package,
+  # one per person): their symbols, hatched where affected, and their
+  # labels below. A few calls for all of them, not a few per person: they
+  # can be many.
+  DrawSymbols <- function(persons, which, x, y, entries, arguments) {
     Entry <- function(name, default) {
-      values <- arguments[[name]]
-      value <- if (is.null(values)) rep(default, length(apart))
-               else values[apart]
+      values <- entries[[name]]
+      value <- if (is.null(values)) rep(default, length(which))
+               else values[which]
       value[is.na(value)] <- default
       value
     }
     affected <- Entry("affected", 0) != 0
     col <- Entry("col", 1)
-    cex <- if (is.numeric(arguments$cex)) arguments$cex[1] else 1
+    cex <- PlotCex(arguments)
     angle <- if (is.numeric(arguments$angle)) arguments$angle[1] else 45
     density <- if (is.numeric(arguments$density)) arguments$density[1]
                else 25
+    size <- symbolSize * cex
+    outlines <- SymbolOutlines(x, y, persons$sex[which], size)
+    polygon(outlines$x, outlines$y, border = col, col = "white")
+    if (any(affected)) {
+      hatched <- SymbolOutlines(x[affected], y[affected],
+                                persons$sex[which[affected]], size)
+      polygon(hatched$x, hatched$y, border = col[affected],
+              col = col[affected], angle = angle, density = density)
+    }
+    text(x, outlines$bottom, persons$id[which], pos = 1, cex = cex, xpd = NA)
+  }
+  # The room a person drawn apart takes, in inches at 72 pixels an inch: a
+  # column as wide as the widest name with a few pixels to spare, or 90
+  # pixels; 60 pixels a row.
+  ApartColumn <- function(labels, cex) {
+    max(90 / 72, max(strwidth(labels, units = "inches", cex = cex), 0) +
+          10 / 72)
+  }
+  # Draws persons "apart" of "pedigree" in the strip "from" to 1 of the
+  # picture's width, "rows" to a column, with the entries of the plot call.
+  DrawApart <- function(pedigree, apart, from, rows, arguments) {
     mar <- par("mar")
     par(fig = c(from, 1, 0, 1), mar = c(mar[1], 0.2, mar[3], 0.2),
         new = TRUE)
     plot.new()
     columns <- ceiling(length(apart) / rows)
-    plot.window(c(0, columns), c(-rows, 0))
+    plot.window(c(0, columns), c(-rows, 0), xaxs = "i")
     segments(0, -rows, 0, 0, col = "grey60", lty = 3)
     k <- seq_along(apart)
     x <- (k - 1) %/% rows + 0.5
     y <- -((k - 1) %% rows) - 0.35
-    outlines <- SymbolOutlines(x, y, pedigree$sex[apart])
-    polygon(outlines$x, outlines$y, border = col, col = "white")
-    if (any(affected)) {
-      hatched <- SymbolOutlines(x[affected], y[affected],
-                                pedigree$sex[apart[affected]])
-      polygon(hatched$x, hatched$y, border = col[affected],
-              col = col[affected], angle = angle, density = density)
+    DrawSymbols(pedigree, apart, x, y, arguments[c("affected", "col")],
+                arguments)
+  }
+  # A pedigree the package refused, drawn as its persons: centred in the
+  # picture, with the package's symbols and label sizes, in as few rows as
+  # leave every label whole and apart from its neighbours. The stray
+  # missing person of a family (see below) is left out.
+  DrawRefused <- function(persons, stray, arguments) {
+    n <- length(persons$id)
+    shown <- setdiff(seq_len(n), stray)
+    if (length(shown) == 0) shown <- seq_len(n)
+    cex <- PlotCex(arguments)
+    mar <- PlotMar(arguments)
+    par(mar = mar)
+    plot.new()
+    pitch <- max(strwidth(persons$id[shown], units = "inches", cex = cex),
+                 2 * symbolSize * cex) + strwidth("mm", units = "inches",
+                                                  cex = cex)
+    across <- max(1, min(length(shown), floor(par("pin")[1] / pitch)))
+    down <- ceiling(length(shown) / across)
+    plot.window(c(0, par("pin")[1]), c(-par("pin")[2], 0), xaxs = "i",
+                yaxs = "i", asp = 1)
+    k <- seq_along(shown) - 1
+    inRow <- pmin(across, length(shown) - (k %/% across) * across)
+    x <- par("pin")[1] / 2 + (k %% across - (inRow - 1) / 2) * pitch
+    rowHeight <- 2 * symbolSize * cex + 3 * strheight("M", "inches", cex = cex)
+    y <- -par("pin")[2] / 2 + ((down - 1) / 2 - k %/% across) * rowHeight +
+      strheight("M", "inches", cex = cex)
+    affected <- rep_len(if (is.null(arguments$affected)) 0
+                        else arguments$affected, n)
+    col <- rep_len(if (is.null(arguments$col)) 1 else arguments$col, n)
+    DrawSymbols(persons, shown, x, y, list(affected = affected, col = col),
+                arguments)
+    invisible(NULL)
+  }
+  # A DVI family's missing person is the script's last person, the only one
+  # in colour 2. Where the family's second pedigree names it in no relation
+  # it is no part of the family: it is not drawn, and the account says so.
+  StrayMissingPerson <- function(pedigree, apart, arguments) {
+    n <- length(pedigree$id)
+    col <- arguments$col
+    if (n == 0 || !identical(pedigree$id[n], "Missing person") ||
+        !(n %in% apart) || length(col) < n || !identical(col[n], 2) ||
+        any(col[-n][seq_len(n - 1)] == 2)) {
+      return(integer())
     }
-    text(x, outlines$bottom, pedigree$id[apart], pos = 1, cex = cex)
+    n
   }
   DrawAccounted <- function(plotter, x, pedigree, ...) {
+    arguments <- list(...)
     id <- pedigree$id
     dadid <- pedigree$dadid
     momid <- pedigree$momid
@@ -250,23 +355,49 @@ local({
     hasParent <- !is.na(dadid) | !is.na(momid)
     apart <- which(!hasParent & !(id %in% c(dadid, momid)))
     onlyOne <- which(is.na(dadid) != is.na(momid))
+    stray <- StrayMissingPerson(pedigree, apart, arguments)
+    apart <- setdiff(apart, stray)
+    refusedAlready <- inherits(x, "keepGoingRefused")
+    # The package refuses a pedigree without any relations: it is drawn
+    # as its persons, and nobody is drawn apart.
+    related <- any(hasParent)
+    if (!related) apart <- integer()
+    placeholders <- paste("added", seq_along(onlyOne))
 
-    # Room for the strip: a column of persons 60 pixels a row in three
-    # quarters of the height, 90 pixels a column, in at most 40% of the
-    # width; else the persons are only named.
-    FitPicture(pedigree, list(...))
+    cex <- PlotCex(arguments)
+    shown <- setdiff(if (related) which(hasParent | id %in% c(dadid, momid))
+                     else seq_len(n), c(apart, stray))
+    layout <- Measure(pedigree, arguments, shown, apart,
+                      if (refusedAlready) character() else placeholders,
+                      related)
+    FitPicture(layout$size)
+    arguments$mar <- layout$mar
+    # The placeholders in a colour of their own, where the colours given
+    # are one a person, placeholders included, as the package wants them.
+    if (length(onlyOne) > 0 && !refusedAlready) {
+      col <- arguments$col
+      if (is.null(col)) col <- rep(1, n + length(onlyOne))
+      if (length(col) == n + length(onlyOne)) {
+        col[n + seq_along(onlyOne)] <- placeholderColour
+        arguments$col <- col
+      }
+    }
     # In pixels at 72 dpi, so that a print picture has the same layout.
     size <- tryCatch(grDevices::dev.size("in") * 72,
                      error = function(e) c(0, 0))
     rows <- floor(size[2] * 0.75 / 60)
-    width <- if (rows >= 1) ceiling(length(apart) / rows) * 90 / size[1]
+    column <- layout$column * 72
+    width <- if (rows >= 1) ceiling(length(apart) / rows) * column / size[1]
              else Inf
-    strip <- length(apart) > 0 && width <= 0.4 &&
-      !inherits(x, "keepGoingRefused")
+    strip <- length(apart) > 0 && width <= 0.4 && !refusedAlready
     drawing$refused <- FALSE
     drawing$asPersons <- FALSE
+    drawing$stray <- stray
     if (strip) par(fig = c(0, 1 - width, 0, 1))
-    result <- plotter(x, ...)
+    labels$placeholders <- if (refusedAlready) character() else placeholders
+    result <- do.call(plotter, c(list(x), arguments))
+    labels$placeholders <- character()
+    for (i in stray) Note("apart", "stray", Hex(id[i]))
     if (drawing$refused) {
       # A refusal drawn as the persons shows all of them; one drawn as its
       # reason shows nobody, and the reason is reported.
@@ -278,12 +409,13 @@ local({
     if (strip) {
       family <- par(c("fig", "mar"))
       drawn <- tryCatch({
-        DrawApart(pedigree, apart, 1 - width, rows, list(...))
+        DrawApart(pedigree, apart, 1 - width, rows, arguments)
         TRUE
       }, error = function(e) FALSE)
       # The title that follows goes over the family.
       par(fig = family$fig, mar = family$mar, new = TRUE)
     }
+    if (length(onlyOne) > 0) DrawLegend(cex)
     for (i in apart) Note("apart", if (drawn) "drawn" else "named",
                           Hex(id[i]))
     for (k in seq_along(onlyOne)) {
@@ -292,6 +424,21 @@ local({
            if (is.na(dadid[i])) "father" else "mother", Hex(id[i]))
     }
     invisible(result)
+  }
+  # The line that says what a dashed grey symbol is, centred at the foot
+  # of the picture, made smaller where the picture is too narrow for it.
+  LegendCex <- function() 0.75
+  DrawLegend <- function(cex) {
+    device <- par("din")
+    legendCex <- LegendCex()
+    wide <- strwidth(placeholderLegend, units = "inches", cex = legendCex,
+                     font = 3)
+    if (wide > device[1] - 8 / 72) legendCex <- legendCex *
+      (device[1] - 8 / 72) / wide
+    high <- strheight(placeholderLegend, units = "inches", cex = legendCex)
+    text(grconvertX(device[1] / 2, "inches", "user"),
+         grconvertY(high * 0.6 + 4 / 72, "inches", "user"), placeholderLegend,
+         cex = legendCex, font = 3, col = placeholderGrey, xpd = NA)
   }
   Account <- function() {
     constructor <- get0("KestrovaPedigree", envir = globalenv(),
@@ -429,27 +576,56 @@ local({
   # persons side by side, a label's width and a letter's apart, with a
   # tenth more and a pitch to spare for the room a plot keeps around its
   # range; rows one and a half pitches apart (a layout that keeps its
-  # aspect needs the height as well); the margins "mar" and the strip of
-  # persons drawn apart around it.
-  FittedSize <- function(pedigree, cex, mar) {
+  # aspect needs the height as well); the margins "mar", the strip of
+  # "apart" persons drawn apart in columns "column" inches wide, and the
+  # placeholders' legend. A pedigree without relations, which the package
+  # refuses, is drawn as the persons "shown" in one row.
+  FittedSize <- function(pedigree, cex, mar, shown, apart, column, legend,
+                         related) {
     rows <- PedigreeRows(pedigree)
+    if (!related) rows <- list(label = pedigree$id[shown],
+                               row = integer(length(shown)), apart = 0)
     if (length(rows$label) == 0) return(sizing$script)
-    cex <- if (is.numeric(cex) && length(cex) >= 1 && is.finite(cex[1]) &&
-               cex[1] > 0) cex[1] else 1
-    if (!is.numeric(mar) || length(mar) != 4 || any(!is.finite(mar)))
-      mar <- par("mar")
-    line <- par("mai")[1] / max(par("mar")[1], 1e-6)
+    line <- MarginLine()
     widths <- strwidth(rows$label, units = "inches", cex = cex)
     pitch <- (max(widths, 0) + strwidth("m", units = "inches", cex = cex)) * 72
     across <- max(tabulate(rows$row + 1L))
     down <- length(unique(rows$row))
     width <- (across * 1.1 + 1) * pitch + (mar[2] + mar[4]) * line * 72
     height <- down * pitch * 1.5 + (mar[1] + mar[3]) * line * 72
-    if (rows$apart > 0) {
+    if (length(apart) > 0 && related) {
       perColumn <- max(floor(height * 0.75 / 60), 1)
-      width <- width + ceiling(rows$apart / perColumn) * 90
+      width <- width + ceiling(length(apart) / perColumn) * column * 72
+    }
+    if (legend) {
+      width <- max(width, (strwidth(placeholderLegend, units = "inches",
+                                    cex = LegendCex(), font = 3) + 12 / 72) * 72)
     }
     pmin(pmax(ceiling(c(width, height)), sizing$script), largestFit)
+  }
+  # What the layout of a picture's pedigree needs, measured once with the
+  # screen picture's text metrics (one device at most is opened for it):
+  # the side margins for the labels "shown" and "placeholders", the width
+  # of a column of persons drawn apart, and, where the picture is fitted,
+  # its size.
+  Measure <- function(pedigree, arguments, shown, apart, placeholders,
+                      related) {
+    cex <- PlotCex(arguments)
+    ours <- !is.null(sizing$call) && dev.cur() == sizing$device
+    fit <- fitting && ours && !sizing$fitted
+    if (ours) sizing$fitted <- TRUE
+    Measuring <- function() {
+      mar <- WidenedMar(c(pedigree$id[shown], placeholders), cex,
+                        PlotMar(arguments))
+      column <- ApartColumn(pedigree$id[apart], cex)
+      list(mar = mar, column = column,
+           size = if (fit) FittedSize(pedigree, cex, mar, shown, apart,
+                                      column, length(placeholders) > 0,
+                                      related))
+    }
+    tryCatch(if (ours) AtScreenResolution(Measuring) else Measuring(),
+             error = function(e) list(mar = PlotMar(arguments),
+                                      column = 90 / 72, size = NULL))
   }
   # "measure" run with the screen picture's text metrics. Text is hinted to
   # whole pixels, so at 300 dpi a name measures a few percent narrower in
@@ -483,15 +659,9 @@ local({
   # size where the script's is too small. Nothing has been drawn yet, so
   # nothing is lost: only the picture's first pedigree is fitted, and any
   # other device is left alone.
-  FitPicture <- function(pedigree, arguments) {
-    if (!fitting || is.null(sizing$call) || sizing$fitted ||
-        dev.cur() != sizing$device)
+  FitPicture <- function(size) {
+    if (is.null(size) || all(size <= c(sizing$width, sizing$height)))
       return(invisible())
-    sizing$fitted <- TRUE
-    size <- tryCatch(AtScreenResolution(function()
-                       FittedSize(pedigree, arguments$cex, arguments$mar)),
-                     error = function(e) sizing$script)
-    if (all(size <= c(sizing$width, sizing$height))) return(invisible())
     dev.off()
     sizing$width <- size[1]
     sizing$height <- size[2]
@@ -505,6 +675,7 @@ local({
   labels <- new.env()
   labels$watching <- FALSE
   labels$boxes <- list()
+  labels$placeholders <- character()
   LabelBoxes <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
     xy <- grDevices::xy.coords(x, y, recycle = TRUE, setLab = FALSE)
     text <- as.character(text)
@@ -560,6 +731,18 @@ local({
                           col = NULL, font = NULL, ...) {
     named <- !missing(labels) ||
       (!missing(y) && (is.character(y) || is.expression(y)))
+    # The labels of the placeholders the package adds: grey italics.
+    if (named && length(watcher$placeholders) > 0) {
+      words <- if (missing(labels)) y else labels
+      placeholder <- is.character(words) & words %in% watcher$placeholders
+      if (any(placeholder)) {
+        n <- length(words)
+        col <- rep_len(if (is.null(col)) par("col") else col, n)
+        col[placeholder] <- placeholderGrey
+        font <- rep_len(if (is.null(font)) par("font") else font, n)
+        font[placeholder] <- 3L
+      }
+    }
     if (watcher$watching && named) {
       xpd <- list(...)$xpd
       if (is.null(xpd)) xpd <- par("xpd")
@@ -584,6 +767,61 @@ local({
                                        parent = environment())
   registerS3method("text", "default", WatchedText,
                    envir = asNamespace("graphics"))
+
+  # The symbols of the placeholders, which the package draws in the colour
+  # they were handed to it in: grey and dashed. The package's own copy of
+  # graphics' functions is replaced too, where it imported them.
+  Dashed <- function(border, lty) {
+    mine <- is.character(border) & border %in% placeholderColour
+    if (!any(mine)) return(NULL)
+    n <- length(border)
+    lty <- rep_len(if (is.null(lty)) par("lty") else lty, n)
+    lty[mine] <- "22"
+    border[mine] <- placeholderGrey
+    list(border = border, lty = lty)
+  }
+  shapes <- new.env()
+  shapes$polygon <- graphics::polygon
+  shapes$rect <- graphics::rect
+  WatchedPolygon <- function(x, y = NULL, density = NULL, angle = 45,
+                             border = NULL, col = NA, lty = par("lty"), ...,
+                             fillOddEven = FALSE) {
+    dashed <- Dashed(border, lty)
+    if (!is.null(dashed)) {
+      border <- dashed$border
+      lty <- dashed$lty
+    }
+    shapes$polygon(x, y, density = density, angle = angle, border = border,
+                   col = col, lty = lty, ..., fillOddEven = fillOddEven)
+  }
+  WatchedRect <- function(xleft, ybottom, xright, ytop, density = NULL,
+                          angle = 45, col = NA, border = NULL,
+                          lty = par("lty"), lwd = par("lwd"), ...) {
+    dashed <- Dashed(border, lty)
+    if (!is.null(dashed)) {
+      border <- dashed$border
+      lty <- dashed$lty
+    }
+    shapes$rect(xleft, ybottom, xright, ytop, density = density,
+                angle = angle, col = col, border = border, lty = lty,
+                lwd = lwd, ...)
+  }
+  Replace <- function(name, by) {
+    places <- list(asNamespace("graphics"), parent.env(asNamespace("Kestrova")))
+    if ("package:graphics" %in% search())
+      places[[3]] <- as.environment("package:graphics")
+    for (place in places) {
+      if (!exists(name, envir = place, inherits = FALSE)) next
+      tryCatch({
+        locked <- bindingIsLocked(name, place)
+        if (locked) unlockBinding(name, place)
+        assign(name, by, envir = place)
+        if (locked) lockBinding(name, place)
+      }, error = function(e) NULL)
+    }
+  }
+  Replace("polygon", WatchedPolygon)
+  Replace("rect", WatchedRect)
 
   # The legibility check: labels reaching past the region they are clipped
   # to (and so cut), and labels whose boxes overlap, by more than half a

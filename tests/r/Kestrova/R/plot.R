@@ -148,45 +148,60 @@ Columns <- function(full, row) {
   column
 }
 
+# Laid out as the real package lays out: the plot region is the pedigree's
+# own width whatever the device's, so that the leftmost and the rightmost
+# persons' symbols touch its left and right edges (a wider device only
+# spreads the persons further apart); the rows fill its height. Symbols
+# have a size in inches that grows with cex, and labels are centred under
+# them and cut only by the device's edge, not the plot region's.
 DrawPedigree <- function(full, affected, col, cex, mar, angle, density) {
   row <- Rows(full$father, full$mother)
-  x <- Columns(full, row) * 1.2
-  y <- -row * 1.6
-  size <- 0.3
+  x <- Columns(full, row)
+  y <- -row
+  size <- 0.15 * cex  # half a symbol's side, in inches
 
   par(mar = mar)
   plot.new()
-  plot.window(xlim = range(x) + c(-1, 1), ylim = range(y) + c(-1, 0.6),
-              asp = 1)
+  # The region's edges sit half a symbol beyond the outermost centres; the
+  # lowest row keeps room for its labels below it.
+  region <- par("pin")
+  room <- size + 3 * strheight("M", "inches", cex = cex)
+  perInchX <- max(diff(range(x)), 1) / max(region[1] - 2 * size, 1e-3)
+  perInchY <- max(diff(range(y)), 1) / max(region[2] - size - room, 1e-3)
+  plot.window(xlim = range(x) + c(-1, 1) * size * perInchX,
+              ylim = c(min(y) - room * perInchY, max(y) + size * perInchY),
+              xaxs = "i", yaxs = "i")
+  sx <- xinch(size)
+  sy <- yinch(size)
 
   for (i in which(!is.na(full$father))) {
     f <- full$father[i]
     m <- full$mother[i]
     segments(x[f], y[f], x[m], y[m])
-    segments((x[f] + x[m]) / 2, (y[f] + y[m]) / 2, x[i], y[i] + size)
+    segments((x[f] + x[m]) / 2, (y[f] + y[m]) / 2, x[i], y[i] + sy)
   }
   for (i in seq_along(full$sex)) {
-    DrawPerson(x[i], y[i], size, full$sex[i], affected[i] != 0, col[i],
+    DrawPerson(x[i], y[i], sx, sy, full$sex[i], affected[i] != 0, col[i],
                angle, density)
     if (nzchar(full$label[i])) {
-      text(x[i], y[i] - size, full$label[i], pos = 1, cex = cex)
+      text(x[i], y[i] - sy, full$label[i], pos = 1, cex = cex, xpd = NA)
     }
   }
 }
 
 # Square for a male, circle for a female, diamond otherwise; an affected
 # person is shaded in his or her colour.
-DrawPerson <- function(x, y, size, sex, affected, col, angle, density) {
+DrawPerson <- function(x, y, sx, sy, sex, affected, col, angle, density) {
   if (sex == 1L) {
-    px <- x + size * c(-1, 1, 1, -1)
-    py <- y + size * c(-1, -1, 1, 1)
+    px <- x + sx * c(-1, 1, 1, -1)
+    py <- y + sy * c(-1, -1, 1, 1)
   } else if (sex == 2L) {
     turn <- seq(0, 2 * pi, length.out = 49)[-49]
-    px <- x + size * cos(turn)
-    py <- y + size * sin(turn)
+    px <- x + sx * cos(turn)
+    py <- y + sy * sin(turn)
   } else {
-    px <- x + size * c(0, 1, 0, -1)
-    py <- y + size * c(-1, 0, 1, 0)
+    px <- x + sx * c(0, 1, 0, -1)
+    py <- y + sy * c(-1, 0, 1, 0)
   }
   polygon(px, py, border = col, col = "white")
   if (isTRUE(affected)) {
