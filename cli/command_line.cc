@@ -147,6 +147,9 @@ void ReportAccounts(const DrawResult& draw, bool verbose,
       parts.push_back("drawn apart: " + names(picture.drawnApart));
     if (!picture.leftOut.empty())
       parts.push_back("left out: " + names(picture.leftOut));
+    if (picture.noMissingPerson)
+      parts.push_back("missing person not drawn: " +
+                      std::string(PictureOutcome::kNoMissingPersonText));
     if (!picture.placeholders.empty()) {
       std::string added = "added by the package: ";
       for (std::size_t i = 0; i < picture.placeholders.size(); ++i) {

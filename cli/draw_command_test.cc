@@ -435,9 +435,11 @@ namespace quillfern {
 namespace {
 
 // A DVI case whose missing person is a father, beside a person with no
-// links, and a family whose missing person has no links: the summary
-// counts the pictures with persons drawn apart, --verbose names them and
-// the placeholders, and the report says the same under each picture.
+// links, and a family whose second pedigree names no missing person (the
+// one the script appends is no part of the family, and is not drawn): the
+// summary counts the pictures with persons drawn apart, --verbose names
+// them, the missing person not drawn and the placeholders, and the report
+// says the same under each picture.
 TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
   using testing_files::FamilyText;
   cases_.Write(
@@ -458,11 +460,12 @@ TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
   for (const char* part :
        {"4 of 4 pictures drawn, 1 pedigree refused by the Kestrova package "
         "and drawn the keep-going way\n"
-        "2 pictures with persons drawn apart (no parent or child in the "
+        "1 picture with persons drawn apart (no parent or child in the "
         "pedigree)\n"
         "  Moe.png: drawn apart: Other\n"
-        "  Berg.png: drawn apart: Missing person; added by the package: "
-        "added 1 (placeholder mother of Per)\n"}) {
+        "  Berg.png: missing person not drawn: the family's second pedigree "
+        "names no missing person; added by the package: added 1 "
+        "(placeholder mother of Per)\n"}) {
     EXPECT_NE(outcome.report.find(part), std::string::npos) << part << "\nin\n"
                                                             << outcome.report;
   }
@@ -475,8 +478,8 @@ TEST_F(DrawCommandTest, NamesThePersonsDrawnApartAndThePlaceholders) {
         "apart: Other (no parent or child in this pedigree)</p>\n</li>",
         "<p class=\"name\">Berg.png</p>\n"
         "<p class=\"print-only of-case\">Site.kvr</p>\n<p "
-        "class=\"apart\">Drawn apart: "
-        "Missing person (no parent or child in this pedigree)</p>\n"
+        "class=\"apart\">Missing person not drawn: the family's second "
+        "pedigree names no missing person</p>\n"
         "<p class=\"added\">Added by the package: added 1 (placeholder "
         "mother of Per)</p>\n</li>"}) {
     EXPECT_NE(html.find(part), std::string::npos) << part;

@@ -23,6 +23,7 @@
 #include "picture/picture_fingerprint.h"
 #include "picture/drawn_picture.h"
 #include "picture/left_over.h"
+#include "picture/picture_font.h"
 #include "rinstall/library_folders.h"
 #include "rinstall/package_description.h"
 #include "rinstall/r_start.h"
@@ -36,7 +37,8 @@ namespace fs = std::filesystem;
 
 // Marks the cases of "work" all of whose pictures carry the fingerprint of
 // what draws them now (unless "redraw"), and gives every case the
-// fingerprints its pictures get once drawn; no case is current when the
+// fingerprints its pictures get once drawn, the pictures' "font" part of
+// them; no case is current when the
 // installed package's "version" is not known. A failure when the script
 // no longer holds a case, or when cancelled.
 std::optional<DrawResult> MarkCurrent(std::ifstream& script,
@@ -44,11 +46,12 @@ std::optional<DrawResult> MarkCurrent(std::ifstream& script,
                                       const BatchDrawOptions& options,
                                       const std::string& framing,
                                       const std::string& version,
+                                      const std::string& font,
                                       std::vector<CaseWork>& work,
                                       const std::atomic<bool>& cancel) {
   if (version.empty()) return std::nullopt;
   // What every picture shares is digested once, not for each picture.
-  const PictureRecipe recipe(version, framing, options.draw.picture);
+  const PictureRecipe recipe(version, framing, options.draw.picture, font);
   for (CaseWork& w : work) {
     // Reading every picture of a large folder takes a while: a cancel is
     // heard before R starts, too.
@@ -80,10 +83,11 @@ std::optional<DrawResult> MarkCurrent(std::ifstream& script,
 // fingerprint, when the file there is still the one checked right after R
 // closed it: a picture that another run or program put there since is left
 // alone. Each stamp also names, in the picture's own text, the software
-// that drew it and the case file's name and the digest of its bytes.
+// that drew it, the case file's name and the digest of its bytes, and
+// the font.
 void StampCase(const std::string& caseFolder, const CaseWork& work,
                std::size_t first, const DrawResult& result,
-               const std::vector<PictureFile>& files) {
+               const std::vector<PictureFile>& files, const std::string& font) {
   if (work.fingerprints.empty()) return;
   PictureProvenance provenance;
   provenance.software = "Quillfern " + QuillfernVersion();
@@ -95,6 +99,7 @@ void StampCase(const std::string& caseFolder, const CaseWork& work,
   // The bytes the case's pictures were drawn from, as conversion read
   // them: the file may have changed since.
   provenance.sourceSha256 = work.outcome->sha256;
+  provenance.font = font;
   for (std::size_t i = 0; i < work.paths.size(); ++i) {
     const PictureOutcome& picture = result.pictures[first + i];
     if (!picture.drawn || !picture.error.empty()) continue;
@@ -149,15 +154,19 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
   // After a cancel no R is started at all.
   if (cancel) return CancelledDraw();
   const std::string version = KestrovaVersion(libraryFolders);
+  // The font decides the pixels as much as the package does: its file is
+  // read once a run, and a process kept from a run with another font is
+  // not used.
+  const std::string font = PictureFontText(PinnedPictureFont());
   // The kept process may not be the one to draw this run: then it goes
   // now, not when another is kept in its place.
   const std::string warmKey =
       warm ? KeptProcessKey(rStart, options.draw.picture, libraryFolders,
-                            version, batch.folder)
+                            version + '\n' + font, batch.folder)
            : std::string();
   if (warm) warm->EndUnless(warmKey);
   if (std::optional<DrawResult> failed = MarkCurrent(
-          script, batch, options, framing, version, work, cancel))
+          script, batch, options, framing, version, font, work, cancel))
     return std::move(*failed);
 
   std::vector<CaseWork*> toDrawCases;
@@ -203,15 +212,16 @@ DrawResult Draw(const BatchResult& batch, const BatchDrawOptions& options,
     pool.warm = warm;
     pool.warmKey = warmKey;
   }
-  pool.caseDrawn = [&batch](const CaseWork& w, std::size_t first,
-                            const DrawResult& result,
-                            const std::vector<PictureFile>& files) {
-    StampCase(batch.folder, w, first, result, files);
+  pool.caseDrawn = [&batch, &font](const CaseWork& w, std::size_t first,
+                                   const DrawResult& result,
+                                   const std::vector<PictureFile>& files) {
+    StampCase(batch.folder, w, first, result, files, font);
   };
   const std::deque<Part> parts = RunPool(queue, starter, pool, tell, cancel);
   DrawResult merged =
       Merge(work, parts, toDraw, options.draw.picture.quality);
   merged.installedKestrova = KestrovaVersionNumber(version);
+  merged.pictureFont = font;
   // Cancelled before any R started.
   if (parts.empty() && toDraw > 0 && cancel) return CancelledDraw();
   return merged;

@@ -128,6 +128,7 @@ std::string Describe(const PictureOutcome& p) {
   std::string account;
   for (const std::string& name : p.drawnApart) account += " apart: " + name;
   for (const std::string& name : p.leftOut) account += " left out: " + name;
+  if (p.noMissingPerson) account += " no missing person";
   for (const PlaceholderParent& added : p.placeholders) {
     account += " " + added.label +
                (added.father ? " father of " : " mother of ") + added.child;
@@ -275,7 +276,7 @@ TEST_F(BatchDrawingTest, DrawsAgainOnlyWhatChanged) {
   EXPECT_EQ(Described(again.result), unchanged);
   // The account comes back from the stamp with the picture.
   EXPECT_NE(std::find(unchanged.begin(), unchanged.end(),
-                      "Hansen.png drawn unchanged apart: Missing person"),
+                      "Hansen.png drawn unchanged no missing person"),
             unchanged.end());
   EXPECT_NE(RunSummary(batch, &again.result)
                 .find("All 12 pictures are current; none needed drawing. 1 "

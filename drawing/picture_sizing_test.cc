@@ -128,9 +128,10 @@ PngSize ReadPngSize(const fs::path& file) {
   return size;
 }
 
-// At the script's size the check finds the cramped family's names cut and
-// overlapping, and the trio's fine; fitted, the family's picture grows
-// until none is, and the trio's keeps the script's size.
+// At the script's size the check finds the cramped family's names
+// overlapping, but none cut (the side margins hold half the outermost
+// names), and the trio's fine; fitted, the family's picture grows until
+// none overlaps, and the trio's keeps the script's size.
 TEST_F(PictureSizingTest, FittedPicturesLeaveNoLabelCutOrOverlapping) {
   ScopedVariable library("R_LIBS", Library());
   struct Case {
@@ -162,7 +163,7 @@ TEST_F(PictureSizingTest, FittedPicturesLeaveNoLabelCutOrOverlapping) {
     } else {
       EXPECT_EQ(wide.width, 500);
       EXPECT_EQ(wide.height, 450);
-      EXPECT_GT(wide.cutLabels, 0);
+      EXPECT_EQ(wide.cutLabels, 0);
       EXPECT_GT(wide.overlappingLabels, 0);
       EXPECT_NE(std::find(wide.illegible.begin(), wide.illegible.end(),
                           "LAB-2026-0005 [half-sister of the missing]"),

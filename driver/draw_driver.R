@@ -10,6 +10,11 @@
 # lines on the standard output, the answers on the standard input and the
 # marks of a kept process) is stated once, in driver/driver_protocol.h.
 #
+# Beside the driver, "font.txt" names the one font the pictures are drawn
+# with and, where R draws text through fontconfig, "fonts.conf" offers R
+# that font alone, so that neither the machine's other fonts nor the
+# user's settings change a picture.
+#
 # The script's statements are evaluated one by one in the global
 # environment, as source() would, after the keep-going definitions, so that
 # a pedigree the package refuses is drawn as far as possible and a failing
@@ -33,6 +38,24 @@ local({
   }
 })
 local({
+  # The pictures' font, which the calling program names in "font.txt"
+  # beside the driver: where R finds fonts through fontconfig, through the
+  # fontconfig file beside it, which offers that font alone (set before
+  # any device opens, when fontconfig reads it); on Windows as R's "sans"
+  # family.
+  local({
+    self <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
+    if (length(self) != 1) return()
+    folder <- dirname(self)
+    config <- file.path(folder, "fonts.conf")
+    if (file.exists(config))
+      Sys.setenv(FONTCONFIG_FILE = normalizePath(config))
+    name <- tryCatch(readLines(file.path(folder, "font.txt"), n = 1L,
+                               warn = FALSE), error = function(e) character())
+    if (length(name) == 1 && nzchar(name) &&
+        identical(.Platform$OS.type, "windows"))
+      grDevices::windowsFonts(sans = grDevices::windowsFont(name))
+  })
   arguments <- commandArgs(trailingOnly = TRUE)
   keepGoingFile <- arguments[1]
   script <- arguments[2]

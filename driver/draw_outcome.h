@@ -64,6 +64,9 @@ struct DrawResult {
   // Pictures in the run's picture folders that no picture of the run's is
   // any more (a batch drawing finds them; they are never deleted).
   std::vector<LeftOverPicture> leftOver;
+  // The font the pictures are drawn with and its file's digest, as
+  // PictureFontText says them; empty when no batch drawing named it.
+  std::string pictureFont;
 };
 
 // A run that drew nothing: "status" and the line that tells the user why.

@@ -20,6 +20,7 @@
 #include "os/run_folder.h"
 #include "os/subprocess.h"
 #include "picture/drawn_picture.h"
+#include "picture/picture_font.h"
 #include "rinstall/rscript_location.h"
 
 namespace quillfern {
@@ -508,7 +509,17 @@ DrawResult NewProcess(const WarmUse* warm, bool asks,
   }
   kept->driver = kept->folder.Write("draw_driver.R", DrawDriverLines());
   kept->keepGoing = kept->folder.Write("keep_going.R", KeepGoingLines());
-  if (kept->driver.empty() || kept->keepGoing.empty()) {
+  // The pictures' font, beside the driver, which reads it from there: its
+  // name, and where R finds fonts through fontconfig, a fontconfig file that
+  // offers R that font alone.
+  const PictureFont font = PinnedPictureFont();
+  const std::string fontConfig = PictureFontConfig(
+      font, BytesFromPath(kept->folder.path() / "fontconfig"));
+  const bool fontWritten =
+      !kept->folder.Write("font.txt", font.name + "\n").empty() &&
+      (fontConfig.empty() ||
+       !kept->folder.Write("fonts.conf", fontConfig).empty());
+  if (kept->driver.empty() || kept->keepGoing.empty() || !fontWritten) {
     return FailedDraw(DrawStatus::kRFailed,
                       "The drawing run cannot write its files in the temporary "
                       "folder.");

@@ -219,6 +219,8 @@ bool DriverOutput::PictureEvent(const Fields& field) {
       (field[1] == "drawn" ? picture.drawnApart : picture.leftOut)
           .push_back(std::move(name));
     }
+  } else if (event == "apart" && field[1] == "stray") {
+    picture.noMissingPerson = true;
   } else if (event == "added" &&
              (field[2] == "father" || field[2] == "mother") &&
              FromHexField(field[1]) && FromHexField(field[3])) {

@@ -30,6 +30,10 @@
 //                               package leaves out: drawn apart beside the
 //                               family, or only named (no room, or the
 //                               pedigree was refused)
+//   apart stray x<id>           a DVI family's missing person whom the
+//                               family's second pedigree names in no
+//                               relation: no part of the family, and not
+//                               drawn
 //   added x<label> father|mother x<id>
 //                               the package completes person <id>, who has
 //                               one parent, with a placeholder <label>
@@ -55,6 +59,12 @@
 // field; any other line ends it. Just before each run's header R
 // writes the mark "@quillfern-warm TOKEN started" to its standard error,
 // so that what R wrote as it started can be told from the run.
+//
+// Beside the driver, the program writes "font.txt", the name of the one
+// font the pictures are drawn with, and where R draws text through
+// fontconfig "fonts.conf", a fontconfig file that offers R that font alone
+// (see picture/picture_font.h); the driver uses them before any device
+// opens.
 #ifndef QUILLFERN_DRIVER_DRIVER_PROTOCOL_H_
 #define QUILLFERN_DRIVER_DRIVER_PROTOCOL_H_
 

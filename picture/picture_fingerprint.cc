@@ -65,7 +65,7 @@ class FileCloser {
 // of the image, so that a restamp or a new time does not make a picture
 // look edited.
 constexpr std::string_view kProvenanceKeywords[] = {
-    "Software", "Source", "Creation Time", "Source SHA-256"};
+    "Software", "Source", "Creation Time", "Source SHA-256", "Font"};
 // Longer chunks of those keywords are not ours and are left as they are.
 constexpr std::uint32_t kLongestProvenanceText = 4096;
 
@@ -377,7 +377,8 @@ std::vector<std::string> ProvenanceChunks(const PictureProvenance& provenance) {
       {"Software", provenance.software},
       {"Source", provenance.source},
       {"Creation Time", Rfc1123Time(std::chrono::system_clock::now())},
-      {"Source SHA-256", provenance.sourceSha256}};
+      {"Source SHA-256", provenance.sourceSha256},
+      {"Font", provenance.font}};
   for (const auto& [keyword, text] : texts) {
     // A text that is not UTF-8 or holds a NUL would make a chunk that
     // readers reject.

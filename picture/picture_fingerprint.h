@@ -93,13 +93,15 @@ inline constexpr std::size_t kLongestNote = std::size_t{1} << 16;
 //
 // With "provenance", the standard PNG text that says where the picture came
 // from goes in beside the fingerprint: "Software", "Source", "Creation
-// Time" (the time of the stamp) and "Source SHA-256", as tEXt or, for text
+// Time" (the time of the stamp), "Source SHA-256" and "Font" (the font the
+// picture is drawn with and its file's SHA-256), as tEXt or, for text
 // beyond ASCII, iTXt. Like the fingerprint, these are no part of the image
 // that decides whether the picture is current, and a restamp replaces them.
 struct PictureProvenance {
   std::string software;      // e.g. "Quillfern 1.1.0; Kestrova 1.0.3"
   std::string source;        // the case file's name
   std::string sourceSha256;  // of the case file's bytes
+  std::string font;          // PictureFontText of the pictures' font
 };
 bool StampPicture(const std::string& path, std::string_view fingerprint,
                   std::string_view note = {}, const PictureFile* seen = nullptr,

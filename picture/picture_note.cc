@@ -44,6 +44,7 @@ std::string PictureNote(const PictureOutcome& picture) {
     note += ";apart named ";
     hex(name);
   }
+  if (picture.noMissingPerson) note += ";no missing person";
   for (const PlaceholderParent& added : picture.placeholders) {
     note += ";added ";
     hex(added.label);
@@ -109,6 +110,10 @@ bool ReadPictureNote(std::string_view note, PictureOutcome* picture) {
     if (item.starts_with("illegible ")) {
       if (!text(item.substr(10), &name)) return false;
       picture->illegible.push_back(std::move(name));
+      continue;
+    }
+    if (item == "no missing person") {
+      picture->noMissingPerson = true;
       continue;
     }
     if (item.starts_with("apart drawn ") || item.starts_with("apart named ")) {

@@ -19,6 +19,7 @@ std::string Kept(const PictureOutcome& p) {
                                : "not refused";
   for (const std::string& name : p.drawnApart) text += "\napart: " + name;
   for (const std::string& name : p.leftOut) text += "\nleft out: " + name;
+  if (p.noMissingPerson) text += "\nno missing person";
   for (const PlaceholderParent& added : p.placeholders) {
     text += "\n" + added.label +
             (added.father ? " father of " : " mother of ") + added.child;
@@ -59,6 +60,11 @@ TEST(PictureNoteTest, EveryOutcomeComesBackFromItsNote) {
          p.leftOut = {"Per \xe2\x80\x94 1987", ""};
          p.placeholders = {{"added 1", true, "Barn 1"},
                            {"added 2", false, "Barn 1"}};
+       })},
+      {"a family's second pedigree naming no missing person",
+       outcome([](PictureOutcome& p) {
+         p.noMissingPerson = true;
+         p.placeholders = {{"added 1", false, "Per"}};
        })},
       {"size, resolution and labels without names",
        outcome([](PictureOutcome& p) {

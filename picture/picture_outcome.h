@@ -5,6 +5,7 @@
 #define QUILLFERN_PICTURE_PICTURE_OUTCOME_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillfern {
@@ -39,6 +40,13 @@ struct PictureOutcome {
   std::vector<std::string> drawnApart;
   std::vector<std::string> leftOut;
   std::vector<PlaceholderParent> placeholders;
+  // A DVI family whose second pedigree names its missing person in no
+  // relation: the missing person the script appends is no part of the
+  // family, and is not drawn.
+  bool noMissingPerson = false;
+  // How every account of such a picture says so.
+  static constexpr std::string_view kNoMissingPersonText =
+      "the family's second pedigree names no missing person";
   // Some of the account was left out, past what a run keeps of it.
   bool accountCut = false;
   // The picture's size in pixels at 72 dpi (a print picture has as many

@@ -552,6 +552,11 @@ void AppendAccount(const ExpectedPicture& picture, const PictureOutcome* drawn,
     AppendNames(drawn->leftOut, out);
     out += " (no parent or child in this pedigree)</p>\n";
   }
+  if (drawn->noMissingPerson) {
+    out += "<p class=\"apart\">Missing person not drawn: ";
+    out += PictureOutcome::kNoMissingPersonText;
+    out += "</p>\n";
+  }
   if (!drawn->placeholders.empty()) {
     out += "<p class=\"added\">Added by the package: ";
     for (std::size_t i = 0; i < drawn->placeholders.size(); ++i) {
@@ -862,6 +867,8 @@ void AppendProvenance(const RunProvenance& provenance, std::string& out) {
   AppendProvenanceRow("Packages", packages.empty() ? "not known" : packages,
                       out);
   AppendProvenanceRow("System", provenance.operatingSystem, out);
+  if (!provenance.font.empty())
+    AppendProvenanceRow("Font", provenance.font, out);
   AppendProvenanceRow("Started", provenance.started, out);
   AppendProvenanceRow("Ended", provenance.ended, out);
   AppendProvenanceRow("Asked for", provenance.command, out);

@@ -76,6 +76,7 @@ void EndProvenance(const BatchResult& batch, const DrawResult* draw,
         !draw->installedKestrova.empty())
       provenance->packageVersions.emplace_back("Kestrova",
                                                draw->installedKestrova);
+    if (draw) provenance->font = draw->pictureFont;
     const fs::path folder = PathFromBytes(batch.folder);
     provenance->caseFiles.clear();
     for (const CaseOutcome& outcome : batch.cases) {

@@ -32,6 +32,10 @@ struct RunProvenance {
   // DESCRIPTION, when one is found.
   std::vector<std::pair<std::string, std::string>> packageVersions;
   std::string operatingSystem;
+  // The font the pictures were drawn with and its file's SHA-256, e.g.
+  // "DejaVu Sans, DejaVuSans.ttf SHA-256 <64 hex digits>"; empty when
+  // nothing was drawn.
+  std::string font;
   std::string started;  // UTC, e.g. "2026-12-16T23:10:05Z"
   std::string ended;
   std::string command;  // the command line, or the dialog's choices

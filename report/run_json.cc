@@ -43,6 +43,7 @@ Json ProvenanceJson(const RunProvenance& provenance) {
         {"version", OrNull(provenance.rVersion)}}},
       {"packages", std::move(packages)},
       {"operating_system", provenance.operatingSystem},
+      {"font", OrNull(provenance.font)},
       {"started", provenance.started},
       {"ended", provenance.ended},
       {"command", provenance.command},
@@ -75,6 +76,10 @@ Json PictureJson(const ExpectedPicture& expected,
                             {"child", added.child}});
   }
   picture["placeholders"] = std::move(placeholders);
+  picture["missing_person_note"] =
+      outcome->noMissingPerson
+          ? Json(std::string(PictureOutcome::kNoMissingPersonText))
+          : Json(nullptr);
   // Its size, the legibility check's findings and its other versions, as
   // far as R told them.
   if (outcome->width > 0 && outcome->height > 0) {

@@ -87,7 +87,8 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
 # picture's path, its status, the package's refusal (NA when none), and as
 # list columns the persons drawn apart beside the family and those left out
 # of the picture (neither a parent nor a child in the pedigree), and the
-# placeholder parents the package added; then the picture's size in pixels
+# placeholder parents the package added, and for a DVI family whose second
+# pedigree names no missing person, the note that says so; then the picture's size in pixels
 # at 72 dpi, the labels the legibility check found cut by the edge or
 # overlapping (NA when it was not checked) and those labels, and the path
 # of its vector version (NA when none was drawn).
@@ -100,6 +101,7 @@ pictures_table <- function(columns) {
   table$drawn_apart <- columns$drawn_apart
   table$left_out <- columns$left_out
   table$placeholders <- columns$placeholders
+  table$missing_person_note <- columns$missing_person_note
   table$width <- columns$width
   table$height <- columns$height
   table$cut_labels <- columns$cut_labels

@@ -73,7 +73,10 @@ pedigree, whom the package leaves out, drawn beside the family;
 \code{left_out}, such persons where there was no room for them (or the
 package refused the pedigree), named only here and in the report; and
 \code{placeholders}, the parents the package added, as in
-\code{"added 1 (placeholder father of Per)"}; then \code{width} and
+\code{"added 1 (placeholder father of Per)"}; \code{missing_person_note},
+for a DVI family whose second pedigree names its missing person in no
+relation, \code{"the family's second pedigree names no missing person"}
+(that missing person is not drawn), else \code{NA}; then \code{width} and
 \code{height}, the picture's size in pixels at 72 dpi (a print picture
 has 300/72 times as many); \code{cut_labels} and
 \code{overlapping_labels}, the labels that the check after drawing found
@@ -85,7 +88,8 @@ The attribute \code{"provenance"} says where the pictures came from: a
 list of \code{quillfern_version}, \code{r_state} (\code{"started"},
 \code{"not started"} or \code{"unknown"}), \code{r_version},
 \code{package} and \code{package_version} (Kestrova first, then the
-packages it draws through), \code{operating_system}, \code{started} and
+packages it draws through), \code{operating_system}, \code{font} (the
+font the pictures are drawn with and its file's SHA-256), \code{started} and
 \code{ended} (UTC), \code{command} (the call) and \code{case_files}, a
 data frame of each listed file's \code{file}, \code{size} and
 \code{sha256}. The attribute \code{"outcome_json"} holds the whole

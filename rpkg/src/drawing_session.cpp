@@ -128,7 +128,7 @@ cpp11::writable::list PictureColumns(const BatchResult& batch,
   cpp11::writable::strings file, pedigree, picture, status, refusal;
   cpp11::writable::list apart, leftOut, placeholders, illegible;
   cpp11::writable::integers width, height, cut, overlapping;
-  cpp11::writable::strings vector;
+  cpp11::writable::strings vector, missingPerson;
   const auto count = [](int value) {
     return value < 0 ? NA_INTEGER : value;
   };
@@ -160,6 +160,11 @@ cpp11::writable::list PictureColumns(const BatchResult& batch,
                         parent.child + ")");
       }
       placeholders.push_back(Strings(added));
+      missingPerson.push_back(
+          drawn.noMissingPerson
+              ? cpp11::r_string(
+                    std::string(PictureOutcome::kNoMissingPersonText))
+              : cpp11::na<cpp11::r_string>());
       width.push_back(count(drawn.width > 0 ? drawn.width : -1));
       height.push_back(count(drawn.height > 0 ? drawn.height : -1));
       cut.push_back(count(drawn.cutLabels));
@@ -174,6 +179,7 @@ cpp11::writable::list PictureColumns(const BatchResult& batch,
       {"file"_nm = file, "pedigree"_nm = pedigree, "picture"_nm = picture,
        "status"_nm = status, "refusal"_nm = refusal, "drawn_apart"_nm = apart,
        "left_out"_nm = leftOut, "placeholders"_nm = placeholders,
+       "missing_person_note"_nm = missingPerson,
        "width"_nm = width, "height"_nm = height, "cut_labels"_nm = cut,
        "overlapping_labels"_nm = overlapping, "illegible"_nm = illegible,
        "vector"_nm = vector});

@@ -65,6 +65,7 @@ cpp11::writable::list ProvenanceList(const RunProvenance& provenance) {
        "r_version"_nm = orNa(provenance.rVersion), "package"_nm = names,
        "package_version"_nm = versions,
        "operating_system"_nm = cpp11::r_string(provenance.operatingSystem),
+       "font"_nm = orNa(provenance.font),
        "started"_nm = cpp11::r_string(provenance.started),
        "ended"_nm = cpp11::r_string(provenance.ended),
        "command"_nm = cpp11::r_string(provenance.command),

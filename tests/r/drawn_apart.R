@@ -3,7 +3,8 @@
 # picture or named beside it: the persons with neither a parent nor a child
 # (whom the package leaves out) drawn apart beside the family, in the
 # picture's pixels, and the account in the summary, --verbose and the
-# report.
+# report; and that a family's missing person whom its second pedigree
+# names in no relation is not drawn, and the account says so.
 #
 #   Rscript drawn_apart.R --cli PATH --package DIR --folder DIR --work DIR
 #
@@ -48,26 +49,28 @@ output <- system2(args$cli, c("--draw", "--verbose", "--jobs", "1", "-o",
 Check(is.null(attr(output, "status")), "quillfern-cli failed")
 
 # The account, from the pedigrees the script defines.
-crowd <- paste(c(paste("Person", LETTERS[3:12]), "Missing person"),
-               collapse = ", ")
+crowd <- paste(paste("Person", LETTERS[3:14]), collapse = ", ")
+stray <- paste("missing person not drawn: the family's second pedigree",
+               "names no missing person")
 for (line in c(
     "4 of 4 pictures drawn",
-    "2 pictures with persons drawn apart (no parent or child in the pedigree)",
+    "1 picture with persons drawn apart (no parent or child in the pedigree)",
     paste("1 picture with persons left out (no parent or child in the",
           "pedigree), named in the report"),
     "  Hansen.png: added by the package: added 1 (placeholder mother of Per)",
     "  Moe.png: drawn apart: Other",
-    paste("  Lund.png: drawn apart: Missing person; added by the package:",
-          "added 1 (placeholder mother of Per)"),
-    paste0("  Crowd.png: left out: ", crowd, "; added by the package: ",
-           "added 1 (placeholder mother of B)"))) {
+    paste0("  Lund.png: ", stray, "; added by the package: ",
+           "added 1 (placeholder mother of Per)"),
+    paste0("  Crowd.png: left out: ", crowd, "; ", stray,
+           "; added by the package: added 1 (placeholder mother of B)"))) {
   Check(line %in% output, "quillfern-cli does not say: ", line)
 }
 report <- paste(readLines(file.path(args$work, "Rcommands.html"),
                           encoding = "UTF-8"), collapse = "\n")
 for (part in c(
     "Drawn apart: Other (no parent or child in this pedigree)",
-    "Drawn apart: Missing person (no parent or child in this pedigree)",
+    paste("Missing person not drawn: the family's second pedigree names",
+          "no missing person"),
     paste0("Left out of the picture: ", crowd,
            " (no parent or child in this pedigree)"),
     "Added by the package: added 1 (placeholder mother of Per)")) {
@@ -91,13 +94,11 @@ Count <- function(picture, colour, columns) {
 Left <- function(picture) seq_len(floor(dim(picture)[2] * 0.6))
 Strip <- function(picture) seq(ceiling(dim(picture)[2] * 0.8), dim(picture)[2])
 
-# The missing person without links is drawn apart, in the strip, in the
-# missing person's colour, and nowhere else.
+# The missing person whom the family's second pedigree names in no
+# relation is no part of the family: not drawn at all.
 lund <- Picture("Lund")
-Check(Count(lund, "red", Strip(lund)) > 20,
-      "Lund.png: the missing person is not in the strip")
-Check(Count(lund, "red", Left(lund)) == 0,
-      "Lund.png: the missing person's colour is in the family's part")
+Check(Count(lund, "red", seq_len(dim(lund)[2])) == 0,
+      "Lund.png: the missing person named in no relation is drawn")
 # The missing father is in the family, the person without links beside it.
 moe <- Picture("Moe")
 Check(Count(moe, "red", Left(moe)) > 20,

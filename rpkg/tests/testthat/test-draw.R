@@ -144,7 +144,8 @@ test_that("the pictures table gives each picture's persons drawn apart and added
 
   expect_named(pictures, c("file", "pedigree", "picture", "status",
                            "refusal", "drawn_apart", "left_out",
-                           "placeholders", "width", "height", "cut_labels",
+                           "placeholders", "missing_person_note", "width",
+                           "height", "cut_labels",
                            "overlapping_labels", "illegible", "vector"))
   families <- c("Hansen", "Moe", "Lund", "Crowd")
   expect_equal(pictures$file, rep("Site C.kvr", 4))
@@ -153,10 +154,13 @@ test_that("the pictures table gives each picture's persons drawn apart and added
   expect_equal(pictures$status, rep("drawn", 4))
   expect_equal(pictures$refusal, rep(NA_character_, 4))
   expect_equal(pictures$drawn_apart,
-               list(character(), "Other", "Missing person", character()))
+               list(character(), "Other", character(), character()))
   expect_equal(pictures$left_out,
                list(character(), character(), character(),
-                    c(paste("Person", LETTERS[3:12]), "Missing person")))
+                    paste("Person", LETTERS[3:14])))
+  expect_equal(pictures$missing_person_note,
+               c(NA, NA, rep(paste("the family's second pedigree names no",
+                                   "missing person"), 2)))
   expect_equal(pictures$placeholders,
                list("added 1 (placeholder mother of Per)", character(),
                     "added 1 (placeholder mother of Per)",
@@ -249,7 +253,8 @@ test_that("kvr_draw fits pictures to their labels and draws the chosen quality",
                                             report = FALSE,
                                             progress = FALSE)))
   expect_equal(c(cramped$width, cramped$height), c(500L, 450L))
-  expect_gt(cramped$cut_labels, 0L)
+  # Too narrow for the names side by side, but none is cut by the edge.
+  expect_equal(cramped$cut_labels, 0L)
   expect_gt(cramped$overlapping_labels, 0L)
   expect_true("LAB-2026-0005 [half-sister of the missing]" %in%
                 cramped$illegible[[1]])
