@@ -38,6 +38,8 @@ in R and writes a report of the pictures.")
 # Drawing (--draw, the dialog's "Draw pictures") runs R; converting alone
 # does not, so R is recommended rather than required.
 set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "r-base-core")
+# The one font every picture is drawn with, whatever else the machine has.
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "fonts-dejavu-core")
 
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME quillfern)
 set(CPACK_DEBIAN_GUI_PACKAGE_SECTION science)

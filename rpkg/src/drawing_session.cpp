@@ -160,11 +160,10 @@ cpp11::writable::list PictureColumns(const BatchResult& batch,
                         parent.child + ")");
       }
       placeholders.push_back(Strings(added));
-      missingPerson.push_back(
-          drawn.noMissingPerson
-              ? cpp11::r_string(
-                    std::string(PictureOutcome::kNoMissingPersonText))
-              : cpp11::na<cpp11::r_string>());
+      missingPerson.push_back(drawn.noMissingPerson
+                                  ? cpp11::r_string(std::string(
+                                        PictureOutcome::kNoMissingPersonText))
+                                  : cpp11::na<cpp11::r_string>());
       width.push_back(count(drawn.width > 0 ? drawn.width : -1));
       height.push_back(count(drawn.height > 0 ? drawn.height : -1));
       cut.push_back(count(drawn.cutLabels));
