@@ -458,6 +458,34 @@ void AppendContents(const BatchResult& batch, const DrawResult* draw,
   out += "</table>\n</nav>\n";
 }
 
+// The anchor of the script's n-th picture (from 0), for the banner's links.
+std::string PictureAnchor(std::size_t n) {
+  return "picture-" + std::to_string(n + 1);
+}
+
+// How many pictures have labels cut or overlapping, each a link to its
+// place in the report: a picture a lab would not sign must not be missed.
+void AppendIllegible(const DrawResult& draw, const Totals& totals,
+                     std::string& out) {
+  if (totals.illegible == 0) return;
+  out += ' ';
+  out += Counted(totals.illegible, "picture has", "pictures have");
+  out += " labels cut or overlapping: ";
+  bool first = true;
+  for (std::size_t i = 0; i < draw.pictures.size(); ++i) {
+    const PictureOutcome& picture = draw.pictures[i];
+    if (picture.cutLabels <= 0 && picture.overlappingLabels <= 0) continue;
+    if (!first) out += ", ";
+    first = false;
+    out += "<a href=\"#";
+    out += PictureAnchor(i);
+    out += "\">";
+    AppendHtml(picture.file, out);
+    out += "</a>";
+  }
+  out += '.';
+}
+
 void AppendRunState(const DrawResult* draw, const Totals& totals,
                     std::string& out) {
   if (!draw) {
@@ -466,13 +494,15 @@ void AppendRunState(const DrawResult* draw, const Totals& totals,
         "pictures that the command script will draw.</p>\n";
     return;
   }
-  const bool ok =
-      draw->status == DrawStatus::kDone && totals.drawn == totals.pictures;
+  const bool ok = draw->status == DrawStatus::kDone &&
+                  totals.drawn == totals.pictures && totals.illegible == 0;
   out += ok ? "<p class=\"run ok\">" : "<p class=\"run problem\">";
   if (const std::string allCurrent = AllCurrentText(*draw);
       !allCurrent.empty()) {
     out += allCurrent;
-    out += ".</p>\n";
+    out += '.';
+    AppendIllegible(*draw, totals, out);
+    out += "</p>\n";
     return;
   }
   switch (draw->status) {
@@ -504,6 +534,7 @@ void AppendRunState(const DrawResult* draw, const Totals& totals,
     out += ' ';
     AppendHtml(draw->message, out);
   }
+  AppendIllegible(*draw, totals, out);
   out += "</p>\n";
 }
 
@@ -661,11 +692,13 @@ std::string EmbeddedPicture(const ExpectedPicture& picture,
 }
 
 void AppendPicture(const ExpectedPicture& picture, const PictureOutcome* drawn,
-                   const std::string& caseName, CaseContext& context,
-                   std::string& out) {
+                   const std::string& caseName, std::size_t index,
+                   CaseContext& context, std::string& out) {
   const fs::path& reportFolder = context.reportFolder;
   if (drawn) {
-    out += "<li class=\"";
+    out += "<li id=\"";
+    out += PictureAnchor(index);
+    out += "\" class=\"";
     out += PictureClasses(*drawn);
     out += "\">";
   } else {
@@ -806,7 +839,7 @@ void AppendCase(const CaseOutcome& outcome, std::size_t number,
       out += "<ul class=\"pictures\">\n";
       for (const ExpectedPicture& picture : outcome.pictures) {
         AppendPicture(picture, &OutcomeAt(*draw, pictureIndex), outcome.path,
-                      context, out);
+                      pictureIndex, context, out);
         ++pictureIndex;
       }
     } else {

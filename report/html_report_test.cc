@@ -235,14 +235,14 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
           "<h2>Case A.kvr</h2>\n"
           "<p class=\"status\">Converted: ordinary case, 2 pedigrees.</p>\n"
           "<ul class=\"pictures\">\n"
-          "<li class=\"is-drawn\"><a "
+          "<li id=\"picture-1\" class=\"is-drawn\"><a "
           "href=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20Father"
           ".png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20H1-%20"
           "Father.png\" alt=\"H1- Father\" width=\"250\" height=\"225\"></a>"
           "<p class=\"name\">Case A - H1- Father.png</p>\n"
           "<p class=\"print-only of-case\">Case A.kvr</p>\n"
           "</li>\n"
-          "<li class=\"is-drawn is-refused\"><a "
+          "<li id=\"picture-2\" class=\"is-drawn is-refused\"><a "
           "href=\"../cases/Pedigree%20plots/"
           "Case%20A%20-%20H2-%20"
           "Unrelated.png\"><img src=\"../cases/Pedigree%20plots/Case%20A%20-%20"
@@ -262,7 +262,8 @@ TEST(HtmlReportTest, ShowsThumbnailsRefusalsAndRsOutputAfterADrawingRun) {
           "<h2>Archive/Site B.kvr</h2>\n"
           "<p class=\"status\">Converted: DVI case, 1 family.</p>\n"
           "<ul class=\"pictures\">\n"
-          "<li class=\"is-missing\"><p class=\"name\">Hansen.png</p>\n"
+          "<li id=\"picture-3\" class=\"is-missing\"><p "
+          "class=\"name\">Hansen.png</p>\n"
           "<p class=\"print-only of-case\">Archive/Site B.kvr</p>\n"
           "<p class=\"missing\">Not drawn.</p>\n"
           "</li>\n"
@@ -331,7 +332,9 @@ TEST(HtmlReportTest, EachPictureGivesItsAccount) {
 }
 
 // A picture's print and vector versions are linked beside it, and what
-// the legibility check found is said and counted.
+// the legibility check found is said and counted, and said in the banner
+// with a link to each such picture: the banner is then no longer the
+// one of a run without problems.
 TEST(HtmlReportTest, EachPictureLinksItsVersionsAndSaysWhatIsHardToRead) {
   const BatchResult batch = SampleBatch();
   DrawResult draw;
@@ -357,6 +360,12 @@ TEST(HtmlReportTest, EachPictureLinksItsVersionsAndSaysWhatIsHardToRead) {
   for (const std::string& part : std::vector<std::string>{
            "<tr><th>Pictures with labels cut or overlapping</th><td>2</td>"
            "</tr>\n",
+           "<p class=\"run problem\">R ran the command script to its end: 3 of "
+           "3 pictures drawn. 2 pictures have labels cut or overlapping: "
+           "<a href=\"#picture-2\">Case A - H2- Unrelated.png</a>, "
+           "<a href=\"#picture-3\">Hansen.png</a>.</p>\n",
+           "<li id=\"picture-2\" class=\"is-drawn\">",
+           "<li id=\"picture-3\" class=\"is-drawn\">",
            "<p class=\"name\">Case A - H1- Father.png</p>\n"
            "<p class=\"print-only of-case\">Case A.kvr</p>\n"
            "<p class=\"versions\"><a href=\"Pedigree%20plots/"

@@ -124,6 +124,19 @@ std::string AccountPart(const DrawResult& draw) {
   return text + ": the report names them.";
 }
 
+// E.g. " 3 pictures with labels cut or overlapping: the report links
+// them."
+std::string IllegiblePart(const DrawResult& draw) {
+  const auto count = std::count_if(
+      draw.pictures.begin(), draw.pictures.end(), [](const PictureOutcome& p) {
+        return p.cutLabels > 0 || p.overlappingLabels > 0;
+      });
+  if (count == 0) return "";
+  return " " + std::to_string(count) +
+         (count == 1 ? " picture" : " pictures") +
+         " with labels cut or overlapping: the report links them.";
+}
+
 }  // namespace
 
 PictureAccountCounts CountPictureAccounts(const DrawResult& draw) {
@@ -216,6 +229,7 @@ std::string RunSummary(const BatchResult& batch, const DrawResult* draw,
     const int expected = std::max(ExpectedPictureCount(batch),
                                   static_cast<int>(draw->pictures.size()));
     text += " " + PicturesPart(*draw, expected);
+    text += IllegiblePart(*draw);
     text += AccountPart(*draw);
     // Kept, never deleted: only the lab knows whether it is still wanted.
     if (!draw->leftOver.empty())

@@ -64,8 +64,8 @@ std::vector<std::string> FirstRejections(const BatchResult& batch,
 // E.g. "4 of 6 files converted; 2 rejected. 9 of 9 pictures drawn (7
 // unchanged). Script saved to /cases/Rcommands.R"; the part in brackets
 // only when some pictures were current, and AllCurrentText when all were.
-// Pictures with persons drawn apart or left out are counted, pointing to
-// the report that names them. "draw" is null when R was not run. The
+// Pictures with labels cut or overlapping, and those with persons drawn
+// apart or left out, are counted, pointing to the report that names them. "draw" is null when R was not run. The
 // listing's own entry is not counted as a file of the user's. For a run
 // that wrote no script, the run's error.
 //

@@ -86,6 +86,17 @@ DrawResult WithLeftOver(DrawResult draw) {
   return draw;
 }
 
+// "draw" with labels cut in the pictures "cut" and overlapping in
+// "overlapping" (the others checked and legible).
+DrawResult WithLabels(DrawResult draw, std::vector<int> cut,
+                      std::vector<int> overlapping) {
+  for (PictureOutcome& picture : draw.pictures)
+    picture.cutLabels = picture.overlappingLabels = 0;
+  for (int i : cut) draw.pictures[i].cutLabels = 2;
+  for (int i : overlapping) draw.pictures[i].overlappingLabels = 1;
+  return draw;
+}
+
 // "draw" with its first "unchanged" pictures current.
 DrawResult WithUnchanged(DrawResult draw, int unchanged) {
   for (int i = 0; i < unchanged; ++i) draw.pictures[i].unchanged = true;
@@ -237,6 +248,19 @@ TEST(RunSummaryTest, Table) {
        "drawing. 2 pictures in Pedigree plots belong to no pedigree of the "
        "case any more; 1 picture in Site - Pedigrees belongs to no family of "
        "the case any more. Script saved to /cases/Rcommands.R"},
+      {"labels cut in one picture, overlapping in it and another",
+       Batch(3, 2, threeCases),
+       WithLabels(WithAccount(Draw(DrawStatus::kDone, 3, 0, 0), {1}, {}),
+                  {0}, {0, 2}),
+       "2 of 2 files converted. 3 of 3 pictures drawn. 2 pictures with "
+       "labels cut or overlapping: the report links them. 1 picture with "
+       "persons drawn apart: the report names them. Script saved to "
+       "/cases/Rcommands.R"},
+      {"labels overlapping in one picture", Batch(3, 2, threeCases),
+       WithLabels(Draw(DrawStatus::kDone, 3, 0, 0), {}, {1}),
+       "2 of 2 files converted. 3 of 3 pictures drawn. 1 picture with labels "
+       "cut or overlapping: the report links them. Script saved to "
+       "/cases/Rcommands.R"},
       {"script to a stream", Batch(2, 1, {}, ""), std::nullopt,
        "1 of 2 files converted; 1 rejected."},
   };
