@@ -11,6 +11,7 @@
 #include "os/path_bytes.h"
 #include "picture/drawn_picture.h"
 #include "picture/left_over.h"
+#include "picture/picture_font.h"
 #include "rinstall/library_folders.h"
 #include "rinstall/package_description.h"
 #include "rinstall/r_start.h"
@@ -58,13 +59,15 @@ std::string StampedKestrova(const std::string& software) {
 class StaleReasons {
  public:
   StaleReasons(const FolderCheck& check, const std::string& version,
-               const std::string& framing, const PictureChoice& choice)
+               const std::string& framing, const PictureChoice& choice,
+               const std::string& font)
       : check_(check), choice_(choice) {
     for (const PictureQuality quality : kPictureQualities) {
       for (const bool fit : {true, false}) {
         const PictureChoice other{quality, fit};
         if (other != choice)
-          others_.emplace_back(other, PictureRecipe(version, framing, other));
+          others_.emplace_back(other,
+                               PictureRecipe(version, framing, other, font));
       }
     }
   }
@@ -171,8 +174,10 @@ FolderCheck Check(const BatchResult& batch, const CheckOptions& options,
   std::ifstream script(PathFromBytes(batch.scriptPath), std::ios::binary);
   std::string framing;
   const bool readable = script && ReadFraming(script, batch, &framing);
-  const PictureRecipe recipe(version, framing, options.picture);
-  StaleReasons reasons(check, version, framing, options.picture);
+  // The pictures' font is part of what draws them, as in a drawing run.
+  const std::string font = PictureFontText(PinnedPictureFont());
+  const PictureRecipe recipe(version, framing, options.picture, font);
+  StaleReasons reasons(check, version, framing, options.picture, font);
 
   // Each case's drawing digest, and every picture's fingerprint now.
   struct Expected {
