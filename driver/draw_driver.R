@@ -217,7 +217,7 @@ local({
   symbolSize <- 0.15
   # The colour a placeholder parent is handed to the package in, so that
   # its symbol can be told from the persons' where the package draws it:
-  # drawn grey and dashed (see WatchedShape); were it drawn as given, it
+  # drawn grey and dashed (see WatchedPolygon); were it drawn as given, it
   # would still be grey.
   placeholderColour <- "#808080FE"
   placeholderGrey <- "grey45"
@@ -397,12 +397,14 @@ local({
     arguments$mar <- layout$mar
     # The placeholders in a colour of their own, where the colours given
     # are one a person, placeholders included, as the package wants them.
+    dashed <- FALSE
     if (length(onlyOne) > 0 && !refusedAlready) {
       col <- arguments$col
       if (is.null(col)) col <- rep(1, n + length(onlyOne))
       if (length(col) == n + length(onlyOne)) {
         col[n + seq_along(onlyOne)] <- placeholderColour
         arguments$col <- col
+        dashed <- TRUE
       }
     }
     # In pixels at 72 dpi, so that a print picture has the same layout.
@@ -438,7 +440,7 @@ local({
       # The title that follows goes over the family.
       par(fig = family$fig, mar = family$mar, new = TRUE)
     }
-    if (length(onlyOne) > 0) DrawLegend(cex)
+    if (dashed) DrawLegend(cex)
     for (i in apart) Note("apart", if (drawn) "drawn" else "named",
                           Hex(id[i]))
     for (k in seq_along(onlyOne)) {
