@@ -891,7 +891,10 @@ local({
       vector <- sub("(\\.png)?$", ".svg", path, ignore.case = TRUE)
       written <- tryCatch({
         if (file.exists(vector)) file.remove(vector)
-        dev.copy(grDevices::svg, filename = vector,
+        # svg() reads its file name as a format, as png() does: a "%" of
+        # the name is doubled.
+        dev.copy(grDevices::svg, filename = gsub("%", "%%", vector,
+                                                 fixed = TRUE),
                  width = sizing$width / 72, height = sizing$height / 72)
         dev.off()
         file_test("-f", vector)

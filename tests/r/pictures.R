@@ -12,8 +12,8 @@
 #   Rscript pictures.R --cli PATH --package DIR --cases DIR --examples DIR
 #                      --work DIR
 #
-# DIR of --cases is tests/r/cases (its folders cramped, refusals, dvi-apart
-# and pictures are drawn), of --examples examples/cases. Exit status 0 when
+# DIR of --cases is tests/r/cases (its folders cramped, refusals, dvi,
+# dvi-apart and pictures are drawn), of --examples examples/cases. Exit status 0 when
 # every check passes, 1 otherwise, 77 where the png or jsonlite package is
 # missing.
 
@@ -49,7 +49,7 @@ if (!is.null(attr(installed, "status"))) {
 }
 
 # A fresh copy of the case folders, drawn with "options"; the run's JSON.
-Draw <- function(name, options, folders = c("cramped", "refusals",
+Draw <- function(name, options, folders = c("cramped", "refusals", "dvi",
                                             "dvi-apart", "pictures"),
                  examples = TRUE, env = character()) {
   cases <- file.path(args$work, name)
@@ -120,7 +120,7 @@ for (choice in choices) {
   run <- Draw(name, c("--picture", choice[1], "--size", choice[2]))
   scale <- if (choice[1] == "print") 300 / 72 else 1
   pictures <- Pictures(run)
-  Check(length(pictures) >= 24, name, ": only ", length(pictures),
+  Check(length(pictures) >= 29, name, ": only ", length(pictures),
         " pictures")
   for (picture in pictures) {
     where <- paste0(name, ": ", picture$file)
