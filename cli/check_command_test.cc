@@ -17,6 +17,8 @@
 #include "convert/case_text_for_tests.h"
 #include "convert/dvi_test_files.h"
 #include "driver/stand_in_r_for_tests.h"
+#include "picture/picture_fingerprint.h"
+#include "picture/picture_font.h"
 
 namespace quillfern {
 namespace {
@@ -167,6 +169,21 @@ TEST_F(CheckCommandTest, SaysOfEachPictureWhetherItIsCurrentAndWhy) {
        "Site - Pedigrees/Hansen.png: stale (it was drawn at screen quality, "
        "not print quality)\n",
        {"--picture", "print"}},
+      {"drawn with another font",
+       [&] {
+         // Stamped as a run whose font was another would have stamped it.
+         PictureStamp stamp = ReadPictureStamp(a1.string());
+         ASSERT_TRUE(stamp.stamped);
+         stamp.provenance.font =
+             "Other Sans, OtherSans.ttf SHA-256 " + std::string(64, '0');
+         ASSERT_TRUE(StampPicture(a1.string(), std::string(64, 'f'), "",
+                                  nullptr, &stamp.provenance));
+       },
+       "Pedigree plots/Case A - H1- Per is the father.png: stale (the "
+       "pictures' font changed: it was drawn with Other Sans, OtherSans.ttf "
+       "SHA-256 " +
+           std::string(64, '0') + ", now " +
+           PictureFontText(PinnedPictureFont()) + ")\n"},
       {"the package upgraded",
        [&] {
          const fs::path description =

@@ -128,6 +128,7 @@ void KeepProvenanceText(std::string_view type, std::string_view data,
   if (keyword == "Software") provenance->software = text;
   if (keyword == "Source") provenance->source = text;
   if (keyword == "Source SHA-256") provenance->sourceSha256 = text;
+  if (keyword == "Font") provenance->font = text;
 }
 
 // Reads the PNG in "in" to its end, checking every chunk, in a fixed amount

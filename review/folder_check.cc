@@ -61,7 +61,7 @@ class StaleReasons {
   StaleReasons(const FolderCheck& check, const std::string& version,
                const std::string& framing, const PictureChoice& choice,
                const std::string& font)
-      : check_(check), choice_(choice) {
+      : check_(check), choice_(choice), font_(font) {
     for (const PictureQuality quality : kPictureQualities) {
       for (const bool fit : {true, false}) {
         const PictureChoice other{quality, fit};
@@ -109,6 +109,13 @@ class StaleReasons {
         stamped != check_.packageVersion)
       return "the Kestrova package changed: it was drawn with " + stamped +
              ", now " + check_.packageVersion;
+    if (from.font != font_) {
+      return from.font.empty()
+                 ? "the pictures' font changed: it was drawn before the "
+                   "program named the font it draws with"
+                 : "the pictures' font changed: it was drawn with " +
+                       from.font + ", now " + font_;
+    }
     return "what draws it changed: the Kestrova package or a package it "
            "needs was installed anew, or the program writes its statements "
            "otherwise";
@@ -117,6 +124,7 @@ class StaleReasons {
  private:
   const FolderCheck& check_;
   PictureChoice choice_;
+  std::string font_;
   std::vector<std::pair<PictureChoice, PictureRecipe>> others_;
   std::map<std::string, std::string> drawings_;
 };

@@ -40,7 +40,7 @@ its SVG is whole and the one stamped); \code{"stale"} when its case file
 changed since it was drawn (the picture's \code{"Source SHA-256"} is not
 the file's), or it is another picture's drawing, or it was drawn at
 another quality or size, by another version of the Kestrova package or
-another package it needs; \code{"missing"}; \code{"incomplete"} when it is
+another package it needs, or with another font; \code{"missing"}; \code{"incomplete"} when it is
 not a whole PNG; \code{"unstamped"} when no drawing run stamped it (plain
 R drew it) or it was changed since; \code{"left over"} for a PNG or SVG
 file in a picture folder that no picture of the script is.
