@@ -97,19 +97,26 @@ test_that("jobs bounds the R processes that draw", {
 })
 
 test_that("the progress bar shows the time left the drawing estimates", {
-  # Every picture takes a while, so that a time left is known by the last
-  # one however fast the machine; there, nothing is left.
+  # Every picture takes a while, so that the pace is known well before the
+  # end however fast the machine: the first pictures of an R pay for what
+  # it loads and are not counted. Once the last is done nothing is left.
   old <- options(width = 200L)
   on.exit(options(old))
-  folder <- case_folder("examples")
+  folder <- tempfile("copies-")
+  dir.create(folder)
+  for (copy in c("a", "b", "c")) {
+    examples <- kvr_example(file.path(folder, copy))
+    expect_true(dir.exists(examples))
+  }
   output <- capture.output(cases <- with_r_profile(
-    "setHook('before.plot.new', function() Sys.sleep(0.4))",
+    "setHook('before.plot.new', function() Sys.sleep(0.2))",
     with_stand_in(kvr_draw(folder, recursive = TRUE, jobs = 1L,
                            report = FALSE, progress = TRUE))))
-  expect_equal(sum(cases$drawn), 8L)
+  expect_equal(sum(cases$drawn), 24L)
   lines <- strsplit(paste(output, collapse = "\n"), "\r", fixed = TRUE)[[1]]
-  expect_match(lines[length(lines)],
-               "^8/8 \\[=+\\] a few seconds left: [^ ]")
+  expect_true(any(grepl("^[0-9]+/24 \\[=*[ =]*\\] .*left", lines)))
+  expect_match(lines[length(lines)], "^24/24 \\[=+\\] [^ ]")
+  expect_no_match(lines[length(lines)], "left")
 })
 
 test_that("refused pedigrees are drawn the keep-going way and counted", {
