@@ -82,7 +82,7 @@ bool Same(const PictureOutcome& a, const PictureOutcome& b) {
          a.reason == b.reason && a.personsOnly == b.personsOnly &&
          a.error == b.error && a.drawnApart == b.drawnApart &&
          a.leftOut == b.leftOut && a.accountCut == b.accountCut &&
-         SamePlaceholders(a, b);
+         a.noMissingPerson == b.noMissingPerson && SamePlaceholders(a, b);
 }
 
 // The names of the pictures' accounts, with what each entry counts beyond
