@@ -9,28 +9,14 @@ kvr_check <- function(folder, recursive = FALSE, report = TRUE,
   recursive <- check_flag(recursive, "recursive", call)
   jobs <- check_jobs(jobs, call)
   encoding <- check_encoding(encoding, call)
-  if (!(isTRUE(report) || isFALSE(report) ||
-        (is.character(report) && length(report) == 1L && !is.na(report) &&
-         nzchar(report)))) {
-    quillfern_abort("quillfern_argument_error",
-                    "`report` must be TRUE, FALSE or the path of an HTML file.",
-                    call = call)
-  }
-  run_folder <- tempfile("quillfern-")
-  dir.create(run_folder)
-  script <- file.path(run_folder, "Rcommands.R")
-  report_path <- if (isTRUE(report)) file.path(run_folder, "Rcommands.html")
-    else if (isFALSE(report)) "" else path.expand(report)
-
+  outputs <- run_outputs(report, path, recursive, call)
+  script <- outputs$script
+  report_path <- outputs$report
   # The package that would draw is the one this session's R finds, as
   # kvr_draw() would draw with it.
-  rscript <- file.path(R.home("bin"),
-                       if (.Platform$OS.type == "windows") "Rscript.exe"
-                       else "Rscript")
-  libraries <- Sys.getenv("R_LIBS", unset = NA)
-  Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  on.exit(if (is.na(libraries)) Sys.unsetenv("R_LIBS")
-          else Sys.setenv(R_LIBS = libraries), add = TRUE)
+  rscript <- session_rscript()
+  restore_libraries <- use_session_libraries()
+  on.exit(restore_libraries(), add = TRUE)
 
   command <- paste(deparse(call, width.cutoff = 500L), collapse = " ")
   result <- qf_check(path, recursive, encoding, jobs, enc2utf8(script),

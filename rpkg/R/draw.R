@@ -12,35 +12,14 @@ kvr_draw <- function(folder, recursive = FALSE, jobs = NULL, redraw = FALSE,
   redraw <- check_flag(redraw, "redraw", call)
   encoding <- check_encoding(encoding, call)
   progress <- check_flag(progress, "progress", call)
-  if (!(isTRUE(report) || isFALSE(report) ||
-        (is.character(report) && length(report) == 1L && !is.na(report) &&
-         nzchar(report)))) {
-    quillfern_abort("quillfern_argument_error",
-                    "`report` must be TRUE, FALSE or the path of an HTML file.",
-                    call = call)
-  }
-
-  if (is.character(report)) {
-    check_outputs(path, recursive, c("`report`" = path.expand(report)), call)
-  }
-
-  # The script (and the report, unless placed elsewhere) go to a folder of
-  # their own in the session's temporary folder.
-  run_folder <- tempfile("quillfern-")
-  dir.create(run_folder)
-  script <- file.path(run_folder, "Rcommands.R")
-  report_path <- if (isTRUE(report)) file.path(run_folder, "Rcommands.html")
-    else if (isFALSE(report)) "" else path.expand(report)
-
+  outputs <- run_outputs(report, path, recursive, call)
+  script <- outputs$script
+  report_path <- outputs$report
   # R draws in processes of its own, with this session's R and the
   # packages this session can load.
-  rscript <- file.path(R.home("bin"),
-                       if (.Platform$OS.type == "windows") "Rscript.exe"
-                       else "Rscript")
-  libraries <- Sys.getenv("R_LIBS", unset = NA)
-  Sys.setenv(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  on.exit(if (is.na(libraries)) Sys.unsetenv("R_LIBS")
-          else Sys.setenv(R_LIBS = libraries), add = TRUE)
+  rscript <- session_rscript()
+  restore_libraries <- use_session_libraries()
+  on.exit(restore_libraries(), add = TRUE)
 
   bar <- if (progress) progress_bar() else NULL
   if (!is.null(bar)) on.exit(bar$finish(), add = TRUE)

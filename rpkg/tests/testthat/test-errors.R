@@ -61,6 +61,7 @@ test_that("an output that is a case file of the run is refused before anything i
   case_file <- file.path(folder, "Half siblings.kvr")
   before <- readBin(case_file, "raw", file.size(case_file))
   for (call in list(quote(kvr_draw(folder, report = case_file)),
+                    quote(kvr_check(folder, report = case_file)),
                     quote(kvr_script(folder, file = case_file)))) {
     info <- deparse(call)
     condition <- tryCatch(eval(call), error = identity)
