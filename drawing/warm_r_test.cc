@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +30,21 @@
 
 namespace quillfern {
 namespace {
+
+// "html" with the base64 bytes of every embedded PNG left out.
+std::string WithoutEmbeddedPictures(const std::string& html) {
+  static constexpr std::string_view kStart = "data:image/png;base64,";
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = html.find(kStart, from)) != std::string::npos;) {
+    out.append(html, from, at - from).append("data:image/png");
+    from = html.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=",
+        at + kStart.size());
+    if (from == std::string::npos) from = html.size();
+  }
+  return out.append(html, from);
+}
 
 using drawing_cases::Ordinary;
 using drawing_cases::WithoutStampTime;
@@ -80,9 +95,7 @@ Seen See(const BatchResult& batch, const DrawResult& result,
       "\nreport:\n" +
       // The thumbnails it carries are the pictures' bytes, whose
       // stamps hold the times they were drawn.
-      std::regex_replace(ReportHtml(batch, &result, ""),
-                         std::regex("data:image/png;base64,[A-Za-z0-9+/=]*"),
-                         "data:image/png"));
+      WithoutEmbeddedPictures(ReportHtml(batch, &result, "")));
   for (const PictureOutcome& p : result.pictures) {
     seen.outcome += p.file + (p.drawn ? " drawn" : " not drawn") +
                     (p.unchanged ? " unchanged" : "") +
