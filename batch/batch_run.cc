@@ -102,6 +102,7 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
       read->size = scratch.bytes.size();
       read->sha256 = digest.HexDigest();
     }
+    scratch.ReleaseLarge();
     if (!read->converted) read->content.reset();
   };
   CaseListReader reader(

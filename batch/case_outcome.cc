@@ -85,23 +85,23 @@ CaseOutcome MakeCaseOutcome(const std::string& folderPath,
   outcome.isDvi = isDvi;
   outcome.pedigreeCount = content->pedigreeCount();
   const std::string folder = PictureFolder(paths, isDvi);
+  // Made while the case's content is held: a list grown by doubling would
+  // hold the old and the new list at once, up to half of it unused, which
+  // for a DVI case of many families is most of the run's peak memory.
+  outcome.pictures.reserve(outcome.pedigreeCount);
   if (isDvi) {
     // Each family's picture is named after the family alone.
-    const std::vector<bool> disagree = content->familyLinksDisagree();
-    for (std::string& title : content->familyTitles()) {
-      ExpectedPicture picture;
-      picture.missingPersonLinksDisagree =
-          outcome.pictures.size() < disagree.size() &&
-          disagree[outcome.pictures.size()];
+    for (std::size_t i = 0; i < outcome.pedigreeCount; ++i) {
+      const std::string_view title = content->familyTitle(i);
+      ExpectedPicture& picture = outcome.pictures.emplace_back();
+      picture.missingPersonLinksDisagree = content->familyLinksDisagree(i);
       picture.folder = folder;
       picture.file = PictureFileName(title) + ".png";
-      picture.title = std::move(title);
-      outcome.pictures.push_back(std::move(picture));
+      picture.title = title;
     }
     return outcome;
   }
   const std::vector<std::string>& pedigreeNames = content->pedigreeNames();
-  outcome.pictures.reserve(pedigreeNames.size());
   for (const std::string& name : pedigreeNames) {
     ExpectedPicture picture;
     picture.folder = folder;

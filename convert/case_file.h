@@ -45,16 +45,17 @@ class CaseContent {
   const std::string& affectedList() const { return affectedList_; }
   // Pedigrees of an ordinary case, reference families of a DVI case.
   std::size_t pedigreeCount() const;
-  // The title of each family's picture, in order; empty for an ordinary
-  // case.
-  std::vector<std::string> familyTitles() const {
-    return isDvi_ ? dvi_.Titles() : std::vector<std::string>();
-  }
+  // The title of family "i"'s picture (i < pedigreeCount(), DVI only).
+  std::string_view familyTitle(std::size_t i) const { return dvi_.Title(i); }
   // Per family picture, in order: whether the missing person's links
   // disagree, so that the missing person was kept female; empty for an
   // ordinary case.
   std::vector<bool> familyLinksDisagree() const {
     return isDvi_ ? dvi_.LinksDisagree() : std::vector<bool>();
+  }
+  // The same for family "i" (i < pedigreeCount(), DVI only).
+  bool familyLinksDisagree(std::size_t i) const {
+    return dvi_.LinksDisagree(i);
   }
 
   // The bytes WriteStatements() gives, counting each line end as one.
@@ -90,6 +91,15 @@ struct CaseScratch {
   // Whether "bytes" holds the whole file of the last call: one that does
   // not start like a case file is read no further.
   bool read = false;
+
+  // Gives back the space of a large case once its bytes are done with: a
+  // reading thread would otherwise hold it, unused, for the rest of the
+  // run, and while that very case is listed for the report and written.
+  void ReleaseLarge() {
+    constexpr std::size_t kKept = std::size_t{1} << 20;
+    if (bytes.capacity() > kKept) std::string().swap(bytes);
+    if (decoded.capacity() > kKept) std::string().swap(decoded);
+  }
 };
 
 // The same for the case file at "caseFilePath" (relative paths resolve

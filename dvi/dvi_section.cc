@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kFamiliesMarker = "[[Reference Families]]";
 constexpr std::string_view kNotesMarker = "[[Notes]]";
 constexpr std::string_view kMissingPersonName = "Missing person";
+constexpr std::string_view kQuotedMissingPerson = "\"Missing person\"";
 
 // Every read of this section is passed up the same way: a failed line or
 // word can only mean the end of the file, a failed number may also be a bad
@@ -326,6 +327,12 @@ std::uint32_t DviFamilies::Offset(std::size_t offset) {
   return static_cast<std::uint32_t>(offset);
 }
 
+std::uint32_t DviFamilies::PlusOne(std::int32_t index) {
+  if (index >= std::numeric_limits<std::int32_t>::max() - 1)
+    throw std::bad_alloc();
+  return static_cast<std::uint32_t>(index < 0 ? 0 : index + 1);
+}
+
 void DviFamilies::Add(const ReferenceFamily& family) {
   std::string& text = familyText_;
   text.clear();
@@ -342,6 +349,17 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   added.titleEnd = Offset(text.size());
   text += title;
   added.rawTitleEnd = Offset(text.size());
+  const std::string_view comment =
+      std::string_view(text).substr(0, added.commentEnd);
+  const std::string_view kept = std::string_view(text).substr(
+      added.commentEnd, added.rawTitleEnd - added.commentEnd);
+  if (comment == family.name && kept.size() == 3 * title.size() &&
+      kept.substr(0, title.size()) == title &&
+      kept.substr(title.size(), title.size()) == title) {
+    added.plain = true;
+    text.resize(added.commentEnd);
+    added.pictureEnd = added.titleEnd = added.rawTitleEnd = added.commentEnd;
+  }
   if (family.name.find('\0') != std::string::npos) holdsNul_ = true;
 
   // The last entry is the missing person; the entries before it are the
@@ -351,12 +369,16 @@ void DviFamilies::Add(const ReferenceFamily& family) {
   for (std::size_t i = 0; i < family.persons.size(); ++i) {
     const FamilyPerson& person = family.persons[i];
     const bool missing = i == fileCount;
-    AppendQuotedForR(person.name, text);
+    if (missing && person.name == kMissingPersonName) {
+      added.missingNamed = true;
+    } else {
+      AppendQuotedForR(person.name, text);
+    }
     if (person.name.find('\0') != std::string::npos) holdsNul_ = true;
     Person compact;
     compact.nameEnd = Offset(text.size());
-    compact.father = person.father;
-    compact.mother = person.mother;
+    compact.fatherPlusOne = PlusOne(person.father);
+    compact.motherPlusOne = PlusOne(person.mother);
     compact.male = person.sexWord == "Male";
     compact.hasData = !missing && person.dataCount > 0;
     familyPersons_.push_back(compact);
@@ -428,7 +450,7 @@ void DviFamilies::Store(Family* family) {
 std::size_t DviFamilies::capacityBytes() const {
   std::size_t bytes = familyText_.capacity() +
                       familyPersons_.capacity() * sizeof(Person) +
-                      families_.capacity() * sizeof(Family);
+                      families_.size() * sizeof(Family);
   for (const std::string& text : texts_) bytes += text.capacity();
   for (const std::vector<Person>& persons : persons_)
     bytes += persons.capacity() * sizeof(Person);
@@ -437,14 +459,6 @@ std::size_t DviFamilies::capacityBytes() const {
 
 void DviFamilies::Write(TextOut& out) const {
   for (const Family& family : families_) WriteFamily(family, out);
-}
-
-std::vector<std::string> DviFamilies::Titles() const {
-  std::vector<std::string> titles;
-  titles.reserve(families_.size());
-  for (const Family& family : families_)
-    titles.emplace_back(Text(family, family.titleEnd, family.rawTitleEnd));
-  return titles;
 }
 
 std::vector<bool> DviFamilies::LinksDisagree() const {
@@ -463,14 +477,21 @@ void DviFamilies::WriteFamily(const Family& family, Out& out) const {
           ? nullptr
           : persons_[family.personChunk].data() + family.personStart;
   // Person "i"'s quoted name.
+  // A family without file persons holds only the missing person, whose
+  // entries then open their vectors without a separator.
+  const std::size_t missing = count == 0 ? 0 : count - 1;
   auto name = [&](std::size_t i) {
+    if (i == missing && family.missingNamed) return kQuotedMissingPerson;
     const std::size_t start =
         i == 0 ? family.rawTitleEnd : persons[i - 1].nameEnd;
     return Text(family, start, persons[i].nameEnd);
   };
-  // A family without file persons holds only the missing person, whose
-  // entries then open their vectors without a separator.
-  const std::size_t missing = count == 0 ? 0 : count - 1;
+  const std::string_view title =
+      family.plain ? PlainTitle(family)
+                   : Text(family, family.pictureEnd, family.titleEnd);
+  const std::string_view picture =
+      family.plain ? PlainTitle(family)
+                   : Text(family, family.commentEnd, family.pictureEnd);
 
   out.Append("# -----------------------");
   out.EndLine();
@@ -498,23 +519,23 @@ void DviFamilies::WriteFamily(const Family& family, Out& out) const {
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) out.Append(',');
     const Person& person = persons[i];
-    out.Append(person.father < 0
+    out.Append(person.father() < 0
                    ? std::string_view("NA")
-                   : name(static_cast<std::size_t>(person.father)));
-    if ((person.father < 0) != (person.mother < 0)) ++oneParent;
+                   : name(static_cast<std::size_t>(person.father())));
+    if ((person.father() < 0) != (person.mother() < 0)) ++oneParent;
   }
   out.Append("), momid=c(");
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) out.Append(',');
     const Person& person = persons[i];
-    out.Append(person.mother < 0
+    out.Append(person.mother() < 0
                    ? std::string_view("NA")
-                   : name(static_cast<std::size_t>(person.mother)));
+                   : name(static_cast<std::size_t>(person.mother())));
   }
   out.Append("), sex=genders)");
   out.EndLine();
   out.Append("png(\"");
-  out.Append(Text(family, family.commentEnd, family.pictureEnd));
+  out.Append(picture);
   out.Append(".png\", width=500, height=450)");
   out.EndLine();
   out.Append("plot(ped1, affected=c(");
@@ -536,7 +557,7 @@ void DviFamilies::WriteFamily(const Family& family, Out& out) const {
   }
   out.AppendRepeated(",1", oneParent);
   out.Append("), angle=45, density=25); title(\"");
-  out.Append(Text(family, family.pictureEnd, family.titleEnd));
+  out.Append(title);
   out.Append("\");");
   out.EndLine();
   out.Append("dev.off()");

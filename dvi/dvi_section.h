@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,9 +80,14 @@ class DviFamilies {
   // Per family, in order: whether its missing person's links disagree
   // (ReferenceFamily::missingPersonLinksDisagree).
   std::vector<bool> LinksDisagree() const;
-  // Each family's title, as its picture shows it: its name less the blank
+  bool LinksDisagree(std::size_t i) const { return families_[i].linksDisagree; }
+  // Family "i"'s title, as its picture shows it: its name less the blank
   // that followed the label word.
-  std::vector<std::string> Titles() const;
+  std::string_view Title(std::size_t i) const {
+    const Family& family = families_[i];
+    return family.plain ? PlainTitle(family)
+                        : Text(family, family.titleEnd, family.rawTitleEnd);
+  }
   // Writes the R block of every family (comments, vectors, pedigree,
   // picture), in the order they were added.
   void Write(TextOut& out) const;
@@ -89,12 +95,21 @@ class DviFamilies {
  private:
   // Offsets are 32-bit, which halves what a large case holds: Add() refuses
   // (as running out of memory would) families whose text passes 4 GiB.
+  // Twelve bytes a person, the largest list of a large case: the parents
+  // are kept as their index plus one (0 for none) in 31 bits each, beside
+  // the two flags.
   struct Person {
     std::uint32_t nameEnd = 0;  // in its family's text chunk
-    std::int32_t father = -1;
-    std::int32_t mother = -1;
-    bool male = false;
-    bool hasData = false;
+    std::uint32_t fatherPlusOne : 31 = 0;
+    std::uint32_t male : 1 = 0;
+    std::uint32_t motherPlusOne : 31 = 0;
+    std::uint32_t hasData : 1 = 0;
+    std::int32_t father() const {
+      return static_cast<std::int32_t>(fatherPlusOne) - 1;
+    }
+    std::int32_t mother() const {
+      return static_cast<std::int32_t>(motherPlusOne) - 1;
+    }
   };
   struct Family {
     // Where its text and persons lie: chunk and start in the chunk.
@@ -111,9 +126,19 @@ class DviFamilies {
     std::uint32_t rawTitleEnd = 0;
     std::uint32_t personEnd = 0;  // in its person chunk
     bool linksDisagree = false;
+    // The name needs nothing escaped or replaced, as most do: the picture
+    // file name, the title and the title as it is are all the comment's
+    // name less its first byte, and the text holds it once.
+    bool plain = false;
+    // The missing person's name is the one every family's missing person
+    // has, and the text does not hold it.
+    bool missingNamed = false;
   };
   // "offset" as a 32-bit offset; throws std::bad_alloc beyond.
   static std::uint32_t Offset(std::size_t offset);
+  // A parent's index (or -1) as Person keeps it; throws std::bad_alloc
+  // where it does not fit.
+  static std::uint32_t PlusOne(std::int32_t index);
 
   // "Out" is a TextOut, or anything with its appending calls.
   template <class Out>
@@ -122,6 +147,12 @@ class DviFamilies {
                         std::size_t end) const {
     return std::string_view(texts_[family.textChunk])
         .substr(start, end - start);
+  }
+  // The title of a "plain" family.
+  std::string_view PlainTitle(const Family& family) const {
+    const std::size_t start =
+        family.textStart + (family.commentEnd > family.textStart ? 1 : 0);
+    return Text(family, start, family.commentEnd);
   }
   // Copies the family being added into the chunks.
   void Store(Family* family);
@@ -133,7 +164,8 @@ class DviFamilies {
   // up to half of the new one unused.
   std::vector<std::string> texts_;
   std::vector<std::vector<Person>> persons_;
-  std::vector<Family> families_;
+  // In blocks that never move, as the chunks.
+  std::deque<Family> families_;
   // The family being added, before it is stored; kept for the next one.
   std::string familyText_;
   std::vector<Person> familyPersons_;
