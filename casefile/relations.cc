@@ -30,16 +30,15 @@ bool ReadRelationsAndPedigrees(CaseReader& reader,
   std::int32_t commonCount = 0;
   if (!reader.ReadNumberLine(&commonCount))
     return RejectNumber(reader, rejection);
-  {
-    // Held only until the sink has placed them.
-    std::vector<Relation> commonRelations;
-    for (std::int32_t i = 0; i < commonCount; ++i) {
-      Relation relation;
-      if (!ReadRelation(reader, &relation, rejection)) return false;
-      commonRelations.push_back(relation);
-    }
-    if (sink) sink->TakeCommonRelations(commonRelations);
+  // Handed over as read, never held: they would be a large case's largest
+  // list while the sink places them.
+  if (sink) sink->StartCommonRelations();
+  for (std::int32_t i = 0; i < commonCount; ++i) {
+    Relation relation;
+    if (!ReadRelation(reader, &relation, rejection)) return false;
+    if (sink) sink->TakeCommonRelation(relation);
   }
+  if (sink) sink->EndCommonRelations();
 
   std::int32_t pedigreeCount = 0;
   if (!reader.ReadNumberLine(&pedigreeCount))

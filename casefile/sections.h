@@ -83,9 +83,12 @@ bool ReadPersonsSection(CaseReader& reader, bool isDvi, Persons* persons,
 class PedigreeSink {
  public:
   virtual ~PedigreeSink() = default;
-  // The common relations, once, before the first pedigree.
-  virtual void TakeCommonRelations(
-      const std::vector<Relation>& commonRelations) = 0;
+  // The common relations before the first pedigree, one at a time in file
+  // order as they are read, between StartCommonRelations() and
+  // EndCommonRelations() (both called once, even for none).
+  virtual void StartCommonRelations() = 0;
+  virtual void TakeCommonRelation(const Relation& relation) = 0;
+  virtual void EndCommonRelations() = 0;
   // Pedigree "k" (from 1), right after it has been read: its own relations,
   // all of them; a relation that repeats a common one counts once, and
   // dropping it is the sink's part (it knows whether the repetition would

@@ -48,10 +48,11 @@ class PedigreeCollector final : public PedigreeSink {
   PedigreeCollector(PedigreeDefinitions& definitions, std::size_t maxSize)
       : definitions_(definitions), maxSize_(maxSize) {}
 
-  void TakeCommonRelations(
-      const std::vector<Relation>& commonRelations) override {
-    definitions_.SetCommonRelations(commonRelations);
+  void StartCommonRelations() override { definitions_.StartCommonRelations(); }
+  void TakeCommonRelation(const Relation& relation) override {
+    definitions_.AddCommonRelation(relation);
   }
+  void EndCommonRelations() override { definitions_.EndCommonRelations(); }
 
   RejectReason TakePedigree(
       int, const std::vector<Relation>& pedigreeRelations) override {

@@ -45,17 +45,27 @@ void PedigreeDefinitions::Reset() {
 
 void PedigreeDefinitions::SetCommonRelations(
     const std::vector<Relation>& commonRelations) {
+  StartCommonRelations();
+  for (const Relation& r : commonRelations) AddCommonRelation(r);
+  EndCommonRelations();
+}
+
+void PedigreeDefinitions::StartCommonRelations() {
   common_.assign(persons_.size(), Parents{});
   commonBadChild_ = persons_.size();
-  for (const Relation& r : commonRelations) {
-    if (!IsPerson(r.child)) continue;
-    if (!IsPerson(r.parent)) {
-      commonBadChild_ =
-          std::min(commonBadChild_, static_cast<std::size_t>(r.child));
-    } else {
-      PlaceOne(r, common_);
-    }
+}
+
+void PedigreeDefinitions::AddCommonRelation(const Relation& r) {
+  if (!IsPerson(r.child)) return;
+  if (!IsPerson(r.parent)) {
+    commonBadChild_ =
+        std::min(commonBadChild_, static_cast<std::size_t>(r.child));
+  } else {
+    PlaceOne(r, common_);
   }
+}
+
+void PedigreeDefinitions::EndCommonRelations() {
   commonEntriesSize_ = 0;
   commonOneParent_ = 0;
   for (const Parents& parents : common_) {

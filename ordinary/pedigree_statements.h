@@ -47,6 +47,12 @@ class PedigreeDefinitions {
 
   // The relations common to all pedigrees, once, before the first pedigree.
   void SetCommonRelations(const std::vector<Relation>& commonRelations);
+  // The same one relation at a time, in file order, as they are read, so
+  // that they are never held as a list: StartCommonRelations(), then
+  // AddCommonRelation() for each, then EndCommonRelations().
+  void StartCommonRelations();
+  void AddCommonRelation(const Relation& r);
+  void EndCommonRelations();
 
   // Adds the next pedigree, given its own relations; one that repeats a
   // common relation is taken once only. Going through the
