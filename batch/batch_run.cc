@@ -4,7 +4,11 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/sha256.h"
@@ -72,6 +76,66 @@ bool ScriptNames(const CaseEncoding& encoding, CasePaths* paths,
   return true;
 }
 
+// Digests a case file's bytes, a large one on a thread of its own while
+// the case is checked, where more than one reading thread is allowed: on a
+// huge case the digest costs about a fifth of the whole conversion.
+class CaseDigest {
+ public:
+  explicit CaseDigest(bool apart) : apart_(apart) {}
+  CaseDigest(const CaseDigest&) = delete;
+  CaseDigest& operator=(const CaseDigest&) = delete;
+  ~CaseDigest() { Join(); }
+
+  // Starts on "bytes", which must stay unchanged until Finish() returns.
+  void Start(std::string_view bytes) {
+    bytes_ = bytes;
+    if (!apart_ || bytes.size() < kApartFrom) return;
+    try {
+      thread_ = std::thread([this] { Digest(); });
+    } catch (const std::system_error&) {
+      // Digested by Finish() instead.
+    }
+  }
+
+  // The hex digest of "bytes": the one Start() began, once it is done, or
+  // made here.
+  std::string Finish(std::string_view bytes) {
+    Join();
+    if (!done_ || bytes.data() != bytes_.data() ||
+        bytes.size() != bytes_.size()) {
+      bytes_ = bytes;
+      Digest();
+      if (!done_) throw std::bad_alloc();
+    }
+    return std::move(hex_);
+  }
+
+ private:
+  // Smaller files are digested in less time than a thread takes to start.
+  static constexpr std::size_t kApartFrom = std::size_t{1} << 20;
+
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Digest() noexcept {
+    done_ = false;
+    try {
+      Sha256 digest;
+      digest.Add(bytes_);
+      hex_ = digest.HexDigest();
+      done_ = true;
+    } catch (const std::exception&) {
+      // Only memory can run out; Finish() says so.
+    }
+  }
+
+  const bool apart_;
+  std::string_view bytes_;
+  std::thread thread_;
+  std::string hex_;
+  bool done_ = false;
+};
+
 // The loop over the case list. Each case is read and checked in full
 // (on worker threads, ahead of this loop) before anything of it is written,
 // so a rejected case writes nothing; everything else happens here, on the
@@ -81,6 +145,8 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
                      const BatchOptions& options, ScriptWriter& out,
                      BatchResult& result) {
   const std::size_t total = caseList.size();
+  const unsigned jobs =
+      options.jobs == 0 ? CaseListReader::DefaultJobs() : options.jobs;
   const auto read = [&](std::size_t i, CaseScratch& scratch,
                         CaseReadResult* read) {
     const std::string& entry = caseList[i];
@@ -91,23 +157,21 @@ void ConvertCaseList(const std::vector<std::string>& caseList,
             ? entry
             : BytesFromPath(PathFromBytes(folderPath) / PathFromBytes(entry));
     if (!read->content) read->content = std::make_unique<CaseContent>();
+    // Digested from the very bytes converted, while they are checked.
+    CaseDigest digest(jobs > 1);
     read->converted =
         ReadCaseFile(caseFilePath, options.maxCaseOutput, options.caseEncoding,
-                     scratch, read->content.get(), &read->rejection);
-    // Digested here, on the reading thread, from the very bytes converted.
+                     scratch, read->content.get(), &read->rejection,
+                     [&digest, &scratch] { digest.Start(scratch.bytes); });
     read->digested = scratch.read;
     if (scratch.read) {
-      Sha256 digest;
-      digest.Add(scratch.bytes);
       read->size = scratch.bytes.size();
-      read->sha256 = digest.HexDigest();
+      read->sha256 = digest.Finish(scratch.bytes);
     }
     scratch.ReleaseLarge();
     if (!read->converted) read->content.reset();
   };
-  CaseListReader reader(
-      total, options.jobs == 0 ? CaseListReader::DefaultJobs() : options.jobs,
-      read);
+  CaseListReader reader(total, jobs, read);
   std::size_t fileTotal = total;
   if (options.onEntry) {
     for (const std::string& entry : caseList)

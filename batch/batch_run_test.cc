@@ -166,7 +166,9 @@ TEST(RunBatchTest, SampleScriptByteForByte) {
 // Each case file is digested from the bytes conversion read, converted or
 // rejected, on however many reading threads, in a subfolder too; one that
 // cannot be read, or is not read whole since it does not start like a case
-// file, has no digest, nor has the listing's own entry.
+// file, has no digest, nor has the listing's own entry. Files of megabytes,
+// which are digested while they are checked, are digested as read, not as
+// decoded from another encoding.
 TEST(RunBatchTest, EachCaseFileIsDigestedFromTheBytesConversionRead) {
   TestFolder cases;
   TestFolder output;
@@ -174,9 +176,15 @@ TEST(RunBatchTest, EachCaseFileIsDigestedFromTheBytesConversionRead) {
   large += std::string(300000, '\n');
   // Starts like a case file, and is cut short.
   const std::string broken = PaternityCase().substr(0, 40);
+  const std::string huge = PaternityCase() + std::string(3 << 20, '\n');
+  // "H1: F\u00e6r" in Windows-1252.
+  const std::string huge1252 =
+      PaternityCase("H1: F\xe6r") + std::string(3 << 20, '\n');
   cases.Write("a.kvr", PaternityCase());
   cases.Write("sub/large.kvr", large);
   cases.Write("broken.kvr", broken);
+  cases.Write("huge.kvr", huge);
+  cases.Write("sub/huge-1252.kvr", huge1252);
   cases.Write("notes.kvr", "no case at all, and long enough\n");
   fs::create_directories(cases.path() / "folder.kvr");
   for (const unsigned jobs : {1u, 4u}) {
@@ -192,7 +200,9 @@ TEST(RunBatchTest, EachCaseFileIsDigestedFromTheBytesConversionRead) {
     for (const auto& [name, bytes] :
          {std::pair<std::string, std::string>{"a.kvr", PaternityCase()},
           {"large.kvr", large},
-          {"broken.kvr", broken}}) {
+          {"broken.kvr", broken},
+          {"huge.kvr", huge},
+          {"huge-1252.kvr", huge1252}}) {
       SCOPED_TRACE(name);
       ASSERT_EQ(byName.count(name), 1u);
       const CaseOutcome& outcome = *byName[name];
@@ -201,6 +211,7 @@ TEST(RunBatchTest, EachCaseFileIsDigestedFromTheBytesConversionRead) {
       EXPECT_TRUE(outcome.digested);
       EXPECT_EQ(outcome.size, bytes.size());
       EXPECT_EQ(outcome.sha256, digest.HexDigest());
+      EXPECT_EQ(outcome.converted, name != "broken.kvr");
     }
     for (const CaseOutcome& outcome : result.cases) {
       if (outcome.listingFile || outcome.path.ends_with("folder.kvr") ||

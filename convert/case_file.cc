@@ -226,14 +226,16 @@ bool ReadCaseText(std::string_view bytes, std::size_t maxStatementsSize,
 bool ReadCaseFile(const std::string& caseFilePath,
                   std::size_t maxStatementsSize, const CaseEncoding& encoding,
                   CaseScratch& scratch, CaseContent* content,
-                  Rejection* rejection) {
+                  Rejection* rejection, const std::function<void()>& whenRead) {
   // Reading and decoding stay a step of their own before the conversion,
   // which takes UTF-8 text.
   std::optional<std::string_view> text;
   scratch.read = false;
   try {
-    if (ReadCaseBytes(caseFilePath, &scratch.bytes, &scratch.read))
+    if (ReadCaseBytes(caseFilePath, &scratch.bytes, &scratch.read)) {
+      if (scratch.read && whenRead) whenRead();
       text = DecodeCaseText(scratch.bytes, encoding, &scratch.decoded);
+    }
   } catch (const std::exception&) {
     // Only an allocation failure for a huge file can land here.
     text.reset();

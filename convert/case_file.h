@@ -3,6 +3,7 @@
 #define QUILLFERN_CONVERT_CASE_FILE_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,11 +106,15 @@ struct CaseScratch {
 // The same for the case file at "caseFilePath" (relative paths resolve
 // against the working directory), read whole into "scratch". A file that is
 // not valid UTF-8 is read in "encoding". Only regular files are opened, so
-// a FIFO or device never blocks the call.
+// a FIFO or device never blocks the call. "whenRead", when given, is
+// called once the file has been read whole into scratch.bytes, before it is
+// checked: the caller may read those bytes meanwhile (on another thread
+// too), which stay unchanged until the call returns.
 bool ReadCaseFile(const std::string& caseFilePath,
                   std::size_t maxStatementsSize, const CaseEncoding& encoding,
                   CaseScratch& scratch, CaseContent* content,
-                  Rejection* rejection = nullptr);
+                  Rejection* rejection = nullptr,
+                  const std::function<void()>& whenRead = {});
 
 // Converts the case file at "caseFilePath" into its statements as text.
 // Empties the three text outputs first. Returns true when the case
