@@ -644,6 +644,47 @@ TEST(DviCase, LargeFamilyLinksEveryChild) {
   EXPECT_EQ(family.persons.back().mother, 1);
 }
 
+// A family's parents are written as read whatever its size, on each side of
+// the size from which its persons no longer fit the compact form kept for
+// the common small families: the last file person is the child of the one
+// before it and of the missing person, who comes last and is the child of
+// the first two.
+TEST(DviCase, ParentsOfFamiliesOfEverySize) {
+  for (const int count : {3, 32765, 32766, 32767, 40000}) {
+    SCOPED_TRACE(count);
+    const auto name = [](int i) { return "\"P" + std::to_string(i) + "\""; };
+    std::vector<PersonText> persons;
+    for (int i = 0; i < count; ++i)
+      persons.push_back({"P" + std::to_string(i), i % 2 ? "Female" : "Male",
+                         i == count - 1 ? 1 : 0});
+    const std::string before = "P" + std::to_string(count - 2);
+    const std::string last = "P" + std::to_string(count - 1);
+    const std::string text =
+        DviCase(FamiliesSection({FamilyText("F", persons,
+                                            {{},
+                                             {{before, last},
+                                              {"Missing person", last},
+                                              {"P0", "Missing person"},
+                                              {"P1", "Missing person"}}})}));
+    const Converted c = Convert(text);
+    ASSERT_TRUE(c.ok);
+    // The partner of a mother is the father.
+    const bool missingFather = (count - 2) % 2 == 1;
+    const std::string missing = "\"Missing person\"";
+    const std::string father = missingFather ? missing : name(count - 2);
+    const std::string mother = missingFather ? name(count - 2) : missing;
+    EXPECT_NE(c.statements.find("," + father + ",\"P0\"), momid=c(NA,"),
+              std::string::npos);
+    EXPECT_NE(c.statements.find("," + mother + ",\"P1\"), sex=genders)"),
+              std::string::npos);
+    const std::string lastSex = (count - 1) % 2 ? "\"female\"" : "\"male\"";
+    const std::string missingSex = missingFather ? "\"male\"" : "\"female\"";
+    EXPECT_NE(c.statements.find("," + lastSex + "," + missingSex + ")\n"),
+              std::string::npos);
+    EXPECT_NE(c.statements.find(",0,1,0),cex="), std::string::npos);
+  }
+}
+
 // A name given to two persons stands for the later one, in a small family
 // (searched) as in a large one (indexed), and on each side of where the one
 // gives way to the other: 16 persons with the missing one, and 17.

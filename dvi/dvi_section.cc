@@ -435,14 +435,33 @@ void DviFamilies::Store(Family* family) {
   family->titleEnd = Offset(textStart + std::size_t{family->titleEnd});
   family->rawTitleEnd = Offset(textStart + std::size_t{family->rawTitleEnd});
 
-  std::vector<Person>& persons = ChunkFor(persons_, familyPersons_.size(),
-                                          kFirstPersonChunk, kLastPersonChunk);
-  const std::uint32_t personStart = Offset(persons.size());
-  for (Person person : familyPersons_) {
-    person.nameEnd = Offset(textStart + std::size_t{person.nameEnd});
-    persons.push_back(person);
+  std::uint32_t personStart = 0;
+  family->small = familyPersons_.size() <= SmallPerson::kMaxFamily;
+  if (family->small) {
+    std::vector<SmallPerson>& persons =
+        ChunkFor(smallPersons_, familyPersons_.size(), kFirstPersonChunk,
+                 kLastPersonChunk);
+    personStart = Offset(persons.size());
+    for (const Person& person : familyPersons_) {
+      SmallPerson& small = persons.emplace_back();
+      small.nameEnd = Offset(textStart + std::size_t{person.nameEnd});
+      // Indices of the family, so below kMaxFamily: they fit.
+      small.fatherPlusOne = static_cast<std::uint16_t>(person.fatherPlusOne);
+      small.motherPlusOne = static_cast<std::uint16_t>(person.motherPlusOne);
+      small.male = static_cast<std::uint16_t>(person.male);
+      small.hasData = static_cast<std::uint16_t>(person.hasData);
+    }
+    family->personChunk = Offset(smallPersons_.size() - 1);
+  } else {
+    std::vector<Person>& persons = ChunkFor(
+        persons_, familyPersons_.size(), kFirstPersonChunk, kLastPersonChunk);
+    personStart = Offset(persons.size());
+    for (Person person : familyPersons_) {
+      person.nameEnd = Offset(textStart + std::size_t{person.nameEnd});
+      persons.push_back(person);
+    }
+    family->personChunk = Offset(persons_.size() - 1);
   }
-  family->personChunk = Offset(persons_.size() - 1);
   family->personStart = personStart;
   family->personEnd = Offset(personStart + std::size_t{family->personEnd});
 }
@@ -454,6 +473,8 @@ std::size_t DviFamilies::capacityBytes() const {
   for (const std::string& text : texts_) bytes += text.capacity();
   for (const std::vector<Person>& persons : persons_)
     bytes += persons.capacity() * sizeof(Person);
+  for (const std::vector<SmallPerson>& persons : smallPersons_)
+    bytes += persons.capacity() * sizeof(SmallPerson);
   return bytes;
 }
 
@@ -471,15 +492,30 @@ std::vector<bool> DviFamilies::LinksDisagree() const {
 
 template <class Out>
 void DviFamilies::WriteFamily(const Family& family, Out& out) const {
+  if (family.small) {
+    WriteFamilyOf(
+        family,
+        smallPersons_.empty()
+            ? nullptr
+            : smallPersons_[family.personChunk].data() + family.personStart,
+        out);
+  } else {
+    WriteFamilyOf(family,
+                  persons_.empty() ? nullptr
+                                   : persons_[family.personChunk].data() +
+                                         family.personStart,
+                  out);
+  }
+}
+
+template <class P, class Out>
+void DviFamilies::WriteFamilyOf(const Family& family, const P* persons,
+                                Out& out) const {
   const std::size_t count = family.personEnd - family.personStart;
-  const Person* persons =
-      persons_.empty()
-          ? nullptr
-          : persons_[family.personChunk].data() + family.personStart;
-  // Person "i"'s quoted name.
   // A family without file persons holds only the missing person, whose
   // entries then open their vectors without a separator.
   const std::size_t missing = count == 0 ? 0 : count - 1;
+  // Person "i"'s quoted name.
   auto name = [&](std::size_t i) {
     if (i == missing && family.missingNamed) return kQuotedMissingPerson;
     const std::size_t start =
@@ -518,7 +554,7 @@ void DviFamilies::WriteFamily(const Family& family, Out& out) const {
   out.Append("ped1 <- KestrovaPedigree(id=persons, dadid=c(");
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) out.Append(',');
-    const Person& person = persons[i];
+    const P& person = persons[i];
     out.Append(person.father() < 0
                    ? std::string_view("NA")
                    : name(static_cast<std::size_t>(person.father())));
@@ -527,7 +563,7 @@ void DviFamilies::WriteFamily(const Family& family, Out& out) const {
   out.Append("), momid=c(");
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) out.Append(',');
-    const Person& person = persons[i];
+    const P& person = persons[i];
     out.Append(person.mother() < 0
                    ? std::string_view("NA")
                    : name(static_cast<std::size_t>(person.mother())));

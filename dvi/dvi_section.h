@@ -59,6 +59,8 @@ class DviFamilies {
     for (std::string& text : texts_) text.clear();
     persons_.resize(std::min<std::size_t>(persons_.size(), 1));
     for (std::vector<Person>& persons : persons_) persons.clear();
+    smallPersons_.resize(std::min<std::size_t>(smallPersons_.size(), 1));
+    for (std::vector<SmallPerson>& persons : smallPersons_) persons.clear();
     families_.clear();
     size_ = 0;
     holdsNul_ = false;
@@ -95,9 +97,10 @@ class DviFamilies {
  private:
   // Offsets are 32-bit, which halves what a large case holds: Add() refuses
   // (as running out of memory would) families whose text passes 4 GiB.
-  // Twelve bytes a person, the largest list of a large case: the parents
-  // are kept as their index plus one (0 for none) in 31 bits each, beside
-  // the two flags.
+  // Persons are the largest list of a large case: the parents are kept as
+  // their index plus one (0 for none) beside the two flags, in twelve bytes
+  // a person, or in eight for a family small enough for 15-bit indices, as
+  // nearly every family is.
   struct Person {
     std::uint32_t nameEnd = 0;  // in its family's text chunk
     std::uint32_t fatherPlusOne : 31 = 0;
@@ -111,6 +114,17 @@ class DviFamilies {
       return static_cast<std::int32_t>(motherPlusOne) - 1;
     }
   };
+  struct SmallPerson {
+    static constexpr std::size_t kMaxFamily = (std::size_t{1} << 15) - 2;
+    std::uint32_t nameEnd = 0;
+    std::uint16_t fatherPlusOne : 15 = 0;
+    std::uint16_t male : 1 = 0;
+    std::uint16_t motherPlusOne : 15 = 0;
+    std::uint16_t hasData : 1 = 0;
+    std::int32_t father() const { return std::int32_t{fatherPlusOne} - 1; }
+    std::int32_t mother() const { return std::int32_t{motherPlusOne} - 1; }
+  };
+  static_assert(sizeof(Person) == 12 && sizeof(SmallPerson) == 8);
   struct Family {
     // Where its text and persons lie: chunk and start in the chunk.
     std::uint32_t textChunk = 0;
@@ -133,6 +147,8 @@ class DviFamilies {
     // The missing person's name is the one every family's missing person
     // has, and the text does not hold it.
     bool missingNamed = false;
+    // Its persons are SmallPerson entries of "smallPersons_".
+    bool small = false;
   };
   // "offset" as a 32-bit offset; throws std::bad_alloc beyond.
   static std::uint32_t Offset(std::size_t offset);
@@ -143,6 +159,9 @@ class DviFamilies {
   // "Out" is a TextOut, or anything with its appending calls.
   template <class Out>
   void WriteFamily(const Family& family, Out& out) const;
+  // "P" is Person or SmallPerson, "persons" the family's first.
+  template <class P, class Out>
+  void WriteFamilyOf(const Family& family, const P* persons, Out& out) const;
   std::string_view Text(const Family& family, std::size_t start,
                         std::size_t end) const {
     return std::string_view(texts_[family.textChunk])
@@ -164,6 +183,7 @@ class DviFamilies {
   // up to half of the new one unused.
   std::vector<std::string> texts_;
   std::vector<std::vector<Person>> persons_;
+  std::vector<std::vector<SmallPerson>> smallPersons_;
   // In blocks that never move, as the chunks.
   std::deque<Family> families_;
   // The family being added, before it is stored; kept for the next one.
