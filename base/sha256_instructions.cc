@@ -24,13 +24,19 @@ const std::uint32_t kSha256RoundConstants[64] = {
 #if (defined(__x86_64__) || defined(__i386__)) && \
     (defined(__GNUC__) || defined(__clang__))
 bool HasShaInstructions() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool ssse3 = (c >> 9) & 1;
-  const bool sse41 = (c >> 19) & 1;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  const bool sha = (b >> 29) & 1;
-  return ssse3 && sse41 && sha;
+  // Asked once: in a virtual machine every CPUID traps to the host, which
+  // cost more than digesting a small case file, and a run digests
+  // thousands.
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = (c >> 9) & 1;
+    const bool sse41 = (c >> 19) & 1;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool sha = (b >> 29) & 1;
+    return ssse3 && sse41 && sha;
+  }();
+  return has;
 }
 
 // The rounds on the state held as (A, B, E, F) and (C, D, G, H), as the
