@@ -11,8 +11,14 @@ namespace quillfern {
 namespace {
 
 // Entries read ahead per worker: enough that a worker never waits for the
-// caller while it writes a case, few enough that memory stays small.
-constexpr std::size_t kAheadPerWorker = 4;
+// caller while it writes a case, and that each wake-up of a worker hands
+// it several small entries (a wake-up costs about as much as reading one).
+constexpr std::size_t kAheadPerWorker = 16;
+
+// Bytes of case files read ahead and not taken yet at which the workers
+// stop reading further: many small entries ahead cost next to nothing, a
+// few huge ones would be all the memory of a run.
+constexpr std::uintmax_t kMaxBytesAhead = std::uintmax_t{32} << 20;
 
 // Contents kept for reuse: at most one per entry that can be under way, and
 // none that holds on to more than this (the parts of a huge case).
@@ -50,6 +56,11 @@ std::size_t CaseListReader::Window() const {
   return workers_.size() * kAheadPerWorker;
 }
 
+bool CaseListReader::RoomToRead() const {
+  return nextToRead_ < count_ && nextToRead_ < nextToTake_ + Window() &&
+         bytesAhead_ < kMaxBytesAhead;
+}
+
 void CaseListReader::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -65,13 +76,9 @@ void CaseListReader::Work() {
   bool first = true;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (!stopping_ &&
-        !(nextToRead_ < count_ && nextToRead_ < nextToTake_ + Window())) {
+    if (!stopping_ && !RoomToRead()) {
       ++workersWaiting_;
-      roomChanged_.wait(lock, [this] {
-        return stopping_ || (nextToRead_ < count_ &&
-                             nextToRead_ < nextToTake_ + Window());
-      });
+      roomChanged_.wait(lock, [this] { return stopping_ || RoomToRead(); });
       --workersWaiting_;
     }
     if (stopping_) return;
@@ -87,6 +94,8 @@ void CaseListReader::Work() {
     }
     lock.lock();
     Slot& slot = slots_[index % slots_.size()];
+    slot.bytes = result.size;
+    bytesAhead_ += slot.bytes;
     slot.result = std::move(result);
     slot.error = std::move(error);
     slot.ready = true;
@@ -114,11 +123,12 @@ CaseReadResult CaseListReader::TakeNext() {
   }
   CaseReadResult result = std::move(slot.result);
   const std::exception_ptr error = std::move(slot.error);
+  bytesAhead_ -= slot.bytes;
   slot = Slot{};
   ++nextToTake_;
   const std::size_t free = nextToTake_ + Window() - nextToRead_;
-  const bool wake =
-      workersWaiting_ > 0 && nextToRead_ < count_ && free >= Window() / 2;
+  const bool wake = workersWaiting_ > 0 && nextToRead_ < count_ &&
+                    free >= Window() / 2 && bytesAhead_ < kMaxBytesAhead / 2;
   lock.unlock();
   if (wake) roomChanged_.notify_all();
   if (error) std::rethrow_exception(error);

@@ -48,7 +48,9 @@ class CaseListReader {
   // caller had to wait for an entry, so that small entries, whose reading
   // costs less than handing them over, are not spread over threads that
   // only wake each other. At most a few entries per worker are read ahead,
-  // so memory does not grow with the length of the list.
+  // and no further entry once those not taken yet hold tens of megabytes of
+  // case files (their CaseReadResult::size), so memory grows neither with
+  // the length of the list nor with its number of huge case files.
   CaseListReader(std::size_t count, unsigned jobs, ReadFunction read);
   // Stops the workers; entries read ahead and not taken are dropped.
   ~CaseListReader();
@@ -75,6 +77,7 @@ class CaseListReader {
  private:
   struct Slot {
     bool ready = false;
+    std::uintmax_t bytes = 0;  // the entry's CaseReadResult::size
     CaseReadResult result;
     std::exception_ptr error;
   };
@@ -86,6 +89,8 @@ class CaseListReader {
   bool StartWorker();
   // Entries that may be read ahead of the caller: a few per worker.
   std::size_t Window() const;
+  // Whether a worker may start on the next entry; with "mutex_" held.
+  bool RoomToRead() const;
   // A content given back, cleared, or null; with "mutex_" held when there
   // are workers.
   std::unique_ptr<CaseContent> TakeSpare();
@@ -98,13 +103,16 @@ class CaseListReader {
   std::mutex mutex_;
   // Each is notified only when its waiters can go on: the caller when the
   // entry it waits for is filled; the workers when half of the window is
-  // free again (so that one wake-up hands over several entries), or at stop.
+  // free again and the bytes ahead have fallen to half of their bound (so
+  // that one wake-up hands over several entries), or at stop.
   std::condition_variable readyChanged_;
   std::condition_variable roomChanged_;
   std::vector<Slot> slots_;  // entry i in slots_[i % slots_.size()]
   std::vector<std::unique_ptr<CaseContent>> spares_;
   std::size_t nextToRead_ = 0;
   std::size_t nextToTake_ = 0;
+  // The bytes of the entries read and not taken yet.
+  std::uintmax_t bytesAhead_ = 0;
   bool callerWaiting_ = false;
   std::size_t workersWaiting_ = 0;
   // A worker started for a waiting caller has not read its first entry

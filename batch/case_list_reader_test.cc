@@ -66,23 +66,34 @@ TEST(CaseListReaderTest, LaterEntryFinishingFirstWaitsForItsTurn) {
 }
 
 // The workers stay within a few entries of the caller, however long the
-// list.
+// list (16 per worker), and within a few huge ones: no entry is started
+// once those read and not taken hold 32 MiB of case files, so that each
+// worker reads at most one more.
 TEST(CaseListReaderTest, ReadsOnlyAFewEntriesAhead) {
-  std::atomic<std::size_t> taken{0};
-  std::atomic<std::size_t> mostAhead{0};
-  CaseListReader reader(
-      2000, 2, [&](std::size_t i, CaseScratch&, CaseReadResult* r) {
-        const std::size_t ahead = i - std::min(i, taken.load());
-        std::size_t most = mostAhead.load();
-        while (ahead > most && !mostAhead.compare_exchange_weak(most, ahead)) {
-        }
-        Mark(i, r);
-      });
-  for (std::size_t i = 0; i < 2000; ++i) {
-    reader.TakeNext();
-    taken = i + 1;
+  struct Case {
+    std::uintmax_t size;
+    std::size_t mostAhead;
+  };
+  for (const Case c : {Case{2000, 32}, Case{std::uintmax_t{20} << 20, 4}}) {
+    SCOPED_TRACE(c.size);
+    std::atomic<std::size_t> taken{0};
+    std::atomic<std::size_t> mostAhead{0};
+    CaseListReader reader(
+        2000, 2, [&](std::size_t i, CaseScratch&, CaseReadResult* r) {
+          const std::size_t ahead = i - std::min(i, taken.load());
+          std::size_t most = mostAhead.load();
+          while (ahead > most &&
+                 !mostAhead.compare_exchange_weak(most, ahead)) {
+          }
+          Mark(i, r);
+          r->size = c.size;
+        });
+    for (std::size_t i = 0; i < 2000; ++i) {
+      EXPECT_EQ(reader.TakeNext().rejection.line, static_cast<int>(i));
+      taken = i + 1;
+    }
+    EXPECT_LE(mostAhead.load(), c.mostAhead);
   }
-  EXPECT_LE(mostAhead.load(), 8u);
 }
 
 TEST(CaseListReaderTest, ExceptionOfAnEntryReachesTheCallerAtThatEntry) {
