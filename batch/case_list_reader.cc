@@ -123,12 +123,16 @@ CaseReadResult CaseListReader::TakeNext() {
   }
   CaseReadResult result = std::move(slot.result);
   const std::exception_ptr error = std::move(slot.error);
+  // Workers kept back by the bytes ahead go on as soon as there is room:
+  // such entries are few and each takes long to read. Those kept back by
+  // the number of entries ahead wait until half of the window is free.
+  const bool overBytes = bytesAhead_ >= kMaxBytesAhead;
   bytesAhead_ -= slot.bytes;
   slot = Slot{};
   ++nextToTake_;
   const std::size_t free = nextToTake_ + Window() - nextToRead_;
-  const bool wake = workersWaiting_ > 0 && nextToRead_ < count_ &&
-                    free >= Window() / 2 && bytesAhead_ < kMaxBytesAhead / 2;
+  const bool wake = workersWaiting_ > 0 && RoomToRead() &&
+                    (overBytes || free >= Window() / 2);
   lock.unlock();
   if (wake) roomChanged_.notify_all();
   if (error) std::rethrow_exception(error);

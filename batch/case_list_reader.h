@@ -103,8 +103,8 @@ class CaseListReader {
   std::mutex mutex_;
   // Each is notified only when its waiters can go on: the caller when the
   // entry it waits for is filled; the workers when half of the window is
-  // free again and the bytes ahead have fallen to half of their bound (so
-  // that one wake-up hands over several entries), or at stop.
+  // free again (so that one wake-up hands over several entries), or once
+  // the bytes ahead are below their bound again, or at stop.
   std::condition_variable readyChanged_;
   std::condition_variable roomChanged_;
   std::vector<Slot> slots_;  // entry i in slots_[i % slots_.size()]
