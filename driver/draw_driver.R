@@ -38,6 +38,11 @@ local({
   }
 })
 local({
+  # R would compile each of the driver's functions on its second call: a
+  # third of a second in all, as long as drawing forty pictures, for code
+  # that spends its time in R's own compiled functions. The package's
+  # functions were compiled when it was installed.
+  invisible(compiler::enableJIT(0))
   # The pictures' font, which the calling program names in "font.txt"
   # beside the driver: where R finds fonts through fontconfig, through the
   # fontconfig file beside it, which offers that font alone (set before
@@ -235,6 +240,66 @@ local({
   }
   # The height of a margin line, in inches.
   MarginLine <- function() par("mai")[1] / max(par("mar")[1], 1e-6)
+  # Text measured once: measuring a string costs about as much as drawing
+  # it, and every picture of a case has the same names, measured for the
+  # margins, for the fitting and for the check of its labels. Widths are
+  # kept for the devices the pictures are drawn and measured on, by their
+  # resolution and the text's size and font; on any other device text is
+  # measured as it comes.
+  metrics <- new.env()
+  metrics$device <- 0L
+  metrics$res <- 72
+  metrics$widths <- new.env(hash = TRUE)
+  # The widths in inches of "text" at "cex" and "font" (the device's own
+  # where NULL or NA) on the current device, as strwidth() gives them.
+  TextWidths <- function(text, cex = 1, font = NULL) {
+    text <- as.character(text)
+    if (length(text) == 0) return(numeric())
+    if (is.null(font) || is.na(font[1])) font <- NULL
+    if (dev.cur() != metrics$device)
+      return(strwidth(text, units = "inches", cex = cex, font = font))
+    state <- par(c("cex", "ps", "family", "font"))
+    look <- paste(metrics$res, state$cex * cex[1], state$ps, state$family,
+                  if (is.null(font)) state$font else font[1])
+    known <- metrics$widths[[look]]
+    if (is.null(known)) {
+      # A run names only so many persons; a process kept for many runs
+      # starts again rather than keep every name it ever drew.
+      if (length(metrics$widths) > 1000L) metrics$widths <- new.env(hash = TRUE)
+      known <- new.env(hash = TRUE)
+      assign(look, known, envir = metrics$widths)
+    }
+    # Empty text, which no environment can hold as a name, has no width.
+    widths <- numeric(length(text))
+    some <- which(nzchar(text))
+    if (length(some) == 0) return(widths)
+    widths[some] <- unlist(mget(text[some], envir = known,
+                                ifnotfound = list(NA_real_)),
+                           use.names = FALSE)
+    unknown <- some[is.na(widths[some])]
+    if (length(unknown) > 0) {
+      new <- unique(text[unknown])
+      measured <- strwidth(new, units = "inches", cex = cex, font = font)
+      if (length(known) < 100000L)
+        list2env(structure(as.list(measured), names = new), envir = known)
+      widths[unknown] <- measured[match(text[unknown], new)]
+    }
+    widths
+  }
+  # The heights in inches of "text" at "cex" and "font", as strheight()
+  # gives them: a line's is the font's ascent, whatever is written on it.
+  TextHeights <- function(text, cex = 1, font = NULL) {
+    text <- as.character(text)
+    if (length(text) == 0) return(numeric())
+    if (is.null(font) || is.na(font[1])) font <- NULL
+    heights <- rep_len(strheight("M", units = "inches", cex = cex,
+                                 font = font), length(text))
+    broken <- grepl("\n", text, fixed = TRUE)
+    if (any(broken))
+      heights[broken] <- strheight(text[broken], units = "inches", cex = cex,
+                                   font = font)
+    heights
+  }
   # The package puts the outermost persons' symbols at the plot region's
   # left and right edges and centres their labels under them, so half a
   # label reaches into the side margin: the sides get room for half the
@@ -242,7 +307,7 @@ local({
   # script asks for.
   WidenedMar <- function(labels, cex, mar) {
     if (length(labels) == 0) return(mar)
-    half <- max(strwidth(labels, units = "inches", cex = cex)) / 2
+    half <- max(TextWidths(labels, cex)) / 2
     lines <- (half + 4 / 72) / MarginLine()
     mar[c(2, 4)] <- pmax(mar[c(2, 4)], lines)
     mar
@@ -253,35 +318,127 @@ local({
   SymbolOutlines <- function(x, y, sex, size) {
     sex <- tolower(as.character(sex))
     turn <- seq(0, 2 * pi, length.out = 49)[-49]
-    square <- list(c(-1, 1, 1, -1), c(-1, -1, 1, 1))
-    circle <- list(cos(turn), sin(turn))
-    diamond <- list(c(0, 1, 0, -1), c(-1, 0, 1, 0))
-    shapes <- lapply(seq_along(x), function(k) {
-      shape <- if (sex[k] %in% c("male", "m", "1")) square
-               else if (sex[k] %in% c("female", "f", "2")) circle
-               else diamond
-      list(c(x[k] + xinch(size) * shape[[1]], NA),
-           c(y[k] + yinch(size) * shape[[2]], NA))
-    })
-    list(x = unlist(lapply(shapes, `[[`, 1L)),
-         y = unlist(lapply(shapes, `[[`, 2L)),
-         bottom = y - yinch(size))
+    across <- list(c(-1, 1, 1, -1, NA), c(cos(turn), NA), c(0, 1, 0, -1, NA))
+    up <- list(c(-1, -1, 1, 1, NA), c(sin(turn), NA), c(-1, 0, 1, 0, NA))
+    shape <- ifelse(sex %in% c("male", "m", "1"), 1L,
+                    ifelse(sex %in% c("female", "f", "2"), 2L, 3L))
+    points <- lengths(across)[shape]
+    wide <- xinch(size)
+    high <- yinch(size)
+    list(x = rep(x, points) + wide * unlist(across[shape]),
+         y = rep(y, points) + high * unlist(up[shape]),
+         bottom = y - high, points = points)
+  }
+  # What polygon(x, y, density =, angle =, col = col, border = col) draws
+  # for the outlines "x", "y" (polygons separated by NA, one colour each):
+  # the same hatch lines, in the same order, but all of them in one
+  # segments() call, where polygon() makes one R call a hatch line.
+  HatchPolygons <- function(x, y, col, density, angle) {
+    if (!is.numeric(density) || length(density) != 1 || is.na(density) ||
+        density <= 0 || !is.numeric(angle) || length(angle) != 1 ||
+        is.na(angle) || par("xlog") || par("ylog")) {
+      return(polygon(x, y, border = col, col = col, angle = angle,
+                     density = density))
+    }
+    usr <- par("usr")
+    upi <- c(usr[2L] - usr[1L], usr[4L] - usr[3L]) / par("pin")
+    angle <- angle %% 180
+    if (upi[1L] < 0) angle <- 180 - angle
+    if (upi[2L] < 0) angle <- 180 - angle
+    upi <- abs(upi)
+    xd <- cos(angle / 180 * pi) * upi[1L]
+    yd <- sin(angle / 180 * pi) * upi[2L]
+    ends <- c(which(is.na(x) | is.na(y)), length(x) + 1L)
+    starts <- c(1L, ends[-length(ends)] + 1L)
+    col <- rep_len(col, length(ends))
+    lines <- vector("list", length(ends))
+    for (i in seq_along(ends)) {
+      if (ends[i] <= starts[i]) next
+      px <- x[starts[i]:(ends[i] - 1L)]
+      py <- y[starts[i]:(ends[i] - 1L)]
+      px <- c(px, px[1L])
+      py <- c(py, py[1L])
+      # Where polygon() starts and ends its hatch lines, and its steps.
+      x0 <- 0
+      y0 <- 0
+      if (angle < 45 || angle > 135) {
+        first <- if (angle < 45) max(px) else min(px)
+        last <- if (angle < 45) min(px) else max(px)
+        shift <- upi[2L] / density / abs(cos(angle / 180 * pi))
+        y0 <- floor((min(py) - first * yd / xd) / shift) * shift
+        end <- max(py) - last * yd / xd
+        while (y0[length(y0)] < end) y0 <- c(y0, y0[length(y0)] + shift)
+        y0 <- y0[-length(y0)]
+        x0 <- rep(0, length(y0))
+      } else {
+        first <- if (angle < 90) max(py) else min(py)
+        last <- if (angle < 90) min(py) else max(py)
+        shift <- upi[1L] / density / abs(sin(angle / 180 * pi))
+        x0 <- floor((min(px) - first * xd / yd) / shift) * shift
+        end <- max(px) - last * xd / yd
+        while (x0[length(x0)] < end) x0 <- c(x0, x0[length(x0)] + shift)
+        x0 <- x0[-length(x0)]
+        y0 <- rep(0, length(x0))
+      }
+      if (length(x0) == 0) next
+      lines[[i]] <- HatchLines(px, py, x0, y0, xd, yd, col[i])
+    }
+    lines <- lines[lengths(lines) > 0]
+    if (length(lines) > 0) {
+      segments(Field(lines, 1), Field(lines, 2), Field(lines, 3),
+               Field(lines, 4), col = Field(lines, 5), lty = par("lty"))
+    }
+    polygon(x, y, border = col, col = NA)
+  }
+  # The hatch lines "x0", "y0" (one point of each) in the direction "xd",
+  # "yd" inside the closed outline "x", "y", in colour "col", as polygon()
+  # computes them a line at a time.
+  HatchLines <- function(x, y, x0, y0, xd, yd, col) {
+    m <- length(x)
+    across <- length(x0)
+    side <- xd * (matrix(y, across, m, byrow = TRUE) - y0) -
+      yd * (matrix(x, across, m, byrow = TRUE) - x0) <= 0
+    side <- side * 1L
+    cross <- side[, -1L, drop = FALSE] - side[, -m, drop = FALSE]
+    at <- which(cross != 0, arr.ind = TRUE)
+    if (nrow(at) == 0) return(NULL)
+    line <- at[, 1L]
+    edge <- at[, 2L]
+    x1 <- x[edge]
+    y1 <- y[edge]
+    x2 <- x[edge + 1L]
+    y2 <- y[edge + 1L]
+    lx0 <- x0[line]
+    ly0 <- y0[line]
+    t <- (((x1 - lx0) * (y2 - y1) - (y1 - ly0) * (x2 - x1)) /
+            (xd * (y2 - y1) - yd * (x2 - x1)))
+    # Along each line in turn; a closed outline's crossings of a line add
+    # up to none, so the running count starts afresh on each line.
+    o <- order(line, t)
+    inside <- which(cumsum(cross[at][o]) != 0)
+    lx <- lx0[o] + xd * t[o]
+    ly <- ly0[o] + yd * t[o]
+    list(lx[inside], ly[inside], lx[inside + 1L], ly[inside + 1L],
+         rep(col, length(inside)))
   }
   # The persons "which" of "persons" (id and sex) at x, y, with the plot's
   # entries for them ("entries": affected and col as given to the package,
   # one per person): their symbols, hatched where affected, and their
   # labels below. A few calls for all of them, not a few per person: they
   # can be many.
+  #
+  # Helpers of functions that run for every picture are defined once, out
+  # here: R compiles a function on its second call, so one defined anew at
+  # every call and called twice is compiled again every time.
+  Entry <- function(values, which, default) {
+    value <- if (is.null(values)) rep(default, length(which))
+             else values[which]
+    value[is.na(value)] <- default
+    value
+  }
   DrawSymbols <- function(persons, which, x, y, entries, arguments) {
-    Entry <- function(name, default) {
-      values <- entries[[name]]
-      value <- if (is.null(values)) rep(default, length(which))
-               else values[which]
-      value[is.na(value)] <- default
-      value
-    }
-    affected <- Entry("affected", 0) != 0
-    col <- Entry("col", 1)
+    affected <- Entry(entries$affected, which, 0) != 0
+    col <- Entry(entries$col, which, 1)
     cex <- PlotCex(arguments)
     angle <- if (is.numeric(arguments$angle)) arguments$angle[1] else 45
     density <- if (is.numeric(arguments$density)) arguments$density[1]
@@ -290,10 +447,9 @@ local({
     outlines <- SymbolOutlines(x, y, persons$sex[which], size)
     polygon(outlines$x, outlines$y, border = col, col = "white")
     if (any(affected)) {
-      hatched <- SymbolOutlines(x[affected], y[affected],
-                                persons$sex[which[affected]], size)
-      polygon(hatched$x, hatched$y, border = col[affected],
-              col = col[affected], angle = angle, density = density)
+      points <- rep(affected, outlines$points)
+      HatchPolygons(outlines$x[points], outlines$y[points], col[affected],
+                    density, angle)
     }
     text(x, outlines$bottom, persons$id[which], pos = 1, cex = cex, xpd = NA)
   }
@@ -301,8 +457,7 @@ local({
   # column as wide as the widest name with a few pixels to spare, or 90
   # pixels; 60 pixels a row.
   ApartColumn <- function(labels, cex) {
-    max(90 / 72, max(strwidth(labels, units = "inches", cex = cex), 0) +
-          10 / 72)
+    max(90 / 72, max(TextWidths(labels, cex), 0) + 10 / 72)
   }
   # Draws persons "apart" of "pedigree" in the strip "from" to 1 of the
   # picture's width, "rows" to a column, with the entries of the plot call.
@@ -332,9 +487,8 @@ local({
     mar <- PlotMar(arguments)
     par(mar = mar)
     plot.new()
-    pitch <- max(strwidth(persons$id[shown], units = "inches", cex = cex),
-                 2 * symbolSize * cex) + strwidth("mm", units = "inches",
-                                                  cex = cex)
+    pitch <- max(TextWidths(persons$id[shown], cex), 2 * symbolSize * cex) +
+      TextWidths("mm", cex)
     across <- max(1, min(length(shown), floor(par("pin")[1] / pitch)))
     down <- ceiling(length(shown) / across)
     plot.window(c(0, par("pin")[1]), c(-par("pin")[2], 0), xaxs = "i",
@@ -407,19 +561,23 @@ local({
         dashed <- TRUE
       }
     }
-    # In pixels at 72 dpi, so that a print picture has the same layout.
-    size <- tryCatch(grDevices::dev.size("in") * 72,
-                     error = function(e) c(0, 0))
-    rows <- floor(size[2] * 0.75 / 60)
-    column <- layout$column * 72
-    width <- if (rows >= 1) ceiling(length(apart) / rows) * column / size[1]
-             else Inf
-    strip <- length(apart) > 0 && width <= 0.4 && !refusedAlready
+    strip <- length(apart) > 0 && !refusedAlready
+    if (strip) {
+      # In pixels at 72 dpi, so that a print picture has the same layout.
+      size <- tryCatch(grDevices::dev.size("in") * 72,
+                       error = function(e) c(0, 0))
+      rows <- floor(size[2] * 0.75 / 60)
+      column <- layout$column * 72
+      width <- if (rows >= 1) ceiling(length(apart) / rows) * column / size[1]
+               else Inf
+      strip <- width <= 0.4
+    }
     drawing$refused <- FALSE
     drawing$asPersons <- FALSE
     drawing$stray <- stray
     if (strip) par(fig = c(0, 1 - width, 0, 1))
     labels$placeholders <- if (refusedAlready) character() else placeholders
+    on.exit(labels$placeholders <- character())
     result <- do.call(plotter, c(list(x), arguments))
     labels$placeholders <- character()
     for (i in stray) Note("apart", "stray", Hex(id[i]))
@@ -456,8 +614,7 @@ local({
   DrawLegend <- function(cex) {
     device <- par("din")
     legendCex <- LegendCex()
-    wide <- strwidth(placeholderLegend, units = "inches", cex = legendCex,
-                     font = 3)
+    wide <- TextWidths(placeholderLegend, legendCex, 3)
     if (wide > device[1] - 8 / 72) legendCex <- legendCex *
       (device[1] - 8 / 72) / wide
     high <- strheight(placeholderLegend, units = "inches", cex = legendCex)
@@ -535,13 +692,13 @@ local({
   }
   # png() of the script is about to be run: it is run at the chosen
   # quality, at the size the script asks for.
+  Size <- function(value, default) {
+    value <- tryCatch(eval(value, globalenv()), error = function(e) NULL)
+    if (is.numeric(value) && length(value) == 1 && is.finite(value) &&
+        value >= 1) value else default
+  }
   StartPicture <- function(statement) {
     call <- match.call(grDevices::png, statement)
-    Size <- function(value, default) {
-      value <- tryCatch(eval(value, globalenv()), error = function(e) NULL)
-      if (is.numeric(value) && length(value) == 1 && is.finite(value) &&
-          value >= 1) value else default
-    }
     # Sizes other than pixels are the script's own affair.
     units <- tryCatch(eval(call$units, globalenv()), error = function(e) "px")
     if (!is.null(units) && !identical(units, "px")) {
@@ -561,7 +718,9 @@ local({
   # drawing is kept where a vector copy is wanted.
   PictureOpened <- function() {
     sizing$device <- dev.cur()
-    labels$boxes <- list()
+    metrics$device <- sizing$device
+    metrics$res <- sizing$res
+    ForgetLabels()
     labels$watching <- TRUE
     if (identical(quality, "svg")) dev.control(displaylist = "enable")
   }
@@ -576,17 +735,21 @@ local({
     mother <- match(pedigree$momid, id)
     n <- length(id)
     row <- integer(n)
+    # An unknown parent is the one past the last, on row -1.
+    fatherAt <- ifelse(is.na(father), n + 1L, father)
+    motherAt <- ifelse(is.na(mother), n + 1L, mother)
+    couple <- which(!is.na(father) & !is.na(mother))
     for (round in seq_len(n + 1L)) {
-      above <- pmax(ifelse(is.na(father), -1L, row[father]),
-                    ifelse(is.na(mother), -1L, row[mother]))
-      next_ <- pmin(above + 1L, n)
-      couple <- which(!is.na(father) & !is.na(mother))
-      level <- pmax(next_[father[couple]], next_[mother[couple]])
-      # Parents of several children take the lowest row any asks for.
-      for (k in seq_along(couple)) {
-        next_[father[couple[k]]] <- max(next_[father[couple[k]]], level[k])
-        next_[mother[couple[k]]] <- max(next_[mother[couple[k]]], level[k])
-      }
+      rows <- c(row, -1L)
+      next_ <- pmin.int(pmax.int(rows[fatherAt], rows[motherAt]) + 1L, n)
+      level <- pmax.int(next_[father[couple]], next_[mother[couple]])
+      # Parents of several children take the lowest row any asks for: in
+      # rising order, so that of a parent's rows the last, the lowest, stays.
+      parents <- c(father[couple], mother[couple])
+      levels <- c(level, level)
+      rising <- order(levels)
+      parents <- parents[rising]
+      next_[parents] <- pmax.int(next_[parents], levels[rising])
       if (identical(next_, row)) break
       row <- next_
     }
@@ -612,8 +775,8 @@ local({
                                row = integer(length(shown)), apart = 0)
     if (length(rows$label) == 0) return(sizing$script)
     line <- MarginLine()
-    widths <- strwidth(rows$label, units = "inches", cex = cex)
-    pitch <- (max(widths, 0) + strwidth("m", units = "inches", cex = cex)) * 72
+    widths <- TextWidths(rows$label, cex)
+    pitch <- (max(widths, 0) + TextWidths("m", cex)) * 72
     across <- max(tabulate(rows$row + 1L))
     down <- length(unique(rows$row))
     width <- (across * 1.1 + 1) * pitch + (mar[2] + mar[4]) * line * 72
@@ -623,8 +786,8 @@ local({
       width <- width + ceiling(length(apart) / perColumn) * column * 72
     }
     if (legend) {
-      width <- max(width, (strwidth(placeholderLegend, units = "inches",
-                                    cex = LegendCex(), font = 3) + 12 / 72) * 72)
+      width <- max(width, (TextWidths(placeholderLegend, LegendCex(), 3) +
+                           12 / 72) * 72)
     }
     pmin(pmax(ceiling(c(width, height)), sizing$script), largestFit)
   }
@@ -673,10 +836,15 @@ local({
     # Where no such device opens, the picture's own metrics are the best
     # there are.
     if (!opened) return(measure())
+    measuredOn <- c(metrics$device, metrics$res)
+    metrics$device <- dev.cur()
+    metrics$res <- 72
     on.exit({
       dev.off()
       dev.set(sizing$device)
       unlink(call$filename)
+      metrics$device <- measuredOn[1]
+      metrics$res <- measuredOn[2]
     })
     measure()
   }
@@ -694,66 +862,114 @@ local({
     PictureOpened()
   }
 
-  # Every text the package writes while a picture is open is a label; its
-  # box is kept in inches from the device's lower left corner, with the
-  # region it is clipped to.
+  # Every text the package writes while a picture is open is a label.
+  # Where each is drawn is kept as it is drawn, in inches from the device's
+  # lower left corner, with the region it is clipped to; the labels are
+  # measured once the picture is drawn, all at once. Kept with "<<-" in
+  # lists of this frame, which grow in place: a list in an environment is
+  # copied whole at every element added.
   labels <- new.env()
   labels$watching <- FALSE
-  labels$boxes <- list()
   labels$placeholders <- character()
-  LabelBoxes <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
-    xy <- grDevices::xy.coords(x, y, recycle = TRUE, setLab = FALSE)
-    text <- as.character(text)
-    n <- max(length(xy$x), length(text))
-    if (n == 0 || length(xy$x) == 0 || length(text) == 0) return(NULL)
-    text <- rep_len(text, n)
-    cx <- grconvertX(rep_len(xy$x, n), "user", "inches")
-    cy <- grconvertY(rep_len(xy$y, n), "user", "inches")
-    cex <- if (is.null(cex) || all(is.na(cex))) 1 else cex
-    w <- strwidth(text, units = "inches", cex = cex, font = font)
-    h <- strheight(text, units = "inches", cex = cex, font = font)
-    away <- offset * strwidth("M", units = "inches", cex = cex[1])
-    adj <- c(if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
-             if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5)
-    left <- cx - adj[1] * w
-    bottom <- cy - adj[2] * h
-    if (!is.null(pos)) {
-      pos <- rep_len(pos, n)
-      left <- ifelse(pos %in% c(1, 3), cx - w / 2,
-                     ifelse(pos == 2, cx - away - w, cx + away))
-      bottom <- ifelse(pos == 1, cy - away - h,
-                       ifelse(pos == 3, cy + away, cy - h / 2))
+  labelCount <- 0L
+  labelPlaces <- list()
+  ForgetLabels <- function() {
+    labelCount <<- 0L
+    labelPlaces <<- list()
+  }
+  # A text() call's labels: the texts, where they are anchored, pos and
+  # offset (one each), and the call's cex, font (NA: the device's), adj and
+  # clipping region (NA: the device).
+  KeepLabels <- function(x, y, text, adj, pos, offset, cex, font, xpd) {
+    if (!is.numeric(x) || !is.numeric(y)) {
+      xy <- grDevices::xy.coords(x, y, recycle = TRUE, setLab = FALSE)
+      x <- xy$x
+      y <- xy$y
+    } else if (length(x) != length(y) && length(x) > 0 && length(y) > 0) {
+      x <- rep_len(x, max(length(x), length(y)))
+      y <- rep_len(y, length(x))
     }
+    text <- as.character(text)
+    n <- max(length(x), length(text))
+    if (n == 0 || length(x) == 0 || length(y) == 0 || length(text) == 0)
+      return(invisible())
     clip <- if (isFALSE(xpd)) {
-      c(grconvertX(par("usr")[1:2], "user", "inches"),
-        grconvertY(par("usr")[3:4], "user", "inches"))
+      c(grconvertX(0:1, "npc", "inches"), grconvertY(0:1, "npc", "inches"))
     } else if (isTRUE(xpd)) {
       c(grconvertX(0:1, "nfc", "inches"), grconvertY(0:1, "nfc", "inches"))
     } else {
-      c(0, par("din")[1], 0, par("din")[2])
+      rep(NA_real_, 4)
     }
-    # Plain vectors, not a data frame: this runs for every text drawn, and
-    # a data frame a call costs more than the drawing.
+    style <- c(if (is.null(cex) || all(is.na(cex))) 1 else cex[1],
+               if (is.null(font) || length(font) == 0) NA else font[1],
+               if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
+               if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5,
+               clip)
+    labelCount <<- labelCount + 1L
+    labelPlaces[[labelCount]] <<- list(
+        rep_len(text, n), grconvertX(rep_len(x, n), "user", "inches"),
+        grconvertY(rep_len(y, n), "user", "inches"),
+        if (is.null(pos)) rep(NA_real_, n) else rep_len(pos, n),
+        rep_len(offset, n), style)
+    invisible()
+  }
+  Field <- function(calls, i) unlist(lapply(calls, `[[`, i), use.names = FALSE)
+  # The boxes of the picture's labels, one vector a field; text that is
+  # empty has none.
+  LabelBoxes <- function() {
+    if (labelCount == 0) return(NULL)
+    calls <- labelPlaces[seq_len(labelCount)]
+    text <- Field(calls, 1)
+    cx <- Field(calls, 2)
+    cy <- Field(calls, 3)
+    pos <- Field(calls, 4)
+    offset <- Field(calls, 5)
+    style <- matrix(Field(calls, 6), ncol = 8, byrow = TRUE)
+    each <- rep.int(seq_len(labelCount), lengths(lapply(calls, `[[`, 1)))
+    w <- h <- away <- numeric(length(text))
+    look <- paste(style[, 1], style[, 2])[each]
+    for (one in unique(look)) {
+      mine <- which(look == one)
+      cex <- style[each[mine[1]], 1]
+      font <- style[each[mine[1]], 2]
+      w[mine] <- TextWidths(text[mine], cex, font)
+      h[mine] <- TextHeights(text[mine], cex, font)
+      away[mine] <- offset[mine] * TextWidths("M", cex)
+    }
+    left <- cx - style[each, 3] * w
+    bottom <- cy - style[each, 4] * h
+    placed <- which(!is.na(pos))
+    if (length(placed) > 0) {
+      p <- pos[placed]
+      left[placed] <- ifelse(p %in% c(1, 3), cx[placed] - w[placed] / 2,
+                             ifelse(p == 2, cx[placed] - away[placed] - w[placed],
+                                    cx[placed] + away[placed]))
+      bottom[placed] <- ifelse(p == 1, cy[placed] - away[placed] - h[placed],
+                               ifelse(p == 3, cy[placed] + away[placed],
+                                      cy[placed] - h[placed] / 2))
+    }
+    clip <- style[each, 5:8, drop = FALSE]
+    device <- is.na(clip[, 1])
+    if (any(device)) {
+      din <- par("din")
+      clip[device, ] <- rep(c(0, din[1], 0, din[2]), each = sum(device))
+    }
     keep <- nzchar(text)
-    m <- sum(keep)
     list(text = text[keep], left = left[keep], right = (left + w)[keep],
          bottom = bottom[keep], top = (bottom + h)[keep],
-         clipLeft = rep_len(clip[1], m), clipRight = rep_len(clip[2], m),
-         clipBottom = rep_len(clip[3], m), clipTop = rep_len(clip[4], m))
-  }
-  # The boxes of a picture's texts, one vector a field.
-  JoinBoxes <- function(parts) {
-    if (length(parts) == 0) return(NULL)
-    fields <- names(parts[[1]])
-    joined <- lapply(fields, function(field)
-      unlist(lapply(parts, `[[`, field), use.names = FALSE))
-    names(joined) <- fields
-    joined
+         clipLeft = clip[keep, 1], clipRight = clip[keep, 2],
+         clipBottom = clip[keep, 3], clipTop = clip[keep, 4])
   }
   original <- graphics:::text.default
-  WatchedText <- function(x, y = NULL, labels = seq_along(x$x), adj = NULL,
-                          pos = NULL, offset = 0.5, vfont = NULL, cex = 1,
-                          col = NULL, font = NULL, ...) {
+  # Text is drawn as it would be when no picture of the run is open; while
+  # one is, through Watched.
+  WatchedText <- function(x, ...) {
+    if (watcher$watching || length(watcher$placeholders) > 0) Watched(x, ...)
+    else original(x, ...)
+  }
+  Watched <- function(x, y = NULL, labels = seq_along(x$x), adj = NULL,
+                      pos = NULL, offset = 0.5, vfont = NULL, cex = 1,
+                      col = NULL, font = NULL, ...) {
     named <- !missing(labels) ||
       (!missing(y) && (is.character(y) || is.expression(y)))
     # The labels of the placeholders the package adds: grey italics.
@@ -771,13 +987,11 @@ local({
     if (watcher$watching && named) {
       xpd <- list(...)$xpd
       if (is.null(xpd)) xpd <- par("xpd")
-      boxes <- tryCatch({
-        if (missing(labels)) LabelBoxes(x, NULL, y, adj, pos, offset, cex,
+      tryCatch({
+        if (missing(labels)) KeepLabels(x, NULL, y, adj, pos, offset, cex,
                                         font, xpd)
-        else LabelBoxes(x, y, labels, adj, pos, offset, cex, font, xpd)
+        else KeepLabels(x, y, labels, adj, pos, offset, cex, font, xpd)
       }, error = function(e) NULL)
-      if (!is.null(boxes))
-        watcher$boxes[[length(watcher$boxes) + 1L]] <- boxes
     }
     if (missing(labels)) {
       original(x, y, adj = adj, pos = pos, offset = offset, vfont = vfont,
@@ -786,10 +1000,11 @@ local({
       original(x, y, labels, adj, pos, offset, vfont, cex, col, font, ...)
     }
   }
-  environment(WatchedText) <- list2env(list(original = original,
-                                            watcher = labels,
-                                            LabelBoxes = LabelBoxes),
-                                       parent = environment())
+  watched <- list2env(list(original = original, watcher = labels,
+                           KeepLabels = KeepLabels), parent = environment())
+  environment(Watched) <- watched
+  watched$Watched <- Watched
+  environment(WatchedText) <- watched
   registerS3method("text", "default", WatchedText,
                    envir = asNamespace("graphics"))
 
@@ -808,9 +1023,19 @@ local({
   shapes <- new.env()
   shapes$polygon <- graphics::polygon
   shapes$rect <- graphics::rect
-  WatchedPolygon <- function(x, y = NULL, density = NULL, angle = 45,
-                             border = NULL, col = NA, lty = par("lty"), ...,
-                             fillOddEven = FALSE) {
+  # Only while the package draws a picture with placeholders; otherwise
+  # the call goes through as it came.
+  WatchedPolygon <- function(...) {
+    if (length(labels$placeholders) == 0) shapes$polygon(...)
+    else DashedPolygon(...)
+  }
+  WatchedRect <- function(...) {
+    if (length(labels$placeholders) == 0) shapes$rect(...)
+    else DashedRect(...)
+  }
+  DashedPolygon <- function(x, y = NULL, density = NULL, angle = 45,
+                            border = NULL, col = NA, lty = par("lty"), ...,
+                            fillOddEven = FALSE) {
     dashed <- Dashed(border, lty)
     if (!is.null(dashed)) {
       border <- dashed$border
@@ -819,9 +1044,9 @@ local({
     shapes$polygon(x, y, density = density, angle = angle, border = border,
                    col = col, lty = lty, ..., fillOddEven = fillOddEven)
   }
-  WatchedRect <- function(xleft, ybottom, xright, ytop, density = NULL,
-                          angle = 45, col = NA, border = NULL,
-                          lty = par("lty"), lwd = par("lwd"), ...) {
+  DashedRect <- function(xleft, ybottom, xright, ytop, density = NULL,
+                         angle = 45, col = NA, border = NULL,
+                         lty = par("lty"), lwd = par("lwd"), ...) {
     dashed <- Dashed(border, lty)
     if (!is.null(dashed)) {
       border <- dashed$border
@@ -881,7 +1106,7 @@ local({
       return(invisible())
     }
     labels$watching <- FALSE
-    boxes <- JoinBoxes(labels$boxes)
+    boxes <- LabelBoxes()
     found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
              else CheckLabels(boxes)
     Note("size", sizing$width, sizing$height, sizing$res)
@@ -1026,7 +1251,8 @@ local({
     statement <- NULL
     sizing$call <- NULL
     labels$watching <- FALSE
-    labels$boxes <- list()
+    ForgetLabels()
+    metrics$widths <- new.env(hash = TRUE)
     Mark("started")
     picture <- NULL
     skipping <- FALSE
