@@ -73,18 +73,32 @@ local({
     flush(stderr())
   }
 
+  hexDigits <- sprintf("%02x", 0:255)
   Hex <- function(text) {
     text <- if (length(text) == 0) "" else as.character(text)[1]
     if (is.na(text)) text <- "NA"
-    paste0("x", paste(as.character(charToRaw(text)), collapse = ""))
+    paste0("x", paste(hexDigits[as.integer(charToRaw(text)) + 1L],
+                      collapse = ""))
+  }
+  # Hex() of each text, in one go.
+  hexCodes <- as.raw(c(48:57, 97:102))
+  HexEach <- function(text) {
+    text <- as.character(text)
+    text[is.na(text)] <- "NA"
+    size <- nchar(text, type = "bytes")
+    bytes <- as.integer(unlist(lapply(text, charToRaw), use.names = FALSE))
+    if (length(bytes) == 0) return(rep("x", length(text)))
+    hex <- rawToChar(hexCodes[rbind(bytes %/% 16L, bytes %% 16L) + 1L])
+    ends <- cumsum(2L * size)
+    paste0("x", substring(hex, ends - 2L * size + 1L, ends))
   }
   # Lines that only complete the account of the picture being drawn wait
   # for the next line the calling program acts on ("done" at the latest),
   # which takes them along: one switch of the output a picture, not one a
-  # line. Their order is kept.
+  # line. Their order is kept. A Note of vectors is a line for each.
   pending <- character()
   Note <- function(...) {
-    pending[length(pending) + 1L] <<- paste("@quillfern", ..., "\n")
+    pending <<- c(pending, paste("@quillfern", ..., "\n"))
   }
   Tell <- function(...) {
     Note(...)
@@ -250,6 +264,16 @@ local({
   metrics$device <- 0L
   metrics$res <- 72
   metrics$widths <- new.env(hash = TRUE)
+  metrics$heights <- new.env(hash = TRUE)
+  # What else text's size depends on: the device's resolution and its
+  # text settings, which the package may change while it draws. Read when
+  # a picture's device opens, before its legend and when it closes.
+  TextState <- function(device = dev.cur(), res = metrics$res) {
+    metrics$device <- device
+    metrics$res <- res
+    state <- par(c("cex", "ps", "family", "font"))
+    metrics$look <- paste(res, state$cex, state$ps, state$family, state$font)
+  }
   # The widths in inches of "text" at "cex" and "font" (the device's own
   # where NULL or NA) on the current device, as strwidth() gives them.
   TextWidths <- function(text, cex = 1, font = NULL) {
@@ -258,9 +282,7 @@ local({
     if (is.null(font) || is.na(font[1])) font <- NULL
     if (dev.cur() != metrics$device)
       return(strwidth(text, units = "inches", cex = cex, font = font))
-    state <- par(c("cex", "ps", "family", "font"))
-    look <- paste(metrics$res, state$cex * cex[1], state$ps, state$family,
-                  if (is.null(font)) state$font else font[1])
+    look <- paste(metrics$look, cex[1], if (is.null(font)) "" else font[1])
     known <- metrics$widths[[look]]
     if (is.null(known)) {
       # A run names only so many persons; a process kept for many runs
@@ -292,8 +314,20 @@ local({
     text <- as.character(text)
     if (length(text) == 0) return(numeric())
     if (is.null(font) || is.na(font[1])) font <- NULL
-    heights <- rep_len(strheight("M", units = "inches", cex = cex,
-                                 font = font), length(text))
+    line <- if (dev.cur() == metrics$device) {
+      look <- paste(metrics$look, cex[1], if (is.null(font)) "" else font[1])
+      known <- metrics$heights[[look]]
+      if (is.null(known)) {
+        if (length(metrics$heights) > 1000L)
+          metrics$heights <- new.env(hash = TRUE)
+        known <- strheight("M", units = "inches", cex = cex, font = font)
+        assign(look, known, envir = metrics$heights)
+      }
+      known
+    } else {
+      strheight("M", units = "inches", cex = cex, font = font)
+    }
+    heights <- rep_len(line, length(text))
     broken <- grepl("\n", text, fixed = TRUE)
     if (any(broken))
       heights[broken] <- strheight(text[broken], units = "inches", cex = cex,
@@ -487,6 +521,7 @@ local({
     mar <- PlotMar(arguments)
     par(mar = mar)
     plot.new()
+    if (dev.cur() == metrics$device) TextState()
     pitch <- max(TextWidths(persons$id[shown], cex), 2 * symbolSize * cex) +
       TextWidths("mm", cex)
     across <- max(1, min(length(shown), floor(par("pin")[1] / pitch)))
@@ -496,9 +531,10 @@ local({
     k <- seq_along(shown) - 1
     inRow <- pmin(across, length(shown) - (k %/% across) * across)
     x <- par("pin")[1] / 2 + (k %% across - (inRow - 1) / 2) * pitch
-    rowHeight <- 2 * symbolSize * cex + 3 * strheight("M", "inches", cex = cex)
+    letter <- TextHeights("M", cex)
+    rowHeight <- 2 * symbolSize * cex + 3 * letter
     y <- -par("pin")[2] / 2 + ((down - 1) / 2 - k %/% across) * rowHeight +
-      strheight("M", "inches", cex = cex)
+      letter
     affected <- rep_len(if (is.null(arguments$affected)) 0
                         else arguments$affected, n)
     col <- rep_len(if (is.null(arguments$col)) 1 else arguments$col, n)
@@ -580,12 +616,12 @@ local({
     on.exit(labels$placeholders <- character())
     result <- do.call(plotter, c(list(x), arguments))
     labels$placeholders <- character()
-    for (i in stray) Note("apart", "stray", Hex(id[i]))
+    if (length(stray) > 0) Note("apart", "stray", HexEach(id[stray]))
     if (drawing$refused) {
       # A refusal drawn as the persons shows all of them; one drawn as its
       # reason shows nobody, and the reason is reported.
       if (!drawing$asPersons)
-        for (i in apart) Note("apart", "named", Hex(id[i]))
+        if (length(apart) > 0) Note("apart", "named", HexEach(id[apart]))
       return(invisible(result))
     }
     drawn <- FALSE
@@ -599,28 +635,32 @@ local({
       par(fig = family$fig, mar = family$mar, new = TRUE)
     }
     if (dashed) DrawLegend(cex)
-    for (i in apart) Note("apart", if (drawn) "drawn" else "named",
-                          Hex(id[i]))
-    for (k in seq_along(onlyOne)) {
-      i <- onlyOne[k]
-      Note("added", Hex(paste("added", k)),
-           if (is.na(dadid[i])) "father" else "mother", Hex(id[i]))
-    }
+    if (length(apart) > 0)
+      Note("apart", if (drawn) "drawn" else "named", HexEach(id[apart]))
+    if (length(onlyOne) > 0)
+      Note("added", HexEach(placeholders),
+           ifelse(is.na(dadid[onlyOne]), "father", "mother"),
+           HexEach(id[onlyOne]))
     invisible(result)
   }
   # The line that says what a dashed grey symbol is, centred at the foot
   # of the picture, made smaller where the picture is too narrow for it.
   LegendCex <- function() 0.75
   DrawLegend <- function(cex) {
+    if (dev.cur() == metrics$device) TextState()
     device <- par("din")
     legendCex <- LegendCex()
     wide <- TextWidths(placeholderLegend, legendCex, 3)
     if (wide > device[1] - 8 / 72) legendCex <- legendCex *
       (device[1] - 8 / 72) / wide
-    high <- strheight(placeholderLegend, units = "inches", cex = legendCex)
+    high <- TextHeights(placeholderLegend, legendCex)
+    # Centred on the font's height: without an adj R centres a text on its
+    # own letters, measuring each of them, which for this line costs more
+    # than the rest of the picture's text.
     text(grconvertX(device[1] / 2, "inches", "user"),
-         grconvertY(high * 0.6 + 4 / 72, "inches", "user"), placeholderLegend,
-         cex = legendCex, font = 3, col = placeholderGrey, xpd = NA)
+         grconvertY(high * 0.79 + 4 / 72, "inches", "user"), placeholderLegend,
+         adj = c(0.5, 0.5), cex = legendCex, font = 3, col = placeholderGrey,
+         xpd = NA)
   }
   Account <- function() {
     constructor <- get0("KestrovaPedigree", envir = globalenv(),
@@ -718,8 +758,7 @@ local({
   # drawing is kept where a vector copy is wanted.
   PictureOpened <- function() {
     sizing$device <- dev.cur()
-    metrics$device <- sizing$device
-    metrics$res <- sizing$res
+    TextState(sizing$device, sizing$res)
     ForgetLabels()
     labels$watching <- TRUE
     if (identical(quality, "svg")) dev.control(displaylist = "enable")
@@ -836,15 +875,12 @@ local({
     # Where no such device opens, the picture's own metrics are the best
     # there are.
     if (!opened) return(measure())
-    measuredOn <- c(metrics$device, metrics$res)
-    metrics$device <- dev.cur()
-    metrics$res <- 72
+    TextState(dev.cur(), 72)
     on.exit({
       dev.off()
       dev.set(sizing$device)
       unlink(call$filename)
-      metrics$device <- measuredOn[1]
-      metrics$res <- measuredOn[2]
+      TextState(sizing$device, sizing$res)
     })
     measure()
   }
@@ -987,11 +1023,21 @@ local({
     if (watcher$watching && named) {
       xpd <- list(...)$xpd
       if (is.null(xpd)) xpd <- par("xpd")
-      tryCatch({
-        if (missing(labels)) KeepLabels(x, NULL, y, adj, pos, offset, cex,
-                                        font, xpd)
-        else KeepLabels(x, y, labels, adj, pos, offset, cex, font, xpd)
-      }, error = function(e) NULL)
+      words <- if (missing(labels)) y else labels
+      at <- if (missing(labels)) NULL else y
+      # Plain numbers and words, as the package draws its labels, are kept
+      # as they are; anything else is looked at more closely, and a text
+      # that cannot be placed is left out of the check, not drawn amiss.
+      if (is.numeric(x) && is.numeric(at) && is.character(words) &&
+          (is.null(adj) || is.numeric(adj)) &&
+          (is.null(pos) || is.numeric(pos)) && is.numeric(offset) &&
+          (is.null(cex) || is.numeric(cex)) &&
+          (is.null(font) || is.numeric(font))) {
+        KeepLabels(x, at, words, adj, pos, offset, cex, font, xpd)
+      } else {
+        tryCatch(KeepLabels(x, at, words, adj, pos, offset, cex, font, xpd),
+                 error = function(e) NULL)
+      }
     }
     if (missing(labels)) {
       original(x, y, adj = adj, pos = pos, offset = offset, vfont = vfont,
@@ -1106,6 +1152,7 @@ local({
       return(invisible())
     }
     labels$watching <- FALSE
+    TextState()
     boxes <- LabelBoxes()
     found <- if (is.null(boxes)) list(cut = character(), overlapping = character())
              else CheckLabels(boxes)
@@ -1135,9 +1182,7 @@ local({
     invisible()
   }
 
-  IsCallTo <- function(statement, name) {
-    is.call(statement) && identical(statement[[1]], as.name(name))
-  }
+  drawingCalls <- c("png", "plot", "title", "dev.off", "setwd", "dir.create")
   # Each case names its folder in "mainDir", then enters its picture
   # folder with setwd(). A picture is drawn only in the folder its case
   # entered: where that failed, or something has since moved R elsewhere,
@@ -1253,25 +1298,28 @@ local({
     labels$watching <- FALSE
     ForgetLabels()
     metrics$widths <- new.env(hash = TRUE)
+    metrics$heights <- new.env(hash = TRUE)
     Mark("started")
     picture <- NULL
     skipping <- FALSE
     while (Pull()) {
+      head <- if (is.call(statement) && is.name(statement[[1]]))
+        as.character(statement[[1]]) else ""
       if (skipping) {
-        if (IsCallTo(statement, "dev.off")) {
+        if (identical(head, "dev.off")) {
           Tell("done", 0)
           picture <- NULL
           skipping <- FALSE
         }
         next
       }
-      if (IsCallTo(statement, "<-") && identical(statement[[2]],
-                                                 as.name("mainDir"))) {
+      if (identical(head, "<-") && identical(statement[[2]],
+                                             as.name("mainDir"))) {
         Tell("case")
         caseFolder <- NULL
         folderEntered <- TRUE
       }
-      if (IsCallTo(statement, "png")) {
+      if (identical(head, "png")) {
         picture <- tryCatch(
             as.character(eval(match.call(grDevices::png, statement)$filename,
                               globalenv())),
@@ -1294,7 +1342,7 @@ local({
         }
         statement <- StartPicture(statement)
       }
-      if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+      if (identical(head, "dev.off") && !is.null(picture)) {
         ClosingPicture(path)
       }
       failed <- FALSE
@@ -1311,7 +1359,7 @@ local({
             Tell("error", Hex(conditionMessage(e)))
             failed <<- TRUE
           })
-      if (IsCallTo(statement, "setwd")) {
+      if (identical(head, "setwd")) {
         folderEntered <- !failed
         caseFolder <- if (failed) {
           tryCatch(as.character(eval(statement[[2]], globalenv()))[1],
@@ -1320,12 +1368,16 @@ local({
           getwd()
         }
       }
-      if (IsCallTo(statement, "png") && !failed && !is.null(sizing$call)) {
+      if (identical(head, "png") && !failed && !is.null(sizing$call)) {
         PictureOpened()
       }
-      Watch()
-      Account()
-      if (IsCallTo(statement, "dev.off") && !is.null(picture)) {
+      # What the script defines may replace the keep-going lines or the
+      # package's functions, which are watched again; what draws does not.
+      if (!(head %in% drawingCalls)) {
+        Watch()
+        Account()
+      }
+      if (identical(head, "dev.off") && !is.null(picture)) {
         # Where png() was told to write, whatever R's folder is now.
         Tell("done", if (nzchar(path) && file_test("-f", path)) 1 else 0)
         picture <- NULL
