@@ -1128,8 +1128,22 @@ local({
       boxes$right > boxes$clipRight + slack |
       boxes$bottom < boxes$clipBottom - slack |
       boxes$top > boxes$clipTop + slack
-    overlapping <- logical(length(boxes$text))
+    n <- length(boxes$text)
+    overlapping <- logical(n)
     order <- order(boxes$left)
+    # A picture's few labels pair by pair at once; many in a sweep from
+    # left to right, which looks only at the boxes that reach each other.
+    if (n > 1 && n <= 256) {
+      rank <- integer(n)
+      rank[order] <- seq_len(n)
+      pairs <- outer(rank, rank, "<") &
+        outer(boxes$right - slack, boxes$left, ">") &
+        outer(boxes$top, boxes$top, pmin) -
+          outer(boxes$bottom, boxes$bottom, pmax) > slack
+      pairs[is.na(pairs)] <- FALSE
+      overlapping <- rowSums(pairs) > 0 | colSums(pairs) > 0
+      order <- integer()
+    }
     for (a in seq_along(order)) {
       i <- order[a]
       b <- a + 1L
