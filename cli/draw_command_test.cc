@@ -631,5 +631,39 @@ TEST_F(DrawCommandTest, AVectorPictureIsCurrentOnlyWithItsOwnWholeSvg) {
   }
 }
 
+// Labels are checked for overlaps pair by pair where a picture has a few
+// hundred and from left to right where it has more; both find them.
+TEST_F(DrawCommandTest, OverlappingLabelsAreFoundAmongFewAndAmongMany) {
+  for (const int children : {40, 300}) {
+    SCOPED_TRACE(children);
+    std::vector<testing::TestPerson> persons = {{"Father", true, 1},
+                                                {"Mother", false, 1}};
+    std::vector<std::pair<int, int>> links;
+    for (int k = 0; k < children; ++k) {
+      persons.push_back(
+          {"Child number " + std::to_string(k + 1), k % 2 == 1, 1});
+      links.push_back({0, k + 2});
+      links.push_back({1, k + 2});
+    }
+    TestFolder cases;
+    cases.Write("Row.kvr", OrdinaryCase(persons, links, {{"Siblings", {}}}));
+    const std::string json = (output_.path() / "run.json").string();
+    const Outcome outcome =
+        RunCli({"--draw", "--size", "script", "-o",
+                (output_.path() / "Rcommands.R").string(), "--json", json,
+                cases.str()});
+    ASSERT_EQ(outcome.code, kExitDone) << outcome.report;
+    std::ifstream in(json, std::ios::binary);
+    nlohmann::json run = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(run.is_discarded());
+    const nlohmann::json& labels =
+        run["files"].at(0)["pictures"].at(0)["labels"];
+    EXPECT_GT(labels["overlapping"].get<int>(), children / 2)
+        << labels.dump(1);
+    EXPECT_NE(labels["names"].dump().find("Child number"), std::string::npos)
+        << labels.dump(1);
+  }
+}
+
 }  // namespace
 }  // namespace quillfern
