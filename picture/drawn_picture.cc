@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -47,12 +48,14 @@ PictureCheck CheckVectorPicture(const std::string& path, std::string* digest) {
     Sha256 sha;
     std::string head;
     std::string tail;  // the last bytes that are not blanks, and what follows
-    std::vector<char> buffer(1 << 16);
+    // Not cleared first: every byte used is read into it.
+    constexpr std::size_t kBufferSize = 1 << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     std::size_t total = 0;
     for (;;) {
-      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+      const std::size_t got = std::fread(buffer.get(), 1, kBufferSize, file);
       if (got == 0) break;
-      const std::string_view piece(buffer.data(), got);
+      const std::string_view piece(buffer.get(), got);
       sha.Add(piece);
       total += got;
       if (head.size() < kHeadSize)

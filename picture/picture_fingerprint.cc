@@ -157,7 +157,9 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
 
   Sha256 image;
   std::string data;
-  std::vector<char> buffer(1 << 16);
+  // Not cleared first: every byte used is read into it.
+  constexpr std::size_t kBufferSize = 1 << 16;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   bool first = true;
   int imageChunks = 0;
   for (;;) {
@@ -203,10 +205,10 @@ PngWalk WalkPng(std::FILE* in, std::FILE* out) {
       if (!isStamp && !isProvenance) image.Add(data);
     } else {
       for (std::uint32_t left = length; left > 0;) {
-        const std::size_t size = std::min<std::size_t>(left, buffer.size());
-        if (std::fread(buffer.data(), 1, size, in) != size)
+        const std::size_t size = std::min<std::size_t>(left, kBufferSize);
+        if (std::fread(buffer.get(), 1, size, in) != size)
           return fail(PictureCheck::kCutShort);
-        const std::string_view piece(buffer.data(), size);
+        const std::string_view piece(buffer.get(), size);
         crc = Crc32(piece, crc);
         image.Add(piece);
         if (copy) write(piece.data(), piece.size());
