@@ -253,7 +253,10 @@ local({
     else par("mar")
   }
   # The height of a margin line, in inches.
-  MarginLine <- function() par("mai")[1] / max(par("mar")[1], 1e-6)
+  MarginLine <- function() {
+    sides <- par(c("mai", "mar"))
+    sides$mai[1] / max(sides$mar[1], 1e-6)
+  }
   # Text measured once: measuring a string costs about as much as drawing
   # it, and every picture of a case has the same names, measured for the
   # margins, for the fitting and for the check of its labels. Widths are
@@ -908,10 +911,16 @@ local({
   labels$watching <- FALSE
   labels$placeholders <- character()
   labelCount <- 0L
-  labelPlaces <- list()
+  labelTexts <- list()
+  labelNumbers <- list()
+  # Where a label is anchored (x, y), pos (NA: none), offset, cex, font
+  # (NA: the device's), adj (x, y) and the region it is clipped to (left,
+  # right, bottom, top; NA: the device).
+  labelFields <- 12L
   ForgetLabels <- function() {
     labelCount <<- 0L
-    labelPlaces <<- list()
+    labelTexts <<- list()
+    labelNumbers <<- list()
   }
   # A text() call's labels: the texts, where they are anchored, pos and
   # offset (one each), and the call's cex, font (NA: the device's), adj and
@@ -941,12 +950,16 @@ local({
                if (length(adj) >= 1 && !is.na(adj[1])) adj[1] else 0.5,
                if (length(adj) >= 2 && !is.na(adj[2])) adj[2] else 0.5,
                clip)
+    # One row of numbers a label (labelFields), the texts apart.
+    cx <- grconvertX(rep_len(x, n), "user", "inches")
+    cy <- grconvertY(rep_len(y, n), "user", "inches")
+    pos <- if (is.null(pos)) NA_real_ else pos
+    numbers <- if (n == 1) c(cx, cy, pos[1], offset[1], style)
+               else t(cbind(cx, cy, rep_len(pos, n), rep_len(offset, n),
+                            matrix(style, n, 8, byrow = TRUE)))
     labelCount <<- labelCount + 1L
-    labelPlaces[[labelCount]] <<- list(
-        rep_len(text, n), grconvertX(rep_len(x, n), "user", "inches"),
-        grconvertY(rep_len(y, n), "user", "inches"),
-        if (is.null(pos)) rep(NA_real_, n) else rep_len(pos, n),
-        rep_len(offset, n), style)
+    labelTexts[[labelCount]] <<- rep_len(text, n)
+    labelNumbers[[labelCount]] <<- as.vector(numbers)
     invisible()
   }
   Field <- function(calls, i) unlist(lapply(calls, `[[`, i), use.names = FALSE)
@@ -954,14 +967,16 @@ local({
   # empty has none.
   LabelBoxes <- function() {
     if (labelCount == 0) return(NULL)
-    calls <- labelPlaces[seq_len(labelCount)]
-    text <- Field(calls, 1)
-    cx <- Field(calls, 2)
-    cy <- Field(calls, 3)
-    pos <- Field(calls, 4)
-    offset <- Field(calls, 5)
-    style <- matrix(Field(calls, 6), ncol = 8, byrow = TRUE)
-    each <- rep.int(seq_len(labelCount), lengths(lapply(calls, `[[`, 1)))
+    text <- unlist(labelTexts[seq_len(labelCount)], use.names = FALSE)
+    numbers <- matrix(unlist(labelNumbers[seq_len(labelCount)],
+                             use.names = FALSE),
+                      ncol = labelFields, byrow = TRUE)
+    cx <- numbers[, 1]
+    cy <- numbers[, 2]
+    pos <- numbers[, 3]
+    offset <- numbers[, 4]
+    style <- numbers[, 5:12, drop = FALSE]
+    each <- seq_along(text)
     w <- h <- away <- numeric(length(text))
     look <- paste(style[, 1], style[, 2])[each]
     for (one in unique(look)) {
