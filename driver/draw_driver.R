@@ -295,19 +295,27 @@ local({
       assign(look, known, envir = metrics$widths)
     }
     # Empty text, which no environment can hold as a name, has no width.
+    # A name of an environment is made in the locale's encoding, which may
+    # have no letter for a name's (with a warning), so that anything but
+    # printable ASCII goes by its bytes in hex, after a byte that no text
+    # in printable ASCII has.
     widths <- numeric(length(text))
     some <- which(nzchar(text))
     if (length(some) == 0) return(widths)
-    widths[some] <- unlist(mget(text[some], envir = known,
+    keys <- text[some]
+    odd <- grepl("[^ -~]", keys, useBytes = TRUE)
+    if (any(odd)) keys[odd] <- paste0("\001", HexEach(keys[odd]))
+    widths[some] <- unlist(mget(keys, envir = known,
                                 ifnotfound = list(NA_real_)),
                            use.names = FALSE)
-    unknown <- some[is.na(widths[some])]
-    if (length(unknown) > 0) {
-      new <- unique(text[unknown])
-      measured <- strwidth(new, units = "inches", cex = cex, font = font)
+    unknown <- is.na(widths[some])
+    if (any(unknown)) {
+      new <- unique(keys[unknown])
+      measured <- strwidth(text[some][unknown][match(new, keys[unknown])],
+                           units = "inches", cex = cex, font = font)
       if (length(known) < 100000L)
         list2env(structure(as.list(measured), names = new), envir = known)
-      widths[unknown] <- measured[match(text[unknown], new)]
+      widths[some[unknown]] <- measured[match(keys[unknown], new)]
     }
     widths
   }
