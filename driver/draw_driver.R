@@ -750,6 +750,7 @@ local({
   }
   StartPicture <- function(statement) {
     call <- match.call(grDevices::png, statement)
+    metrics$device <- 0L
     # Sizes other than pixels are the script's own affair.
     units <- tryCatch(eval(call$units, globalenv()), error = function(e) "px")
     if (!is.null(units) && !identical(units, "px")) {
@@ -1216,6 +1217,9 @@ local({
       Note("vector", if (written) 1 else 0, Hex(vector))
     }
     sizing$call <- NULL
+    # The device's number may be given to a device of the script's own,
+    # whose text is measured as it comes.
+    metrics$device <- 0L
     invisible()
   }
 
