@@ -41,7 +41,8 @@ local({
   # R would compile each of the driver's functions on its second call: a
   # third of a second in all, as long as drawing forty pictures, for code
   # that spends its time in R's own compiled functions. The package's
-  # functions were compiled when it was installed.
+  # functions were compiled when it was installed, as R installs packages
+  # unless told not to.
   invisible(compiler::enableJIT(0))
   # The pictures' font, which the calling program names in "font.txt"
   # beside the driver: where R finds fonts through fontconfig, through the
